@@ -1,0 +1,70 @@
+// The in-memory C++ interface: the same cores as the exports, on bytes.
+#include "exports/own_buffers.h"
+#include "exports/runners.h"
+#include "vormik.hpp"
+
+namespace vormik {
+
+namespace {
+const std::uint8_t* AsBytes(const char* p) { return reinterpret_cast<const std::uint8_t*>(p); }
+}  // namespace
+
+Output DeleteMarqueeTag(Bytes d) {
+  return RunMemoryFilter(d, kMarqueeSizing, [](uint32_t l) { return DeleteMarqueeTag(l); });
+}
+Output DeleteFormInfo(Bytes d, std::int32_t kinds) {
+  return RunMemoryFilter(d, kFormInfoSizing, [=](uint32_t l) { return DeleteFormInfo(l, kinds); });
+}
+Output DeleteImgTag(Bytes d, const char* names, std::int32_t length, std::int32_t mode) {
+  return RunMemoryFilter(d, kImgTagSizing, [=](uint32_t l) { return DeleteImgTag(l, AsBytes(names), length, mode); });
+}
+Output DeleteTableTag(Bytes d, std::int32_t selection) {
+  return RunMemoryFilter(d, kTableTagSizing, [=](uint32_t l) { return DeleteTableTag(l, selection); });
+}
+Output DeleteOutSideTableTag(Bytes d) {
+  return RunMemoryFilter(d, kOutSideTableSizing, [](uint32_t l) { return DeleteOutSideTableTag(l); });
+}
+Output LeaveTableOnlyTag(Bytes d) {
+  return RunMemoryFilter(d, kTableOnlySizing, [](uint32_t l) { return LeaveTableOnlyTag(l); });
+}
+Output CheckColSpan(Bytes d) { return CheckColSpanMemory(d); }
+Output UnionHtml(Bytes first, Bytes second) { return UnionHtmlMemory(first, second); }
+Output DeleteNothingEndTag(Bytes d) {
+  return RunMemoryFilter(d, kNothingEndTagSizing, [](uint32_t l) { return DeleteNothingEndTag(l); });
+}
+Output ChangeBR(Bytes d, std::int32_t code, std::int32_t use_marker, std::int32_t run_mode) {
+  return RunMemoryFilter(d, kChangeBRSizing, [=](uint32_t l) { return ChangeBR(l, code, use_marker, run_mode); });
+}
+Output DeleteBRTag(Bytes d) {
+  return RunMemoryFilter(d, kDeleteBRSizing, [](uint32_t l) { return DeleteBRTag(l); });
+}
+Output ChangeNbsp(Bytes d) {
+  return RunMemoryFilter(d, kNbspSizing, [](uint32_t l) { return ChangeNbsp(l); });
+}
+Output DeleteSelectCommentData(Bytes d, const char* start, std::int32_t start_length, const char* end,
+                               std::int32_t end_length) {
+  return RunMemoryFilter(d, kSelectCommentSizing, [=](uint32_t l) {
+    return DeleteSelectCommentData(l, AsBytes(start), start_length, AsBytes(end), end_length);
+  });
+}
+Output LeaveSelectCommentData(Bytes d, const char* start, std::int32_t start_length, const char* end,
+                              std::int32_t end_length) {
+  return RunMemoryFilter(d, kSelectCommentSizing, [=](uint32_t l) {
+    return LeaveSelectCommentData(l, AsBytes(start), start_length, AsBytes(end), end_length);
+  });
+}
+Output LeaveLinkTag(Bytes d, std::int32_t form) {
+  return RunMemoryFilter(d, kLinkTagSizing, [=](uint32_t l) { return LeaveLinkTag(l, form); });
+}
+Output LeaveImgSrc(Bytes d) {
+  return RunMemoryFilter(d, kImgSrcSizing, [](uint32_t l) { return LeaveImgSrc(l); });
+}
+std::int32_t GetCharset(Bytes d) {
+  return RunMemoryValue(d, kCharsetSizing, -1, [](uint32_t l) { return GetCharset(l); });
+}
+Output CheckAndCharset(Bytes d, std::int32_t charset) {
+  return RunMemoryFilter(d, kCharsetDeclarationSizing, [=](uint32_t l) { return CheckAndCharset(l, charset); });
+}
+std::int32_t CheckOfficeApp(Bytes d) { return CheckOfficeAppMemory(d); }
+
+}  // namespace vormik

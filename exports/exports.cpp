@@ -1,0 +1,77 @@
+// The export table: one line per export, from its name to its core.
+#include "vormik.h"
+
+#include "exports/runners.h"
+#include "exports/own_buffers.h"
+
+using namespace vormik;
+
+#define PATHS const char *in, const char *out
+
+extern "C" {
+
+VORMIK_API int32_t VORMIK_CALL fHtmlDeleteMarqueeTag(PATHS, int32_t, int32_t) {
+  return RunFileFilter(in, out, kMarqueeSizing, [](uint32_t l) { return DeleteMarqueeTag(l); });
+}
+VORMIK_API int32_t VORMIK_CALL fHtmlDeleteFormInfo(PATHS, int32_t kinds, int32_t) {
+  return RunFileFilter(in, out, kFormInfoSizing, [=](uint32_t l) { return DeleteFormInfo(l, kinds); });
+}
+VORMIK_API int32_t VORMIK_CALL fHtmlDeleteImgTag(PATHS, const char* names, int32_t length, int32_t mode, int32_t) {
+  const auto* list = reinterpret_cast<const uint8_t*>(names);
+  return RunFileFilter(in, out, kImgTagSizing, [=](uint32_t l) { return DeleteImgTag(l, list, length, mode); });
+}
+VORMIK_API int32_t VORMIK_CALL fHtmlDeleteTableTag(PATHS, int32_t selection, int32_t) {
+  return RunFileFilter(in, out, kTableTagSizing, [=](uint32_t l) { return DeleteTableTag(l, selection); });
+}
+VORMIK_API int32_t VORMIK_CALL fHtmlDeleteOutSideTableTag(PATHS, int32_t, int32_t) {
+  return RunFileFilter(in, out, kOutSideTableSizing, [](uint32_t l) { return DeleteOutSideTableTag(l); });
+}
+VORMIK_API int32_t VORMIK_CALL fHtmlLeaveTableOnlyTag(PATHS, int32_t, int32_t) {
+  return RunFileFilter(in, out, kTableOnlySizing, [](uint32_t l) { return LeaveTableOnlyTag(l); });
+}
+VORMIK_API int32_t VORMIK_CALL fHtmlCheckColSpan(PATHS, int32_t, int32_t) { return CheckColSpanFile(in, out); }
+VORMIK_API int32_t VORMIK_CALL fHtmlDeleteNothingEndTag(PATHS, int32_t, int32_t) {
+  return RunFileFilter(in, out, kNothingEndTagSizing, [](uint32_t l) { return DeleteNothingEndTag(l); });
+}
+VORMIK_API int32_t VORMIK_CALL fHtmlChangeBR(PATHS, int32_t code, int32_t use_marker, int32_t run_mode) {
+  return RunFileFilter(in, out, kChangeBRSizing, [=](uint32_t l) { return ChangeBR(l, code, use_marker, run_mode); });
+}
+VORMIK_API int32_t VORMIK_CALL fHtmlDeleteBRTag(PATHS, int32_t, int32_t) {
+  return RunFileFilter(in, out, kDeleteBRSizing, [](uint32_t l) { return DeleteBRTag(l); });
+}
+VORMIK_API int32_t VORMIK_CALL fHtmlChange_nbsp(PATHS, int32_t, int32_t) {
+  return RunFileFilter(in, out, kNbspSizing, [](uint32_t l) { return ChangeNbsp(l); });
+}
+VORMIK_API int32_t VORMIK_CALL fHtmlDeleteSelectCommentData(PATHS, const char* start, int32_t start_length,
+                                                            const char* end, int32_t end_length, int32_t, int32_t) {
+  const auto* s = reinterpret_cast<const uint8_t*>(start);
+  const auto* e = reinterpret_cast<const uint8_t*>(end);
+  return RunFileFilter(in, out, kSelectCommentSizing,
+                       [=](uint32_t l) { return DeleteSelectCommentData(l, s, start_length, e, end_length); });
+}
+VORMIK_API int32_t VORMIK_CALL fHtmlLeaveSelectCommentData(PATHS, const char* start, int32_t start_length,
+                                                           const char* end, int32_t end_length, int32_t, int32_t) {
+  const auto* s = reinterpret_cast<const uint8_t*>(start);
+  const auto* e = reinterpret_cast<const uint8_t*>(end);
+  return RunFileFilter(in, out, kSelectCommentSizing,
+                       [=](uint32_t l) { return LeaveSelectCommentData(l, s, start_length, e, end_length); });
+}
+VORMIK_API int32_t VORMIK_CALL fHtmlLeaveLinkTag(PATHS, int32_t form, int32_t) {
+  return RunFileFilter(in, out, kLinkTagSizing, [=](uint32_t l) { return LeaveLinkTag(l, form); });
+}
+VORMIK_API int32_t VORMIK_CALL fHtmlLeaveImgSrc(PATHS, int32_t, int32_t) {
+  return RunFileFilter(in, out, kImgSrcSizing, [](uint32_t l) { return LeaveImgSrc(l); });
+}
+VORMIK_API int32_t VORMIK_CALL fHtmlGetCharset(const char* path) {
+  return RunFileValue(path, kCharsetSizing, -1, [](uint32_t l) { return GetCharset(l); });
+}
+VORMIK_API int32_t VORMIK_CALL fHtmlCheckAndCharset(PATHS, int32_t charset, int32_t) {
+  return RunFileFilter(in, out, kCharsetDeclarationSizing, [=](uint32_t l) { return CheckAndCharset(l, charset); });
+}
+VORMIK_API int32_t VORMIK_CALL fCheckOfficeApp(const char* path) { return CheckOfficeAppFile(path); }
+
+VORMIK_API int32_t VORMIK_CALL fHtmlUnionHtml(FolderFileName* first, FolderFileName* second, int16_t, int16_t) {
+  return UnionHtmlFiles(first == nullptr ? nullptr : first->path, second == nullptr ? nullptr : second->path);
+}
+
+}  // extern "C"

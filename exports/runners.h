@@ -1,0 +1,65 @@
+// The load, filter, save cycle that every export and every in-memory call
+// runs around a filter's core.
+#pragma once
+
+#include <cstdint>
+
+#include "filters/filters.h"
+#include "frame/document_io.h"
+#include "vormik.hpp"
+
+namespace vormik {
+
+// Export form: load the input path, run the core, save to the output path,
+// release on every path. The core's value is the result once the output was
+// written; anything else gives 0.
+template <class Core>
+std::int32_t RunFileFilter(const char* input, const char* output, LoadSizing sizing, Core&& core) {
+  std::int32_t result = 0;
+  const std::int64_t loaded = LoadDocument(input, sizing.extra, sizing.mode);
+  if (loaded >= 0) {
+    const FilterRun run = core(static_cast<std::uint32_t>(loaded));
+    if (run.ok && SaveResult(output, ResultText, run.length) == 1) result = run.value;
+  }
+  ReleaseDocument();
+  return result;
+}
+
+// In-memory form of the same cycle.
+template <class Core>
+Output RunMemoryFilter(Bytes document, LoadSizing sizing, Core&& core) {
+  Output out;
+  const std::int64_t loaded = LoadDocumentFromMemory(document.data(), document.size(), sizing.extra, sizing.mode);
+  if (loaded >= 0) {
+    const FilterRun run = core(static_cast<std::uint32_t>(loaded));
+    if (run.ok) {
+      out.value = run.value;
+      out.written = true;
+      out.bytes.assign(ResultText, ResultText + run.length);
+    }
+  }
+  ReleaseDocument();
+  return out;
+}
+
+// Value filters that load with LoadDocument: `failure` when the document
+// cannot be loaded.
+template <class Core>
+std::int32_t RunFileValue(const char* input, LoadSizing sizing, std::int32_t failure, Core&& core) {
+  std::int32_t result = failure;
+  const std::int64_t loaded = LoadDocument(input, sizing.extra, sizing.mode);
+  if (loaded >= 0) result = core(static_cast<std::uint32_t>(loaded));
+  ReleaseDocument();
+  return result;
+}
+
+template <class Core>
+std::int32_t RunMemoryValue(Bytes document, LoadSizing sizing, std::int32_t failure, Core&& core) {
+  std::int32_t result = failure;
+  const std::int64_t loaded = LoadDocumentFromMemory(document.data(), document.size(), sizing.extra, sizing.mode);
+  if (loaded >= 0) result = core(static_cast<std::uint32_t>(loaded));
+  ReleaseDocument();
+  return result;
+}
+
+}  // namespace vormik

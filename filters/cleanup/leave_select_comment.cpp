@@ -1,0 +1,9 @@
+// Keeping of marker-delimited sections.
+// Not built yet: the export gives its failure result.
+#include "filters/filters.h"
+
+namespace vormik {
+
+FilterRun LeaveSelectCommentData(std::uint32_t, const std::uint8_t*, std::int32_t, const std::uint8_t*, std::int32_t) { return FilterRun{}; }
+
+}  // namespace vormik

@@ -1,0 +1,9 @@
+// Character-set declaration check.
+// Not built yet: the export gives its failure result.
+#include "filters/filters.h"
+
+namespace vormik {
+
+FilterRun CheckAndCharset(std::uint32_t, std::int32_t) { return FilterRun{}; }
+
+}  // namespace vormik

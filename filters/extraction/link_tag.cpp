@@ -1,0 +1,9 @@
+// Link list extraction.
+// Not built yet: the export gives its failure result.
+#include "filters/filters.h"
+
+namespace vormik {
+
+FilterRun LeaveLinkTag(std::uint32_t, std::int32_t) { return FilterRun{}; }
+
+}  // namespace vormik

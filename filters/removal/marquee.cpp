@@ -1,0 +1,63 @@
+// Marquee tag removal.
+//
+// Deletes the opening tag (from its '<' to its '>') and the end tag
+// "</marquee>" of every marquee element, keeping what lies between them.
+// One nesting level goes per pass: a pass records only outermost marquees
+// whose end tag arrives, and the pass that records nothing ends the loop.
+// Result: 1 (the output is written). Cost: one walk of the document per
+// nesting level.
+#include "filters/filters.h"
+#include "frame/scanner.h"
+
+namespace vormik {
+namespace {
+
+struct MarqueeRemoval {
+  TagRange record{};
+  // Set by an opening literal, cleared at the next tag end: the '>' that
+  // ends the outermost opening tag gives openEnd.
+  bool waiting_for_tag_end = false;
+
+  void Pass(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
+    ResetRange(record);
+    waiting_for_tag_end = false;
+    TagTracker tags;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      switch (tags.Step(doc, i)) {
+        case TagStep::kTagEnds:
+          if (waiting_for_tag_end && record.depth == 1) record.openEnd = i;
+          waiting_for_tag_end = false;
+          break;
+        case TagStep::kInsideTag:
+          if (MatchLiteral(doc, i, "<marquee")) {
+            if (record.depth == 0) record.openStart = i;
+            ++record.depth;
+            waiting_for_tag_end = true;
+          }
+          if (MatchLiteral(doc, i, "</marquee>")) {
+            --record.depth;
+            if (record.depth == 0) {
+              record.closeStart = i;
+              record.closeEnd = i + 9;
+              record.dropOpen = 1;
+              record.dropClose = 1;
+              ranges.Commit(record);
+              ResetRange(record);
+            }
+          }
+          break;
+        case TagStep::kElsewhere:
+          break;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+FilterRun DeleteMarqueeTag(std::uint32_t loaded) {
+  MarqueeRemoval filter;
+  return RunRemovalPasses(loaded, filter);
+}
+
+}  // namespace vormik

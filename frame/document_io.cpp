@@ -1,0 +1,166 @@
+#include "frame/document_io.h"
+
+#include <cstring>
+
+#include "frame/platform.h"
+
+namespace vormik {
+
+thread_local std::uint8_t* SourceText = nullptr;
+thread_local std::uint8_t* ResultText = nullptr;
+thread_local std::uint32_t SourceSize = 0;
+thread_local std::uint32_t ResultSize = 0;
+
+namespace {
+
+// Size of ResultText for a mode, or 0 when it would not fit in 32 bits.
+std::uint64_t ResultSizeFor(std::uint32_t loaded, std::uint32_t extra, std::uint32_t mode) {
+  std::uint64_t size = 0;
+  switch (mode) {
+    case kSizeTwiceLoaded: size = 2ull * loaded; break;
+    case kSizeTwiceLoadedPlusExtra: size = 2ull * loaded + extra; break;
+    default: size = std::uint64_t{loaded} + extra; break;
+  }
+  return size > 0xFFFFFFFFull ? 0 : size;
+}
+
+// Allocates both buffers for a document of `size` bytes. Returns L, or -1.
+std::int64_t AllocateDocument(std::uint64_t size, std::uint32_t extra, std::uint32_t mode) {
+  if (size > kLargestInput) return -1;
+  const auto loaded = static_cast<std::uint32_t>(size + 2);
+  const std::uint64_t result_size = ResultSizeFor(loaded, extra, mode);
+  SourceText = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
+  if (SourceText != nullptr) SourceSize = loaded;
+  if (result_size != 0) {
+    ResultText = static_cast<std::uint8_t*>(platform::AllocateZeroed(result_size));
+    if (ResultText != nullptr) ResultSize = static_cast<std::uint32_t>(result_size);
+  }
+  if (SourceText == nullptr || ResultText == nullptr) return -1;
+  return loaded;
+}
+
+}  // namespace
+
+std::int64_t LoadDocument(const char* path, std::uint32_t extra, std::uint32_t mode) {
+  const platform::FileHandle file = platform::OpenFile(path, platform::OpenMode::kReadExisting, nullptr);
+  if (file == platform::kNoFile) return -1;
+  std::uint64_t size = 0;
+  std::int64_t loaded = -1;
+  if (platform::GetFileSize(file, &size)) {
+    loaded = AllocateDocument(size, extra, mode);
+    std::uint32_t done = 0;
+    // One read for the file's bytes; a file shorter than its reported size
+    // leaves zero bytes behind its end. The read never reaches the two zero
+    // bytes, so a file that grows meanwhile cannot fill them.
+    if (loaded >= 0 && !platform::ReadFile(file, SourceText, static_cast<std::uint32_t>(size), &done)) {
+      loaded = -1;
+    }
+  }
+  platform::CloseFile(file);
+  return loaded;
+}
+
+std::int64_t LoadDocumentFromMemory(const std::uint8_t* bytes, std::size_t size, std::uint32_t extra,
+                                    std::uint32_t mode) {
+  if (bytes == nullptr && size != 0) return -1;
+  const std::int64_t loaded = AllocateDocument(size, extra, mode);
+  if (loaded >= 0 && size != 0) std::memcpy(SourceText, bytes, size);
+  return loaded;
+}
+
+bool RewriteOpenFile(std::intptr_t file, const std::uint8_t* buffer, std::uint32_t n) {
+  std::uint64_t old_size = 0;
+  if (!platform::GetFileSize(file, &old_size) || old_size > 0xFFFFFFFFull) return false;
+  const auto old_length = static_cast<std::uint32_t>(old_size);
+
+  // Keep the bytes that the write will cover, to put them back on failure.
+  const std::uint32_t covered = old_length < n ? old_length : n;
+  std::uint8_t* backup = nullptr;
+  if (covered != 0) {
+    backup = static_cast<std::uint8_t*>(platform::AllocateZeroed(covered));
+    std::uint32_t got = 0;
+    if (backup == nullptr || !platform::SeekTo(file, 0) || !platform::ReadFile(file, backup, covered, &got) ||
+        got != covered) {
+      platform::FreeMemory(backup);
+      return false;
+    }
+  }
+
+  bool ok = true;
+  bool touched = false;
+  if (n > old_length) {
+    touched = true;
+    ok = platform::SetFileLength(file, n);
+  }
+  if (ok) {
+    std::uint32_t done = 0;
+    touched = true;
+    ok = platform::SeekTo(file, 0) && platform::WriteFile(file, buffer, n, &done) && done == n;
+  }
+  if (ok) ok = platform::SetFileLength(file, n);
+
+  if (!ok && touched) {
+    std::uint32_t done = 0;
+    if (covered != 0 && platform::SeekTo(file, 0)) platform::WriteFile(file, backup, covered, &done);
+    platform::SetFileLength(file, old_length);
+  }
+  platform::FreeMemory(backup);
+  return ok;
+}
+
+std::int32_t SaveResult(const char* path, const std::uint8_t* buffer, std::uint32_t n) {
+  bool created = false;
+  const platform::FileHandle file = platform::OpenFile(path, platform::OpenMode::kReadWriteAlways, &created);
+  if (file == platform::kNoFile) return 0;
+  const bool ok = RewriteOpenFile(file, buffer, n);
+  platform::CloseFile(file);
+  if (!ok && created) platform::RemoveFile(path);
+  return ok ? 1 : 0;
+}
+
+void ReleaseDocument() {
+  if (SourceText != nullptr) {
+    platform::FreeMemory(SourceText);
+    SourceText = nullptr;
+  }
+  if (ResultText != nullptr) {
+    platform::FreeMemory(ResultText);
+    ResultText = nullptr;
+  }
+  SourceSize = 0;
+  ResultSize = 0;
+}
+
+std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer) {
+  *buffer = nullptr;
+  const platform::FileHandle file = platform::OpenFile(path, platform::OpenMode::kReadExisting, nullptr);
+  if (file == platform::kNoFile) return -1;
+  std::uint64_t size = 0;
+  std::int64_t loaded = -1;
+  if (platform::GetFileSize(file, &size) && size <= kLargestInput) {
+    const auto length = static_cast<std::uint32_t>(size + 2);
+    auto* block = static_cast<std::uint8_t*>(platform::AllocateZeroed(length));
+    std::uint32_t done = 0;
+    if (block != nullptr && platform::ReadFile(file, block, length - 2, &done)) {
+      *buffer = block;
+      loaded = length;
+    } else {
+      platform::FreeMemory(block);
+    }
+  }
+  platform::CloseFile(file);
+  return loaded;
+}
+
+std::int64_t CopyPadded(const std::uint8_t* bytes, std::size_t size, std::uint8_t** buffer) {
+  *buffer = nullptr;
+  if ((bytes == nullptr && size != 0) || size > kLargestInput) return -1;
+  const auto length = static_cast<std::uint32_t>(size + 2);
+  auto* block = static_cast<std::uint8_t*>(platform::AllocateZeroed(length));
+  if (block == nullptr) return -1;
+  if (size != 0) std::memcpy(block, bytes, size);
+  *buffer = block;
+  return length;
+}
+
+}  // namespace vormik

@@ -1,0 +1,67 @@
+// The loaded document: the two per-thread buffers and the operations that
+// fill, write and free them.
+//
+// SourceText holds the input's bytes followed by two zero bytes (L = size + 2
+// bytes in all); every scan runs over all L bytes, and the two zero bytes end
+// every literal comparison before the end of the buffer. ResultText receives
+// what a filter produces; its size comes from the sizing mode. Both are
+// zero-filled when allocated and belong to the calling thread, so exports can
+// run on several threads at once, each call on its own document.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vormik {
+
+extern thread_local std::uint8_t* SourceText;
+extern thread_local std::uint8_t* ResultText;
+// Sizes of the two buffers while a document is loaded (0 otherwise).
+extern thread_local std::uint32_t SourceSize;
+extern thread_local std::uint32_t ResultSize;
+
+// Sizing modes of ResultText.
+enum SizingMode : std::uint32_t {
+  kSizeLoadedPlusExtra = 0,       // L + extra
+  kSizeTwiceLoaded = 1,           // 2L, the extra size unused
+  kSizeTwiceLoadedPlusExtra = 2,  // 2L + extra
+};
+
+// Inputs of this size or more are refused: the loaded length would not fit
+// in 32 bits.
+inline constexpr std::uint64_t kLargestInput = 0xFFFFFFFDull;
+
+// Reads the file at `path` into SourceText and allocates ResultText.
+// Returns L, or -1 when the file cannot be opened, sized, buffered or read,
+// or is too large. Whatever was allocated stays until ReleaseDocument.
+std::int64_t LoadDocument(const char* path, std::uint32_t extra, std::uint32_t mode);
+
+// The same from bytes in memory (`bytes` may be null when `size` is 0).
+std::int64_t LoadDocumentFromMemory(const std::uint8_t* bytes, std::size_t size,
+                                    std::uint32_t extra, std::uint32_t mode);
+
+// Writes exactly the first n bytes of `buffer` to `path`, opening the file
+// when it exists and creating it otherwise, and ends the file at n.
+// Returns 1 when the file holds the n bytes. Returns 0 when the file cannot be
+// opened, or when growing, writing or cutting it fails; then an existing file
+// keeps its old bytes and size, and a file that this call created is removed.
+std::int32_t SaveResult(const char* path, const std::uint8_t* buffer, std::uint32_t n);
+
+// Frees SourceText and ResultText when they are set, and nulls them.
+void ReleaseDocument();
+
+// For the filters that keep a document in a buffer of their own: reads the
+// file into a new zero-filled buffer of size + 2 bytes. Returns the buffer's
+// length (size + 2) and sets *buffer, or returns -1 with nothing allocated.
+std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer);
+
+// The same from bytes in memory.
+std::int64_t CopyPadded(const std::uint8_t* bytes, std::size_t size, std::uint8_t** buffer);
+
+// Replaces the content of an open file with the n bytes of `buffer`, keeping
+// the file itself: grows it to n first (so that a lack of space shows before
+// any byte changes), writes from the start, and cuts it at n. On failure the
+// file gets its old bytes and size back and false is returned.
+bool RewriteOpenFile(std::intptr_t file, const std::uint8_t* buffer, std::uint32_t n);
+
+}  // namespace vormik

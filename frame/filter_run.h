@@ -1,0 +1,19 @@
+// What a filter's in-memory core hands back to the export that runs it.
+#pragma once
+
+#include <cstdint>
+
+namespace vormik {
+
+struct FilterRun {
+  // false: a working buffer could not be allocated; the export returns its
+  // failure result and writes nothing.
+  bool ok = false;
+  // Bytes at the start of the result buffer that form the output, the
+  // document's own bytes only (never the two zero bytes behind it).
+  std::uint32_t length = 0;
+  // The export's result once the output has been written.
+  std::int32_t value = 1;
+};
+
+}  // namespace vormik

@@ -1,0 +1,97 @@
+// Dispatch of the platform operations through the test seam.
+#include "frame/platform.h"
+
+#include "frame/platform_os.h"
+
+namespace vormik::platform {
+namespace {
+
+struct SeamState {
+  bool active = false;
+  FaultPlan plan;
+  CallCounts counts;
+};
+
+thread_local SeamState seam;
+
+// Counts the call and tells whether the plan makes this one fail.
+bool Fails(Call call) {
+  const int c = static_cast<int>(call);
+  const unsigned seen = ++seam.counts.calls[c];
+  return seam.active && seam.plan.fail_at[c] != 0 && seam.plan.fail_at[c] == seen;
+}
+
+}  // namespace
+
+FileHandle OpenFile(const char* path, OpenMode mode, bool* created) {
+  if (created != nullptr) *created = false;
+  if (path == nullptr || Fails(Call::kOpen)) return kNoFile;
+  const FileHandle file = os::OpenFile(path, mode, created);
+  if (file != kNoFile) ++seam.counts.open_files;
+  return file;
+}
+
+bool GetFileSize(FileHandle file, std::uint64_t* size) {
+  if (Fails(Call::kSize)) return false;
+  return os::GetFileSize(file, size);
+}
+
+bool ReadFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* done) {
+  *done = 0;
+  if (Fails(Call::kRead)) return false;
+  return os::ReadFile(file, buffer, count, done);
+}
+
+bool WriteFile(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t* done) {
+  *done = 0;
+  const bool fail = Fails(Call::kWrite);
+  const bool short_write = seam.active && seam.plan.short_write_at != 0 &&
+                           seam.plan.short_write_at == seam.counts.calls[static_cast<int>(Call::kWrite)];
+  if (fail) return false;
+  if (short_write && count > 0) return os::WriteFile(file, buffer, count / 2, done);
+  return os::WriteFile(file, buffer, count, done);
+}
+
+bool SetFileLength(FileHandle file, std::uint32_t length) {
+  if (Fails(Call::kSetLength)) return false;
+  return os::SetFileLength(file, length);
+}
+
+bool SeekTo(FileHandle file, std::uint32_t position) { return os::SeekTo(file, position); }
+
+bool CloseFile(FileHandle file) {
+  if (file == kNoFile) return false;
+  --seam.counts.open_files;
+  return os::CloseFile(file);
+}
+
+bool RemoveFile(const char* path) { return path != nullptr && os::RemoveFile(path); }
+
+void* AllocateZeroed(std::size_t size) {
+  if (Fails(Call::kAllocate)) return nullptr;
+  void* block = os::AllocateZeroed(size);
+  if (block != nullptr) ++seam.counts.live_blocks;
+  return block;
+}
+
+void FreeMemory(void* block) {
+  if (block == nullptr) return;
+  --seam.counts.live_blocks;
+  os::FreeMemory(block);
+}
+
+void InstallFaultPlan(const FaultPlan& plan) {
+  seam.active = true;
+  seam.plan = plan;
+  seam.counts = CallCounts{};
+}
+
+void ClearFaultPlan() {
+  seam.active = false;
+  seam.plan = FaultPlan{};
+  for (auto& c : seam.counts.calls) c = 0;
+}
+
+CallCounts CurrentCounts() { return seam.counts; }
+
+}  // namespace vormik::platform

@@ -1,0 +1,20 @@
+// The operating system's side of the platform layer: one implementation per
+// system (platform_posix.cpp, platform_win32.cpp). Only platform.cpp calls it.
+#pragma once
+
+#include "frame/platform.h"
+
+namespace vormik::platform::os {
+
+FileHandle OpenFile(const char* path, OpenMode mode, bool* created);
+bool GetFileSize(FileHandle file, std::uint64_t* size);
+bool ReadFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* done);
+bool WriteFile(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t* done);
+bool SetFileLength(FileHandle file, std::uint32_t length);
+bool SeekTo(FileHandle file, std::uint32_t position);
+bool CloseFile(FileHandle file);
+bool RemoveFile(const char* path);
+void* AllocateZeroed(std::size_t size);
+void FreeMemory(void* block);
+
+}  // namespace vormik::platform::os

@@ -1,0 +1,87 @@
+#include "frame/scanner.h"
+
+#include <cstring>
+
+#include "frame/document_io.h"
+#include "frame/platform.h"
+
+namespace vormik {
+
+void MarkRanges(const TagRange* ranges, std::uint32_t count, std::uint8_t* mask) {
+  for (std::uint32_t r = 0; r < count; ++r) {
+    const TagRange& range = ranges[r];
+    if (range.dropOpen != 0 && range.openStart <= range.openEnd) {
+      std::memset(mask + range.openStart, '1', range.openEnd - range.openStart + 1);
+    }
+    if (range.dropClose != 0 && range.closeStart <= range.closeEnd) {
+      std::memset(mask + range.closeStart, '1', range.closeEnd - range.closeStart + 1);
+    }
+  }
+}
+
+std::uint32_t CompactKept(const std::uint8_t* mask, const std::uint8_t* source, std::uint8_t* dest,
+                          std::uint32_t n) {
+  std::uint32_t m = 0;
+  std::uint32_t i = 0;
+  while (i < n) {
+    // Move each run of kept bytes with one copy.
+    const void* mark = std::memchr(mask + i, '1', n - i);
+    const std::uint32_t run_end = mark == nullptr ? n : static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(mark) - mask);
+    if (run_end > i) {
+      std::memmove(dest + m, source + i, run_end - i);
+      m += run_end - i;
+    }
+    i = run_end;
+    while (i < n && mask[i] != ' ') ++i;
+  }
+  if (m < n) dest[m] = 0;
+  if (m + 1 < n) dest[m + 1] = 0;
+  return m;
+}
+
+void ReloadSource(std::uint32_t m, std::uint8_t* source, const std::uint8_t* result) {
+  std::memcpy(source, result, m);
+}
+
+FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter, std::uint32_t max_passes,
+                           std::uint32_t range_bytes_per_loaded_byte) {
+  FilterRun run;
+  auto* mask = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
+  const std::uint64_t range_bytes = std::uint64_t{range_bytes_per_loaded_byte} * loaded;
+  TagRange* slots = nullptr;
+  if (range_bytes <= SIZE_MAX) slots = static_cast<TagRange*>(platform::AllocateZeroed(static_cast<std::size_t>(range_bytes)));
+  if (mask == nullptr || slots == nullptr) {
+    platform::FreeMemory(mask);
+    platform::FreeMemory(slots);
+    return run;
+  }
+  RangeList ranges{slots, static_cast<std::uint32_t>(range_bytes / sizeof(TagRange)), 0};
+
+  std::uint32_t n = loaded;
+  // The two zero bytes behind the document end every pass's document; no
+  // record covers them, but count what stays of them all the same.
+  std::uint32_t padding = loaded < 2 ? loaded : 2;
+  std::uint32_t m = n;
+  for (std::uint32_t pass = 0; pass < max_passes; ++pass) {
+    ranges.count = 0;
+    scan(filter, SourceText, n, ranges);
+    std::memset(mask, ' ', n);
+    MarkRanges(ranges.slots, ranges.count, mask);
+    std::uint32_t kept_padding = 0;
+    for (std::uint32_t k = n - padding; k < n; ++k) kept_padding += mask[k] == ' ' ? 1 : 0;
+    padding = kept_padding;
+    m = CompactKept(mask, SourceText, ResultText, n);
+    if (ranges.count == 0) break;
+    n = m;
+    ReloadSource(m, SourceText, ResultText);
+  }
+
+  platform::FreeMemory(mask);
+  platform::FreeMemory(slots);
+  run.ok = true;
+  run.length = m - padding;
+  run.value = 1;
+  return run;
+}
+
+}  // namespace vormik

@@ -1,0 +1,190 @@
+// Scanner primitives, the tag and comment tracking rule, and the deletion
+// machinery shared by the removal filters.
+//
+// Every primitive reads forward from a position and stops at the first byte
+// that differs from what it looks for. No literal contains a zero byte and
+// every document ends with two zero bytes, so no comparison runs off the end
+// of a document.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/filter_run.h"
+
+namespace vormik {
+
+// ---- primitives -------------------------------------------------------------
+
+enum CommentMarker : int { kCommentOpener = 0, kCommentCloser = 1 };
+
+// Opener: "!--" at p (tested at the byte after a '<'). Closer: "-->" at p.
+// Exact bytes, no folding. Any other `which` gives 0.
+inline int IsCommentMarker(const std::uint8_t* doc, std::uint32_t p, int which) {
+  if (which == kCommentOpener) return doc[p] == '!' && doc[p + 1] == '-' && doc[p + 2] == '-';
+  if (which == kCommentCloser) return doc[p] == '-' && doc[p + 1] == '-' && doc[p + 2] == '>';
+  return 0;
+}
+
+// 'A'-'Z' become 'a'-'z'; every other byte stays as it is.
+inline std::uint8_t FoldCase(std::uint8_t b) { return (b >= 'A' && b <= 'Z') ? static_cast<std::uint8_t>(b + 32) : b; }
+
+// 1 when the lower-case literal occurs at p, the document's capitals folded.
+inline int MatchLiteral(const std::uint8_t* doc, std::uint32_t p, const char* literal) {
+  for (std::uint32_t k = 0; literal[k] != '\0'; ++k) {
+    if (FoldCase(doc[p + k]) != static_cast<std::uint8_t>(literal[k])) return 0;
+  }
+  return 1;
+}
+
+// Tab, LF, CR or space: the bytes that may stand before an attribute name.
+inline bool IsAttributeBlank(std::uint8_t b) { return b == '\t' || b == '\n' || b == '\r' || b == ' '; }
+
+// 1 when `name` occurs at p (p >= 1), is followed right away by '=', and
+// stands behind a tab, LF, CR or space.
+inline int MatchAttributeName(const std::uint8_t* doc, std::uint32_t p, const char* name) {
+  if (!IsAttributeBlank(doc[p - 1])) return 0;
+  std::uint32_t k = 0;
+  for (; name[k] != '\0'; ++k) {
+    if (FoldCase(doc[p + k]) != static_cast<std::uint8_t>(name[k])) return 0;
+  }
+  return doc[p + k] == '=';
+}
+
+// 1 when an ASCII letter at p (p >= 1) follows a tab, LF, CR or space.
+inline int IsAttributeStart(const std::uint8_t* doc, std::uint32_t p) {
+  const std::uint8_t b = doc[p];
+  return IsAttributeBlank(doc[p - 1]) && ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'));
+}
+
+// 1 for LF, CR, space and '>' (the bytes that end a tag name); the tab is not one.
+inline int IsTagDelimiter(std::uint8_t b) { return b == '\n' || b == '\r' || b == ' ' || b == '>'; }
+
+// Copies the literal without its NUL to buffer[index...] and returns
+// index + length + 1; a caller appending right behind it steps back by one.
+inline std::uint32_t AppendLiteral(std::uint8_t* buffer, std::uint32_t index, const char* literal) {
+  std::uint32_t k = 0;
+  for (; literal[k] != '\0'; ++k) buffer[index + k] = static_cast<std::uint8_t>(literal[k]);
+  return index + k + 1;
+}
+
+// ---- tag and comment tracking -----------------------------------------------
+
+// What the tracking rule makes of one position, for the filter's own rules.
+enum class TagStep {
+  kTagEnds,    // a '>' outside a comment: the tag ends here (in-tag now clear)
+  kInsideTag,  // in a tag and not in a comment: the filter's literal tests run here
+  kElsewhere,  // text, or the inside of a comment: nothing for the filter
+};
+
+// The in-tag and in-comment flags of one pass, both clear at its start.
+//   1. A '<' sets in-tag; "!--" right behind it also sets in-comment.
+//   2. Otherwise, in a comment, a "-->" starting here clears in-comment.
+//   3. A '>' outside a comment ends the tag (kTagEnds) and clears in-tag.
+//   4. Otherwise, in a tag and outside a comment: kInsideTag.
+// A '<' is itself a position inside a tag, so literals that begin with '<'
+// are tried at every '<' outside a comment.
+struct TagTracker {
+  bool in_tag = false;
+  bool in_comment = false;
+
+  TagStep Step(const std::uint8_t* doc, std::uint32_t i) {
+    const std::uint8_t b = doc[i];
+    if (b == '<') {
+      in_tag = true;
+      if (IsCommentMarker(doc, i + 1, kCommentOpener)) in_comment = true;
+    } else if (in_comment && IsCommentMarker(doc, i, kCommentCloser)) {
+      in_comment = false;
+    }
+    if (b == '>' && !in_comment) {
+      in_tag = false;
+      return TagStep::kTagEnds;
+    }
+    if (in_tag && !in_comment) return TagStep::kInsideTag;
+    return TagStep::kElsewhere;
+  }
+};
+
+// ---- deletion ranges --------------------------------------------------------
+
+// One element occurrence whose tags are to be deleted; bounds inclusive.
+struct TagRange {
+  std::int32_t depth;          // scan record only: open tags seen and not yet closed
+  std::uint32_t openStart;     // '<' of the opening tag
+  std::uint32_t openEnd;       // '>' of the opening tag
+  std::uint32_t closeStart;    // '<' of the end tag
+  std::uint32_t closeEnd;      // last byte of the end tag
+  std::uint32_t dropOpen;      // 1: openStart..openEnd are deleted
+  std::uint32_t dropClose;     // 1: closeStart..closeEnd are deleted
+};
+static_assert(sizeof(TagRange) == 28);
+
+inline void ResetRange(TagRange& range) { range = TagRange{}; }
+
+// Copies bounds and drop flags into the slot; the slot's depth is not written.
+inline void CommitRange(const TagRange& record, TagRange& slot) {
+  slot.openStart = record.openStart;
+  slot.openEnd = record.openEnd;
+  slot.closeStart = record.closeStart;
+  slot.closeEnd = record.closeEnd;
+  slot.dropOpen = record.dropOpen;
+  slot.dropClose = record.dropClose;
+}
+
+// The records committed in one pass.
+struct RangeList {
+  TagRange* slots = nullptr;
+  std::uint32_t capacity = 0;
+  std::uint32_t count = 0;
+
+  // CommitRange into the next free slot. Each filter's rules bound the number
+  // of records of one pass well below the capacity (every record covers
+  // several bytes of text), so the check never refuses a record.
+  void Commit(const TagRange& record) {
+    if (count < capacity) CommitRange(record, slots[count++]);
+  }
+};
+
+// Marks '1' over both halves of each record whose drop flag is set and whose
+// start does not lie behind its end.
+void MarkRanges(const TagRange* ranges, std::uint32_t count, std::uint8_t* mask);
+
+// Copies every source byte whose mask byte is a space to dest from index 0,
+// then writes a zero at dest[m] and dest[m + 1] where they are below n.
+// Returns the kept count m.
+std::uint32_t CompactKept(const std::uint8_t* mask, const std::uint8_t* source, std::uint8_t* dest,
+                          std::uint32_t n);
+
+// Copies the first m bytes of ResultText over the start of SourceText.
+void ReloadSource(std::uint32_t m, std::uint8_t* source, const std::uint8_t* result);
+
+// ---- the pass loop ----------------------------------------------------------
+
+// A scan of one pass: reads doc[0..n) and commits records to the list.
+// The pass state (scan records, tracking flags) is the scan's own and starts
+// clear in every pass.
+using PassScan = void (*)(void* filter, const std::uint8_t* doc, std::uint32_t n, RangeList& ranges);
+
+// Runs the removal pass loop over the loaded document (SourceText, L bytes):
+// each pass scans, fills the DeleteMask with spaces, marks the committed
+// ranges, compacts the kept bytes into ResultText and, when the pass
+// committed something, reloads SourceText and starts the next. `max_passes`
+// limits the passes for a filter that makes only one.
+// The result's length counts the document's own bytes only: the two zero
+// bytes behind it are never part of what is written.
+// `range_bytes_per_loaded_byte` sizes the range list (4 gives L/7 records).
+FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter,
+                           std::uint32_t max_passes = 0xFFFFFFFFu,
+                           std::uint32_t range_bytes_per_loaded_byte = 4);
+
+template <class Filter>
+FilterRun RunRemovalPasses(std::uint32_t loaded, Filter& filter, std::uint32_t max_passes = 0xFFFFFFFFu,
+                           std::uint32_t range_bytes_per_loaded_byte = 4) {
+  return RunRemovalPasses(
+      loaded,
+      [](void* self, const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
+        static_cast<Filter*>(self)->Pass(doc, n, ranges);
+      },
+      &filter, max_passes, range_bytes_per_loaded_byte);
+}
+
+}  // namespace vormik

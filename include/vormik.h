@@ -1,0 +1,192 @@
+/*
+ * VORMIK: byte-level HTML filters.
+ *
+ * Each function is one filter, complete in one call: it reads the input file
+ * whole, scans its markup byte by byte (no tree, no decoding), and writes the
+ * transformed document to the output path or returns a value found in the
+ * text. Paths are NUL-terminated strings in the process's ANSI code page (on
+ * POSIX: bytes, passed as they are); the output path may name the input file.
+ *
+ * The filters that write a file return 1 when the output holds the result and
+ * 0 when the input cannot be read, memory runs out, or the output cannot be
+ * opened or written; on 0 an existing output keeps its old bytes and no new
+ * file is left behind. Calls on different threads, each on its own files,
+ * may run at the same time.
+ *
+ * Arguments named "reserved" are ignored. Where an argument is read in its
+ * low 16 bits as a signed number, the comment says so.
+ */
+#ifndef VORMIK_H
+#define VORMIK_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define VORMIK_CALL __stdcall
+#if defined(VORMIK_BUILDING)
+#define VORMIK_API
+#else
+#define VORMIK_API __declspec(dllimport)
+#endif
+#define VORMIK_PATH_MAX 260
+#else
+#define VORMIK_CALL
+#define VORMIK_API __attribute__((visibility("default")))
+#define VORMIK_PATH_MAX 4096
+#endif
+
+/* Codes of fHtmlGetCharset, taken by fHtmlCheckAndCharset. */
+#define VORMIK_CHARSET_NONE (-1)
+#define VORMIK_CHARSET_SHIFT_JIS 0
+#define VORMIK_CHARSET_ISO_2022_JP 1
+#define VORMIK_CHARSET_EUC_JP 2
+#define VORMIK_CHARSET_UTF_8 3
+
+/* Codes of fCheckOfficeApp. */
+#define VORMIK_OFFICE_NONE 0
+#define VORMIK_OFFICE_WORD 1
+#define VORMIK_OFFICE_EXCEL 2
+#define VORMIK_OFFICE_POWERPOINT 3
+
+/* Kind flags of fHtmlDeleteFormInfo are listed with the function. */
+
+/* A file named by its full path, the record's leading member. */
+typedef struct FolderFileName {
+  char path[VORMIK_PATH_MAX];
+} FolderFileName;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Removes the tags of every marquee element, keeping their content. */
+VORMIK_API int32_t VORMIK_CALL fHtmlDeleteMarqueeTag(const char* input, const char* output, int32_t reserved1,
+                                                     int32_t reserved2);
+
+/* Removes the tags of the form controls that `kinds` selects. */
+VORMIK_API int32_t VORMIK_CALL fHtmlDeleteFormInfo(const char* input, const char* output, int32_t kinds,
+                                                   int32_t reserved);
+
+/* Removes image tags: mode 1 those whose source contains a listed name,
+ * mode 2 those whose source contains none, any other mode all of them.
+ * `names`: names separated by CR LF, not NUL-terminated; `names_length`
+ * (low 16 bits, signed) its length in bytes; `mode` low 16 bits, signed. */
+VORMIK_API int32_t VORMIK_CALL fHtmlDeleteImgTag(const char* input, const char* output, const char* names,
+                                                 int32_t names_length, int32_t mode, int32_t reserved);
+
+/* Removes the tags of the tables that `selection` picks by their border. */
+VORMIK_API int32_t VORMIK_CALL fHtmlDeleteTableTag(const char* input, const char* output, int32_t selection,
+                                                   int32_t reserved);
+
+/* Removes the tags of the outermost tables (one pass). */
+VORMIK_API int32_t VORMIK_CALL fHtmlDeleteOutSideTableTag(const char* input, const char* output,
+                                                          int32_t reserved1, int32_t reserved2);
+
+/* Keeps only the tables of the body. */
+VORMIK_API int32_t VORMIK_CALL fHtmlLeaveTableOnlyTag(const char* input, const char* output, int32_t reserved1,
+                                                      int32_t reserved2);
+
+/* Lowers the column spans of rows that are wider than their table. */
+VORMIK_API int32_t VORMIK_CALL fHtmlCheckColSpan(const char* input, const char* output, int32_t reserved1,
+                                                 int32_t reserved2);
+
+/* Removes the end tags that close nothing. */
+VORMIK_API int32_t VORMIK_CALL fHtmlDeleteNothingEndTag(const char* input, const char* output,
+                                                        int32_t reserved1, int32_t reserved2);
+
+/* Replaces line-break tags by a marker character. Returns the marker's code
+ * plus one, -1 for the marker "&#1;", or 0. */
+VORMIK_API int32_t VORMIK_CALL fHtmlChangeBR(const char* input, const char* output, int32_t marker_code,
+                                             int32_t use_marker, int32_t run_mode);
+
+/* Deletes every "<br>" tag; returns 1 only when it deleted one. */
+VORMIK_API int32_t VORMIK_CALL fHtmlDeleteBRTag(const char* input, const char* output, int32_t reserved1,
+                                                int32_t reserved2);
+
+/* Replaces every "&nbsp;" of the text by a space. */
+VORMIK_API int32_t VORMIK_CALL fHtmlChange_nbsp(const char* input, const char* output, int32_t reserved1,
+                                                int32_t reserved2);
+
+/* Removes every section from a start marker through the next end marker.
+ * The lengths are read in their low 16 bits, signed. */
+VORMIK_API int32_t VORMIK_CALL fHtmlDeleteSelectCommentData(const char* input, const char* output,
+                                                            const char* start_marker, int32_t start_length,
+                                                            const char* end_marker, int32_t end_length,
+                                                            int32_t reserved1, int32_t reserved2);
+
+/* Keeps only the sections between the markers. */
+VORMIK_API int32_t VORMIK_CALL fHtmlLeaveSelectCommentData(const char* input, const char* output,
+                                                           const char* start_marker, int32_t start_length,
+                                                           const char* end_marker, int32_t end_length,
+                                                           int32_t reserved1, int32_t reserved2);
+
+/* Writes the document's links as table rows; `form` (low 16 bits, signed)
+ * 0 or 1 chooses the row form. */
+VORMIK_API int32_t VORMIK_CALL fHtmlLeaveLinkTag(const char* input, const char* output, int32_t form,
+                                                 int32_t reserved);
+
+/* Writes the document's image sources as table rows. */
+VORMIK_API int32_t VORMIK_CALL fHtmlLeaveImgSrc(const char* input, const char* output, int32_t reserved1,
+                                                int32_t reserved2);
+
+/* The document's character set: a VORMIK_CHARSET_ code. */
+VORMIK_API int32_t VORMIK_CALL fHtmlGetCharset(const char* path);
+
+/* Inserts a character-set declaration for `charset` (a VORMIK_CHARSET_
+ * code) where the head has none. */
+VORMIK_API int32_t VORMIK_CALL fHtmlCheckAndCharset(const char* input, const char* output, int32_t charset,
+                                                    int32_t reserved);
+
+/* The office application that generated the document: a VORMIK_OFFICE_ code. */
+VORMIK_API int32_t VORMIK_CALL fCheckOfficeApp(const char* path);
+
+#ifdef __cplusplus
+}
+#endif
+
+/*
+ * fHtmlUnionHtml joins the second document into the first file, in front of
+ * its closing html tag. Always returns 0; the first file tells the outcome.
+ * Its symbol is the decorated name ?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z,
+ * which a C++ compiler of the Microsoft kind gives this declaration by itself;
+ * elsewhere the declaration names the symbol.
+ */
+#if defined(_WIN32)
+#define VORMIK_UNION_SYMBOL "\"?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z\""
+#else
+/* The library is linked under a stand-in name, '$' for '@', which its build
+ * then rewrites to the decorated name. */
+#define VORMIK_UNION_SYMBOL "\"?fHtmlUnionHtml$$YGJPAUFolderFileName$$0FF$Z\""
+#endif
+#if defined(_MSC_VER) && defined(__cplusplus)
+VORMIK_API long VORMIK_CALL fHtmlUnionHtml(FolderFileName* first, FolderFileName* second, short reserved1,
+                                           short reserved2);
+#elif defined(_WIN32) || defined(VORMIK_BUILDING)
+#ifdef __cplusplus
+extern "C" {
+#endif
+VORMIK_API int32_t VORMIK_CALL fHtmlUnionHtml(FolderFileName* first, FolderFileName* second, int16_t reserved1,
+                                              int16_t reserved2) __asm__(VORMIK_UNION_SYMBOL);
+#ifdef __cplusplus
+}
+#endif
+#else
+/* ELF linkers read "@@" in a symbol name as a version tag, so a program
+ * cannot name this symbol at link time; it is found in the loaded library by
+ * its name instead, which dlsym takes as it is. */
+#include <dlfcn.h>
+static inline int32_t fHtmlUnionHtml(FolderFileName* first, FolderFileName* second, int16_t reserved1,
+                                     int16_t reserved2) {
+  typedef int32_t (*UnionFunction)(FolderFileName*, FolderFileName*, int16_t, int16_t);
+  static UnionFunction function = 0;
+  if (function == 0) {
+    void* self = dlopen(0, RTLD_LAZY);
+    void* symbol = self != 0 ? dlsym(self, "?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z") : 0;
+    if (symbol == 0) return 0;
+    *(void**)(&function) = symbol;
+  }
+  return function(first, second, reserved1, reserved2);
+}
+#endif
+
+#endif /* VORMIK_H */

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need and the machine lacks, from
+# Debian's packages. Runs as root (apt-get); a no-op when all is present.
+# Extra package names on the command line are installed too.
+set -euo pipefail
+
+packages=(cmake make g++ clang python3 libgtest-dev libgmock-dev libbenchmark-dev
+          libcli11-dev nlohmann-json3-dev "$@")
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds from scratch a
+# sanitizer build (address and undefined behaviour) and a release build, and
+# runs every test in both. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+
+bash scripts/install-deps.sh
+
+# A full disk for the write tests: a tiny tmpfs, when we may mount one.
+full_disk=""
+if [ "$(id -u)" = 0 ]; then
+  full_disk=$(mktemp -d /tmp/vormik-full-disk.XXXXXX)
+  if mount -t tmpfs -o size=64k tmpfs "$full_disk" 2>/dev/null; then
+    trap 'umount "$full_disk" 2>/dev/null || true; rmdir "$full_disk" 2>/dev/null || true' EXIT
+  else
+    rmdir "$full_disk"; full_disk=""
+  fi
+fi
+export VORMIK_FULL_DISK_DIR="$full_disk"
+
+run_build() {  # name, cmake options...
+  local name=$1; shift
+  local dir="$root/build/ci-$name"
+  rm -rf "$dir"
+  cmake -S "$root" -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs")
+}
+
+echo "== sanitizer build (address, undefined)"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  run_build asan -DCMAKE_BUILD_TYPE=Debug -DVORMIK_SANITIZE=ON -DVORMIK_BENCH=OFF
+echo "== release build"
+run_build release -DCMAKE_BUILD_TYPE=Release
