@@ -35,6 +35,13 @@ if [ "$actual" != "$(printf '%s\n' "$expected" | LC_ALL=C sort)" ]; then
 fi
 echo "export list: 19 names, nothing else"
 
+# A library built with the sanitizers needs their runtimes loaded first in a
+# program that was not.
+if ldd "$lib" | grep -q libasan; then
+  export LD_PRELOAD="$(cc -print-file-name=libasan.so) $(cc -print-file-name=libubsan.so)"
+  export ASAN_OPTIONS=detect_leaks=0
+fi
+
 python3 "$here/marquee_reference.py" "$lib" "${VORMIK_CORPUS_DIR:-}"
 
 # A C program built against the header and linked to the library, calling an
