@@ -189,4 +189,61 @@ static inline int32_t fHtmlUnionHtml(FolderFileName* first, FolderFileName* seco
 }
 #endif
 
+/*
+ * The in-memory entry, for bindings in other languages: any filter on bytes
+ * in memory, no file in between. It belongs to the native library only; the
+ * Windows DLL exports the table above and nothing else.
+ *
+ * vormik_filter runs the export called `name` (its plain name, for example
+ * "fHtmlDeleteMarqueeTag"; "fHtmlUnionHtml" for the union) on the document
+ * of `input_length` bytes at `input`, as the export would run on a file of
+ * those bytes.
+ *   args   the export's integer arguments in their order, the reserved ones
+ *          left out: exactly as many as it has (fHtmlDeleteImgTag: names
+ *          length, mode; fHtmlChangeBR: marker code, use marker, run mode;
+ *          the section filters: start length, end length; one for
+ *          fHtmlDeleteFormInfo, fHtmlDeleteTableTag, fHtmlLeaveLinkTag and
+ *          fHtmlCheckAndCharset; none for the others).
+ *   blobs  its byte arguments in their order, `blob_lengths` their sizes:
+ *          the name list of fHtmlDeleteImgTag, the start and end markers of
+ *          the section filters, the second document of fHtmlUnionHtml.
+ *          A length argument, read as the export reads it (low 16 bits,
+ *          signed), must not exceed the size of its blob when positive.
+ * A pointer may be null only when its length or count is 0; `value`,
+ * `output` and `output_length` are always needed.
+ *
+ * On VORMIK_STATUS_OK `*value` is what the export returns and `*output`
+ * holds the `*output_length` bytes that it would write (null when there are
+ * none, and always for fHtmlGetCharset and fCheckOfficeApp, which write
+ * nothing); the caller frees it with vormik_free. For the union they are the
+ * first document's new bytes. On VORMIK_STATUS_NOT_WRITTEN the export would
+ * write nothing (memory ran out, the input is too large, or by its rules)
+ * and `*value` is its failure result. On the negative codes nothing ran,
+ * `*value` is 0 and `*output` null.
+ */
+#if !defined(_WIN32)
+#include <stddef.h>
+
+#define VORMIK_STATUS_OK 0
+#define VORMIK_STATUS_NOT_WRITTEN 1
+#define VORMIK_STATUS_UNKNOWN_FILTER (-1)
+#define VORMIK_STATUS_BAD_ARGUMENTS (-2)
+#define VORMIK_STATUS_NO_MEMORY (-3)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+VORMIK_API int32_t vormik_filter(const char* name, const uint8_t* input, size_t input_length, const int32_t* args,
+                                 size_t arg_count, const uint8_t* const* blobs, const size_t* blob_lengths,
+                                 size_t blob_count, int32_t* value, uint8_t** output, size_t* output_length);
+
+/* Frees an output of vormik_filter; null is allowed. */
+VORMIK_API void vormik_free(uint8_t* output);
+
+#ifdef __cplusplus
+}
+#endif
+#endif /* !_WIN32 */
+
 #endif /* VORMIK_H */
