@@ -283,10 +283,10 @@ def _sections(name, export):
 # step.
 FILTERS = {
     "marquee": _plain("marquee", "fHtmlDeleteMarqueeTag"),
-    "forms": Forms,
+    "forms": lambda kinds: Forms(kinds),
     "images": Images,
     "end-tags": _plain("end-tags", "fHtmlDeleteNothingEndTag"),
-    "tables": Tables,
+    "tables": lambda border: Tables(border),
     "outer-tables": _plain("outer-tables", "fHtmlDeleteOutSideTableTag"),
     "table-only": _plain("table-only", "fHtmlLeaveTableOnlyTag"),
     "colspan": _plain("colspan", "fHtmlCheckColSpan"),
