@@ -22,6 +22,10 @@ if ldd "$lib" | grep -q libasan; then
   export ASAN_OPTIONS=detect_leaks=0
   export VORMIK_SKIP_CLUSTER_TEST=1
 fi
+if [ -z "${VORMIK_SKIP_CLUSTER_TEST:-}" ]; then
+  # The cluster test must run here, not skip for want of Dask.
+  "$work/venv/bin/python" -c 'import dask.bag, distributed'
+fi
 # The installed package finds its own copy of the library.
 unset VORMIK_LIBRARY
 cd "$work"
