@@ -74,6 +74,8 @@ class DaskCluster(unittest.TestCase):
         package_root = os.path.dirname(os.path.dirname(os.path.abspath(vormik.__file__)))
         tests_root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
         env["PYTHONPATH"] = os.pathsep.join(filter(None, [package_root, tests_root, env.get("PYTHONPATH")]))
+        if env.get("VORMIK_LIBRARY"):
+            env["VORMIK_LIBRARY"] = os.path.abspath(env["VORMIK_LIBRARY"])
         scheduler_file = os.path.join(cls.folder, "scheduler.json")
         cls.start([sys.executable, "-m", "distributed.cli.dask_scheduler", "--host", "127.0.0.1", "--port", "0",
                    "--no-dashboard", "--scheduler-file", scheduler_file], env)
@@ -164,14 +166,22 @@ class DaskCluster(unittest.TestCase):
             except FileNotFoundError:
                 return []
 
+        done, killed = threading.Event(), threading.Event()
+
         def kill_when_a_fifth_is_out():
-            _wait_for(lambda: len(lines()) >= len(want) // 5, "the first outputs")
-            victim.send_signal(signal.SIGKILL)
+            _wait_for(lambda: done.is_set() or len(lines()) >= len(want) // 5, "the first outputs")
+            if not done.is_set():
+                victim.send_signal(signal.SIGKILL)
+                killed.set()
 
         killer = threading.Thread(target=kill_when_a_fifth_is_out, daemon=True)
         killer.start()
-        summary = vormik.dask.process(self.inputs, steps, self.out_dir, self.client, partition_size=2)
-        killer.join(PATIENCE)
+        try:
+            summary = vormik.dask.process(self.inputs, steps, self.out_dir, self.client, partition_size=2)
+        finally:
+            done.set()
+            killer.join(PATIENCE)
+        self.assertTrue(killed.is_set(), "the worker was killed before the job ended")
         self.assertEqual(victim.wait(timeout=PATIENCE), -signal.SIGKILL)
 
         self.check_outputs(summary, want)

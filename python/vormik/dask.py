@@ -25,7 +25,7 @@ import uuid
 
 import dask.bag
 
-from ._errors import OptionError, VormikError
+from ._errors import LibraryError, OptionError, VormikError
 from ._filters import document_bytes
 from ._steps import apply_steps, parse_steps
 
@@ -127,6 +127,9 @@ def _process_file(path, relative, filters, out_dir, token, summary):
     try:
         document = document_bytes(path)
         output = apply_steps(filters, document)
+    except LibraryError:
+        # No file can go through on this worker: the task fails, and the job.
+        raise
     except VormikError as error:
         summary.failed.append((path, str(error)))
         return
