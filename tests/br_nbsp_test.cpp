@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "vormik.h"
 #include "vormik.hpp"
@@ -137,34 +138,27 @@ std::size_t Count(const testing::ByteVector& bytes, std::string_view what) {
 
 // Properties over real pages; the exports and the in-memory calls agree.
 TEST(BrNbspCorpus, PropertiesHoldOnEveryPage) {
-  const auto files = testing::CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
   testing::ScratchDir dir;
   const std::string out = dir.File("out.html");
-  for (const auto& path : files) {
-    SCOPED_TRACE(path.string());
-    const auto page = testing::ReadFile(path.string());
-    ASSERT_TRUE(page.has_value());
-    const Bytes bytes(page->data(), page->size());
-
-    const Output deleted = DeleteBRTag(bytes);
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const auto& bytes = page.bytes;
+    const Output deleted = DeleteBRTag(page.View());
     ASSERT_TRUE(deleted.written);
-    EXPECT_EQ(deleted.value == 1, deleted.bytes != *page);
-    // Four bytes go per deleted tag.
-    EXPECT_EQ(page->size() - deleted.bytes.size(), 4 * (Count(*page, "<br>") + Count(*page, "<BR>") + Count(*page, "<Br>") +
-                                                        Count(*page, "<bR>")))
-        << "every case form of the tag goes, and nothing else";
-    EXPECT_EQ(fHtmlDeleteBRTag(path.c_str(), out.c_str(), 0, 0), deleted.value);
+    EXPECT_EQ(deleted.value == 1, deleted.bytes != bytes);
+    // Four bytes go per tag, in any case of its letters, and nothing else.
+    const std::size_t tags = Count(bytes, "<br>") + Count(bytes, "<BR>") + Count(bytes, "<Br>") + Count(bytes, "<bR>");
+    EXPECT_EQ(bytes.size() - deleted.bytes.size(), 4 * tags);
+    EXPECT_EQ(fHtmlDeleteBRTag(page.path.c_str(), out.c_str(), 0, 0), deleted.value);
     EXPECT_EQ(testing::ReadFile(out), deleted.bytes);
 
-    const Output spaced = ChangeNbsp(bytes);
+    const Output spaced = ChangeNbsp(page.View());
     ASSERT_TRUE(spaced.written);
     EXPECT_EQ(spaced.value, 1);
-    EXPECT_LE(spaced.bytes.size(), page->size());
-    EXPECT_EQ((page->size() - spaced.bytes.size()) % 5, 0u) << "six bytes become one";
-    EXPECT_EQ(fHtmlChange_nbsp(path.c_str(), out.c_str(), 0, 0), 1);
+    EXPECT_LE(spaced.bytes.size(), bytes.size());
+    EXPECT_EQ((bytes.size() - spaced.bytes.size()) % 5, 0u) << "six bytes become one";
+    EXPECT_EQ(fHtmlChange_nbsp(page.path.c_str(), out.c_str(), 0, 0), 1);
     EXPECT_EQ(testing::ReadFile(out), spaced.bytes);
-  }
+  });
 }
 
 }  // namespace

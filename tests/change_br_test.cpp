@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "vormik.h"
 #include "vormik.hpp"
@@ -156,38 +157,33 @@ TEST(ChangeBRExport, FailuresReturnZeroAndWriteNothing) {
 
 // Properties over real pages; the export and the in-memory call agree.
 TEST(ChangeBRCorpus, PropertiesHoldOnEveryPage) {
-  const auto files = testing::CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
   testing::ScratchDir dir;
   const std::string out = dir.File("out.html");
-  for (const auto& path : files) {
-    SCOPED_TRACE(path.string());
-    const auto page = testing::ReadFile(path.string());
-    ASSERT_TRUE(page.has_value());
-    const Bytes bytes(page->data(), page->size());
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const auto& bytes = page.bytes;
     for (std::int32_t mode : {0, 1, 2}) {
-      const Output auto_marker = ChangeBR(bytes, 0, 0, mode);
+      const Output auto_marker = ChangeBR(page.View(), 0, 0, mode);
       ASSERT_TRUE(auto_marker.written);
-      EXPECT_LE(auto_marker.bytes.size(), page->size());
+      EXPECT_LE(auto_marker.bytes.size(), bytes.size());
       // Every code below the chosen one occurs somewhere in the page.
       if (auto_marker.value > 0) {
         for (int code = 0; code < auto_marker.value - 1; ++code) {
-          EXPECT_NE(std::find(page->begin(), page->end(), static_cast<std::uint8_t>(kAlphabet[code])), page->end());
+          EXPECT_NE(std::find(bytes.begin(), bytes.end(), static_cast<std::uint8_t>(kAlphabet[code])), bytes.end());
         }
       }
       // Outside run mode 2 a page changes exactly when a marker was written.
       if (mode != 2) {
-        EXPECT_EQ(auto_marker.value == 0, auto_marker.bytes == *page);
+        EXPECT_EQ(auto_marker.value == 0, auto_marker.bytes == bytes);
       }
 
-      const Output forced = ChangeBR(bytes, 0xFFFF, 1, mode);
+      const Output forced = ChangeBR(page.View(), 0xFFFF, 1, mode);
       EXPECT_TRUE(forced.value == -1 || forced.value == 0);
       EXPECT_EQ(forced.value == 0, auto_marker.value == 0) << "the marker choice changes nothing else";
     }
-    const Output expected = ChangeBR(bytes, 0, 0, 1);
-    EXPECT_EQ(fHtmlChangeBR(path.c_str(), out.c_str(), 0, 0, 1), expected.value);
+    const Output expected = ChangeBR(page.View(), 0, 0, 1);
+    EXPECT_EQ(fHtmlChangeBR(page.path.c_str(), out.c_str(), 0, 0, 1), expected.value);
     EXPECT_EQ(testing::ReadFile(out), expected.bytes);
-  }
+  });
 }
 
 }  // namespace

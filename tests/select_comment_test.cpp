@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "vormik.h"
 #include "vormik.hpp"
@@ -160,34 +161,29 @@ TEST(SelectCommentExports, WriteTheirSectionsOrNothingAtAll) {
 // section or outside all of them, so the two outputs together are as long as
 // the page; and the exports write what the in-memory calls make.
 TEST(SelectCommentCorpus, DeleteAndKeepTogetherMakeThePage) {
-  const auto files = testing::CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
   testing::ScratchDir dir;
   const std::string out = dir.File("out.html");
   const std::pair<std::string, std::string> markers[] = {
       {"<!--", "-->"}, {"<script", "</script>"}, {"<td", "<td"}, {"\x82\xa0", "\xa0"}};
-  for (const auto& path : files) {
-    SCOPED_TRACE(path.string());
-    const auto page = testing::ReadFile(path.string());
-    ASSERT_TRUE(page.has_value());
-    const std::string text = ToString(*page);
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const std::string text = ToString(page.bytes);
     for (const auto& [start, end] : markers) {
       SCOPED_TRACE(start);
       const Output deleted = Delete(text, start, end);
       const Output kept = Keep(text, start, end);
       ASSERT_TRUE(deleted.written && kept.written);
-      EXPECT_EQ(deleted.bytes.size() + kept.bytes.size(), page->size());
+      EXPECT_EQ(deleted.bytes.size() + kept.bytes.size(), page.bytes.size());
       if (kept.bytes.empty()) {
-        EXPECT_EQ(deleted.bytes, *page);
+        EXPECT_EQ(deleted.bytes, page.bytes);
       }
     }
-    const Output expected = Keep(text, "<!--", "-->");
-    EXPECT_EQ(fHtmlLeaveSelectCommentData(path.c_str(), out.c_str(), "<!--", 4, "-->", 3, 0, 0), 1);
-    EXPECT_EQ(testing::ReadFile(out), expected.bytes);
+    const Output expected_kept = Keep(text, "<!--", "-->");
+    EXPECT_EQ(fHtmlLeaveSelectCommentData(page.path.c_str(), out.c_str(), "<!--", 4, "-->", 3, 0, 0), 1);
+    EXPECT_EQ(testing::ReadFile(out), expected_kept.bytes);
     const Output expected_deleted = Delete(text, "<!--", "-->");
-    EXPECT_EQ(fHtmlDeleteSelectCommentData(path.c_str(), out.c_str(), "<!--", 4, "-->", 3, 0, 0), 1);
+    EXPECT_EQ(fHtmlDeleteSelectCommentData(page.path.c_str(), out.c_str(), "<!--", 4, "-->", 3, 0, 0), 1);
     EXPECT_EQ(testing::ReadFile(out), expected_deleted.bytes);
-  }
+  });
 }
 
 }  // namespace
