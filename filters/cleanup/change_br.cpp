@@ -99,6 +99,8 @@ std::uint32_t CollapseRuns(const std::uint8_t* doc, std::uint32_t n, std::uint8_
   std::uint32_t o = 0;
   std::uint32_t i = 0;
   while (i < n) {
+    // Outside a tag only a '<' changes the tracking or begins a run.
+    if (!tags.in_tag && !CopyUntil(doc, n, '<', i, out, o)) break;
     tags.Update(doc, n, i);
     if (!tags.in_comment) {
       if (const std::uint32_t first = LineBreakTagAt(doc, i); first != 0) {
@@ -133,13 +135,21 @@ std::uint32_t CollapseRuns(const std::uint8_t* doc, std::uint32_t n, std::uint8_
 std::uint8_t ChooseMarker(const std::uint8_t* doc, std::uint32_t n) {
   bool used[kAlphabetSize] = {};
   EarlyTagTracker tags;
-  for (std::uint32_t i = 0; i < n; ++i) {
+  const auto mark = [&](std::uint8_t b) {
+    if (const std::uint8_t code = kCodes.code[b]; code != kNoCode) used[code] = true;
+  };
+  std::uint32_t i = 0;
+  while (i < n) {
+    // Outside a tag every byte up to the next '<' is text and changes no
+    // tracking flag.
+    if (!tags.in_tag) {
+      while (i < n && doc[i] != '<') mark(doc[i++]);
+      if (i == n) break;
+    }
     const bool text = !tags.in_tag && doc[i] != '<';
     tags.Update(doc, n, i);
-    if (text) {
-      const std::uint8_t code = kCodes.code[doc[i]];
-      if (code != kNoCode) used[code] = true;
-    }
+    if (text) mark(doc[i]);
+    ++i;
   }
   for (std::uint32_t code = 0; code < kAlphabetSize; ++code) {
     if (!used[code]) return static_cast<std::uint8_t>(code);

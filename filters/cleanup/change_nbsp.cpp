@@ -25,6 +25,12 @@ FilterRun ChangeNbsp(std::uint32_t loaded) {
   std::uint32_t o = 0;
   std::uint32_t i = 0;
   while (i < loaded) {
+    // Outside a tag only a '<' changes the tracking and only a '&' can begin
+    // the entity: the bytes before the next of them are copied at once.
+    if (!in_tag) {
+      while (i < loaded && doc[i] != '<' && doc[i] != '&') out[o++] = doc[i++];
+      if (i == loaded) break;
+    }
     const bool at_open = doc[i] == '<';
     const bool reached_in_tag = in_tag;
     // 1. A '<' opens a tag, and a comment when "!--" follows it.
