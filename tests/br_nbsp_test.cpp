@@ -8,6 +8,8 @@
 
 #include "support/corpus_pages.h"
 #include "support/files.h"
+#include "support/generated_documents.h"
+#include "support/literal_rules.h"
 #include "vormik.h"
 #include "vormik.hpp"
 
@@ -91,6 +93,58 @@ TEST(ChangeNbsp, KeepsTagsCommentsAndOtherEntities) {
                {"a&nbsp", "a&nbsp", 1, "cut off by the end of the document"},
                {"", "", 1, "empty document: result 1 all the same"},
            });
+}
+
+// Both filters as they are stated, one position at a time.
+testing::ByteVector LiteralDeleteBR(std::string_view input) {
+  using namespace testing::literal;
+  const Doc doc = Loaded(input);
+  Doc out;
+  for (std::size_t i = 0; i < doc.size();) {
+    if (Literal(doc, i, "<br>")) {
+      i += 4;
+    } else {
+      out.push_back(doc[i++]);
+    }
+  }
+  out.resize(out.size() - 2);
+  return out;
+}
+
+testing::ByteVector LiteralChangeNbsp(std::string_view input) {
+  using namespace testing::literal;
+  const Doc doc = Loaded(input);
+  Doc out;
+  bool in_tag = false;
+  bool in_comment = false;
+  for (std::size_t i = 0; i < doc.size();) {
+    const bool reached_in_tag = in_tag;
+    TrackEarly(doc, i, in_tag, in_comment);
+    if ((doc[i] == '<' || reached_in_tag) && in_tag) {
+      out.push_back(doc[i++]);
+    } else if (Literal(doc, i, "&nbsp;")) {
+      out.push_back(' ');
+      i += 6;
+    } else {
+      out.push_back(doc[i++]);
+    }
+  }
+  out.resize(out.size() - 2);
+  return out;
+}
+
+TEST(BrNbspLiteralForm, AgreesOnGeneratedDocumentsAndPages) {
+  const auto check = [](std::string_view doc) {
+    EXPECT_TRUE(DeleteBRTag(View(doc)).bytes == LiteralDeleteBR(doc));
+    EXPECT_TRUE(ChangeNbsp(View(doc)).bytes == LiteralChangeNbsp(doc));
+  };
+  for (const std::string& doc : testing::GeneratedDocuments(3000)) {
+    SCOPED_TRACE(doc);
+    check(doc);
+  }
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    check(std::string_view(reinterpret_cast<const char*>(page.bytes.data()), page.bytes.size()));
+  });
 }
 
 // The exports around the same cores: file in, file out, and the failures.

@@ -8,6 +8,8 @@
 
 #include "support/corpus_pages.h"
 #include "support/files.h"
+#include "support/generated_documents.h"
+#include "support/literal_rules.h"
 #include "vormik.h"
 #include "vormik.hpp"
 
@@ -119,6 +121,111 @@ TEST(ChangeBRRuns, CollapsedInModesOneAndTwo) {
       {"<br> <!-- --><br>", 0, 0, 1, "A <!-- -->A", 1, "the look-ahead stops at a comment"},
       {"<!-- x --><br><br>", 0, 0, 1, "<!-- x -->A", 1, "a run right behind a comment"},
       {"<br><br><br>\0"s, 0xFFFF, 1, 1, "&#1;\0"s, -1, "a run up to the document's own zero byte"},
+  });
+}
+
+// The three phases as they are stated, one position at a time.
+Output LiteralChangeBR(std::string_view input, std::int32_t code, std::int32_t use_marker, std::int32_t run_mode) {
+  using namespace testing::literal;
+  const auto line_break = [](const Doc& d, std::size_t p) -> std::size_t {
+    if (Literal(d, p, "<br>")) return 4;
+    if (Literal(d, p, "<br/>")) return 5;
+    if (Literal(d, p, "<br />")) return 6;
+    return 0;
+  };
+  Doc doc = Loaded(input);
+  const auto mode = static_cast<std::uint16_t>(run_mode);
+  if (mode == 1 || mode == 2) {
+    Doc out;
+    bool in_tag = false;
+    bool in_comment = false;
+    for (std::size_t i = 0; i < doc.size();) {
+      TrackEarly(doc, i, in_tag, in_comment);
+      if (!in_comment) {
+        if (std::size_t first = line_break(doc, i); first != 0) {
+          std::size_t j = i + first;
+          std::size_t last_end = j;
+          bool joined = false;
+          for (;;) {
+            while (std::string_view("\t\n\r ").find(static_cast<char>(At(doc, j))) != std::string_view::npos &&
+                   At(doc, j) != 0) {
+              ++j;
+            }
+            const std::size_t next = line_break(doc, j);
+            if (next == 0) break;
+            j += next;
+            last_end = j;
+            joined = true;
+          }
+          if (joined) {
+            Append(out, mode == 1 ? "<br>" : "<br//>");
+            i = last_end;
+            continue;
+          }
+        }
+      }
+      out.push_back(doc[i++]);
+    }
+    doc = out;
+  }
+
+  int marker = 255;
+  if (static_cast<std::uint16_t>(use_marker) != 0 &&
+      static_cast<std::uint16_t>(static_cast<std::uint16_t>(code) + 1) <= 81) {
+    marker = static_cast<std::uint8_t>(code);
+  } else {
+    bool used[81] = {};
+    bool in_tag = false;
+    bool in_comment = false;
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+      const bool text = !in_tag && doc[i] != '<';
+      TrackEarly(doc, i, in_tag, in_comment);
+      const std::size_t at = std::string_view(kAlphabet).find(static_cast<char>(doc[i]));
+      if (text && at != std::string_view::npos) used[at] = true;
+    }
+    for (int c = 80; c >= 0; --c) {
+      if (!used[c]) marker = c;
+    }
+  }
+
+  Output out;
+  out.written = true;
+  bool replaced = false;
+  for (std::size_t i = 0; i < doc.size();) {
+    if (mode == 2 && Literal(doc, i, "<br//>")) {
+      Append(out.bytes, "<br>");
+      i += 6;
+    } else if (const std::size_t tag = line_break(doc, i); tag != 0) {
+      Append(out.bytes, marker == 255 ? std::string_view("&#1;") : std::string_view(&kAlphabet[marker], 1));
+      i += tag;
+      replaced = true;
+    } else {
+      out.bytes.push_back(doc[i++]);
+    }
+  }
+  out.bytes.resize(out.bytes.size() - 2);
+  out.value = !replaced ? 0 : marker == 255 ? -1 : marker + 1;
+  return out;
+}
+
+void ExpectSameAsLiteral(std::string_view doc, std::int32_t code, std::int32_t use_marker, std::int32_t run_mode) {
+  const Output literal = LiteralChangeBR(doc, code, use_marker, run_mode);
+  const Output out = ChangeBR(View(doc), code, use_marker, run_mode);
+  EXPECT_EQ(out.value, literal.value) << code << " " << use_marker << " " << run_mode;
+  EXPECT_TRUE(out.bytes == literal.bytes) << code << " " << use_marker << " " << run_mode;
+}
+
+TEST(ChangeBRLiteralForm, AgreesOnGeneratedDocumentsAndPages) {
+  for (const std::string& doc : testing::GeneratedDocuments(3000)) {
+    SCOPED_TRACE(doc);
+    for (std::int32_t mode : {0, 1, 2}) {
+      ExpectSameAsLiteral(doc, 0, 0, mode);
+      ExpectSameAsLiteral(doc, 0xFFFF, 1, mode);
+    }
+  }
+  testing::ForEachCorpusPage([](const testing::CorpusPage& page) {
+    const std::string_view doc(reinterpret_cast<const char*>(page.bytes.data()), page.bytes.size());
+    ExpectSameAsLiteral(doc, 0, 0, 2);
   });
 }
 

@@ -7,6 +7,8 @@
 
 #include "support/corpus_pages.h"
 #include "support/files.h"
+#include "support/generated_documents.h"
+#include "support/literal_rules.h"
 #include "vormik.h"
 #include "vormik.hpp"
 
@@ -118,6 +120,61 @@ TEST(SelectComment, LengthsBelowOneAndMissingMarkersWriteNothing) {
       EXPECT_EQ(ToString(deleted.bytes), "ac");
       EXPECT_EQ(ToString(kept.bytes), "[b]");
     }
+  }
+}
+
+// Both filters as they are stated, one position at a time: `keep` false
+// deletes the sections, true keeps them. The two zero bytes behind the
+// document are scanned but never written.
+testing::ByteVector LiteralSections(std::string_view input, std::string_view start, std::string_view end, bool keep) {
+  using namespace testing::literal;
+  const Doc doc = Loaded(input);
+  const auto occurs = [&](std::size_t i, std::string_view marker) {
+    for (std::size_t k = 0; k < marker.size(); ++k) {
+      if (i + k >= doc.size() || doc[i + k] != static_cast<std::uint8_t>(marker[k])) return false;
+    }
+    return true;
+  };
+  Doc out;
+  const auto copy = [&](std::size_t k) {
+    if (k < input.size()) out.push_back(doc[k]);
+  };
+  bool in_section = false;
+  for (std::size_t i = 0; i < doc.size();) {
+    if (!in_section) {
+      if (occurs(i, start)) {
+        in_section = true;
+      } else {
+        if (!keep) copy(i);
+        ++i;
+        continue;
+      }
+    }
+    if (occurs(i, end)) {
+      for (std::size_t k = i; keep && k < i + end.size(); ++k) copy(k);
+      in_section = false;
+      i += end.size();
+    } else {
+      if (keep) copy(i);
+      ++i;
+    }
+  }
+  return out;
+}
+
+TEST(SelectCommentLiteralForm, AgreesOnGeneratedDocumentsAndPages) {
+  const std::pair<std::string, std::string> markers[] = {
+      {"[", "]"}, {"[[", "]]"}, {"[", "[["}, {"<!--", "-->"}, {"--", "-"}, {"<br>", "<br>"}, {"b\0"s, "\0"s}};
+  const auto check = [&](std::string_view doc) {
+    for (const auto& [start, end] : markers) {
+      SCOPED_TRACE(start + " " + end);
+      EXPECT_TRUE(Delete(std::string(doc), start, end).bytes == LiteralSections(doc, start, end, false));
+      EXPECT_TRUE(Keep(std::string(doc), start, end).bytes == LiteralSections(doc, start, end, true));
+    }
+  };
+  for (const std::string& doc : testing::GeneratedDocuments(3000)) {
+    SCOPED_TRACE(doc);
+    check(doc);
   }
 }
 
