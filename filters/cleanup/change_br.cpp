@@ -146,9 +146,8 @@ std::uint8_t ChooseMarker(const std::uint8_t* doc, std::uint32_t n) {
       while (i < n && doc[i] != '<') mark(doc[i++]);
       if (i == n) break;
     }
-    const bool text = !tags.in_tag && doc[i] != '<';
+    // A '<', or a byte reached inside a tag: not text.
     tags.Update(doc, n, i);
-    if (text) mark(doc[i]);
     ++i;
   }
   for (std::uint32_t code = 0; code < kAlphabetSize; ++code) {
