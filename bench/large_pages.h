@@ -10,33 +10,10 @@
 #include <iterator>
 #include <vector>
 
+#include "bench_support.h"
 #include "vormik.hpp"
 
 namespace vormik::bench {
-
-using Page = std::vector<std::uint8_t>;
-
-// Every file of the corpus folder "large", sorted by name; empty when the
-// corpus is not there.
-inline const std::vector<Page>& LargePages() {
-  static const std::vector<Page> pages = [] {
-    std::vector<Page> read;
-    const std::filesystem::path dir = std::filesystem::path(VORMIK_CORPUS_DIR) / "large";
-    std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec)) return read;
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      if (entry.is_regular_file()) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto& file : files) {
-      std::ifstream in(file, std::ios::binary);
-      read.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return read;
-  }();
-  return pages;
-}
 
 // Runs `filter` on every large page per iteration and reports the bytes
 // read; skips the benchmark without a corpus.
