@@ -40,20 +40,20 @@ TEST(LinkListWholeElement, RowsHoldTheLinkUnchanged) {
       {"two links: two rows side by side, the text between dropped",
        "<a href=\"1\">A</a> and <a href=\"2\">B</a>!", 0,
        "<tr><td><a href=\"1\">A</a></td></tr><tr><td><a href=\"2\">B</a></td></tr>"},
-      {"upper-case start and end tags", "<A HREF=\"x\">X</A>", 0, "<tr><td><A HREF=\"x\">X</A></td></tr>"},
+          {"upper-case start and end tags", "<A HREF=\"x\">X</A>", 0, "<tr><td><A HREF=\"x\">X</A></td></tr>"},
       {"a tab, a line feed or '>' may follow the tag name", "<a\thref=1>T</a><a\nhref=2>L</a\n><a>G</a>", 0,
        "<tr><td><a\thref=1>T</a></td></tr><tr><td><a\nhref=2>L</a\n></td></tr><tr><td><a>G</a></td></tr>"},
-      {"abbr, area and address are no links", "<abbr>x</abbr><area href=\"m\"><address>y</address>", 0, ""},
-      {"a link inside a comment yields no row", "<!-- <a href=\"x\">X</a> --><p>t</p>", 0, ""},
+          {"abbr, area and address are no links", "<abbr>x</abbr><area href=\"m\"><address>y</address>", 0, ""},
+          {"a link inside a comment yields no row", "<!-- <a href=\"x\">X</a> --><p>t</p>", 0, ""},
       {"a comment inside a link is content, its end tag unseen", "<a href=\"x\">a<!-- </a> -->b</a>", 0,
        "<tr><td><a href=\"x\">a<!-- </a> -->b</a></td></tr>"},
       {"a nested start tag is part of the link; the first end tag closes it",
        "<a href=\"1\"><a href=\"2\">x</a>y</a>", 0, "<tr><td><a href=\"1\"><a href=\"2\">x</a></td></tr>"},
       {"a link without its end tag runs to the end; the loader's zero bytes are not written",
        "<b>x</b><a href=\"x\">tail", 0, "<tr><td><a href=\"x\">tail"},
-      {"the form is read in its low 16 bits", "<a>x</a>", 65536, "<tr><td><a>x</a></td></tr>"},
-      {"no link: an empty output", "<p>hello</p>", 0, ""},
-      {"an empty document", "", 0, ""},
+          {"the form is read in its low 16 bits", "<a>x</a>", 65536, "<tr><td><a>x</a></td></tr>"},
+          {"no link: an empty output", "<p>hello</p>", 0, ""},
+          {"an empty document", "", 0, ""},
   };
   RunCases(std::begin(cases), std::end(cases));
 }
@@ -62,7 +62,7 @@ TEST(LinkListAddressAndContent, RowsHoldTheAddressAndTheContent) {
   const LinkCase cases[] = {
       {"a double-quoted address", "<p><a href=\"x.html\">Next</a></p>", 1,
        "<tr><td>x.html</td><td>Next</td></tr>"},
-      {"an address in apostrophes", "<a href='x.html'>Next</a>", 1, "<tr><td>x.html</td><td>Next</td></tr>"},
+          {"an address in apostrophes", "<a href='x.html'>Next</a>", 1, "<tr><td>x.html</td><td>Next</td></tr>"},
       {"attributes before and after href are dropped",
        "<a class=\"c\" href=\"x.html\" target=\"_top\">Next</a>", 1, "<tr><td>x.html</td><td>Next</td></tr>"},
       {"markup in the content is copied unchanged", "<a href=\"x\"><b>Bold</b> <img src=\"i.gif\"></a>", 1,
@@ -77,11 +77,11 @@ TEST(LinkListAddressAndContent, RowsHoldTheAddressAndTheContent) {
        "<a href=x.html><img src=\"i.gif\">X</a>", 1, "</td><td><img src=<tr><td>i.gif>X</td></tr>"},
       {"... or one in the start tag of the next link", "<a href=x.html>X</a><a name=\"y\">Y</a>", 1,
        "</td><td>X</td></tr><tr><td>y</td><td>Y</td></tr>"},
-      {"an href without '=' right behind it is not one", "<a href = \"x\">X</a>", 1, "</td><td>X</td></tr>"},
+          {"an href without '=' right behind it is not one", "<a href = \"x\">X</a>", 1, "</td><td>X</td></tr>"},
       {"a '>' in a quoted value ends the start tag there", "<a title=\"a>b\" href=\"x\">T</a>", 1,
        "</td><td>b\" href=\"x\">T</td></tr>"},
-      {"upper case", "<A HREF=\"X\">Y</A>", 1, "<tr><td>X</td><td>Y</td></tr>"},
-      {"the form is read in its low 16 bits", "<a href=\"x\">y</a>", 65537, "<tr><td>x</td><td>y</td></tr>"},
+          {"upper case", "<A HREF=\"X\">Y</A>", 1, "<tr><td>X</td><td>Y</td></tr>"},
+          {"the form is read in its low 16 bits", "<a href=\"x\">y</a>", 65537, "<tr><td>x</td><td>y</td></tr>"},
   };
   RunCases(std::begin(cases), std::end(cases));
 }
@@ -131,27 +131,14 @@ TEST_F(LinkListFile, FailuresWriteNothingAndLeakNothing) {
   std::string page;
   for (int k = 0; k < 50; ++k) page += "<a>x</a>";
   testing::WriteFile(input, page);
-  struct Fault {
-    const char* why;
-    platform::Call kind;
-    unsigned nth;
-  };
-  // Allocations: the two document buffers, the RowMask, the rows' own buffer.
-  const Fault faults[] = {
-      {"the input cannot be opened", platform::Call::kOpen, 1},
-      {"the document buffers", platform::Call::kAllocate, 1},
-      {"the RowMask", platform::Call::kAllocate, 3},
-      {"the buffer for rows longer than the page", platform::Call::kAllocate, 4},
-  };
-  for (const Fault& f : faults) {
-    SCOPED_TRACE(f.why);
-    const auto outcome = testing::RunWithFault(
-        f.kind, f.nth, [&] { return fHtmlLeaveLinkTag(input.c_str(), output.c_str(), 0, 0); }, output);
-    EXPECT_EQ(outcome.result, 0);
-    EXPECT_FALSE(outcome.output_exists);
-    EXPECT_EQ(outcome.open_files, 0);
-    EXPECT_EQ(outcome.live_blocks, 0);
-  }
+  testing::ExpectCleanFailures(
+      {
+          {"the input cannot be opened", platform::Call::kOpen, 1},
+          {"the document buffers", platform::Call::kAllocate, 1},
+          {"the RowMask", platform::Call::kAllocate, 3},
+          {"the buffer for rows longer than the page", platform::Call::kAllocate, 4},
+      },
+      [&] { return fHtmlLeaveLinkTag(input.c_str(), output.c_str(), 0, 0); }, output);
   EXPECT_EQ(fHtmlLeaveLinkTag(dir.File("missing.html").c_str(), output.c_str(), 0, 0), 0);
   EXPECT_EQ(fHtmlLeaveLinkTag(input.c_str(), dir.File("no/such/dir.html").c_str(), 0, 0), 0);
   EXPECT_EQ(fHtmlLeaveLinkTag(input.c_str(), output.c_str(), 3, 0), 0);

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "frame/platform.h"
 
@@ -32,6 +35,26 @@ inline FaultOutcome RunWithFault(platform::Call kind, unsigned nth, const std::f
   outcome.live_blocks = counts.live_blocks;
   outcome.output_exists = !output.empty() && std::filesystem::exists(output);
   return outcome;
+}
+
+struct Fault {
+  const char* why;
+  platform::Call kind;
+  unsigned nth;
+};
+
+// For each fault: `call` gives `failure`, no output file exists afterwards,
+// and no file stays open and no block allocated.
+inline void ExpectCleanFailures(std::initializer_list<Fault> faults, const std::function<std::int32_t()>& call,
+                                const std::string& output, std::int32_t failure = 0) {
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.why);
+    const FaultOutcome outcome = RunWithFault(f.kind, f.nth, call, output);
+    EXPECT_EQ(outcome.result, failure);
+    EXPECT_FALSE(outcome.output_exists);
+    EXPECT_EQ(outcome.open_files, 0);
+    EXPECT_EQ(outcome.live_blocks, 0);
+  }
 }
 
 }  // namespace vormik::testing
