@@ -37,16 +37,24 @@ std::uint8_t* AllocateRowMask(std::uint32_t loaded) {
   return mask;
 }
 
-std::uint64_t ListRowsLength(const std::uint8_t* mask, std::uint32_t length) {
-  std::uint64_t total = 0;
-  for (std::uint32_t i = 0; i < length; ++i) {
-    const std::uint8_t code = mask[i];
-    if (code == kRowCopy) {
-      ++total;
-    } else if (const char* literal = RowLiteral(code)) {
-      total += std::strlen(literal);
+// Bytes that each code appends: 1 for kRowCopy, the literal's length for a
+// code with a literal, 0 for every code that drops its byte.
+struct RowLengths {
+  std::uint8_t of[256] = {};
+  RowLengths() {
+    of[kRowCopy] = 1;
+    for (int code = 0; code < 256; ++code) {
+      if (const char* literal = RowLiteral(static_cast<std::uint8_t>(code))) {
+        of[code] = static_cast<std::uint8_t>(std::strlen(literal));
+      }
     }
   }
+};
+
+std::uint64_t ListRowsLength(const std::uint8_t* mask, std::uint32_t length) {
+  static const RowLengths lengths;
+  std::uint64_t total = 0;
+  for (std::uint32_t i = 0; i < length; ++i) total += lengths.of[mask[i]];
   return total;
 }
 
