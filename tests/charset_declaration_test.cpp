@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/corpus_sweep.h"
 #include "support/faults.h"
 #include "support/files.h"
 #include "vormik.h"
@@ -38,6 +39,16 @@ struct DeclarationCase {
   std::string expected;
 };
 
+void RunCases(const DeclarationCase* begin, const DeclarationCase* end) {
+  for (const DeclarationCase* c = begin; c != end; ++c) {
+    SCOPED_TRACE(c->why);
+    const Output out = CheckAndCharset(View(c->input), c->charset);
+    EXPECT_TRUE(out.written);
+    EXPECT_EQ(out.value, 1);
+    EXPECT_EQ(testing::ToString(out.bytes), c->expected);
+  }
+}
+
 TEST(CharsetDeclarationCheck, WhenTheDocumentIsLeftUnchanged) {
   const DeclarationCase cases[] = {
       {"a meta declaration in the head",
@@ -54,13 +65,7 @@ TEST(CharsetDeclarationCheck, WhenTheDocumentIsLeftUnchanged) {
       {"the document's own trailing zero bytes are kept", "<head><meta charset=x></head>\0\0"s, 0,
        "<head><meta charset=x></head>\0\0"s},
   };
-  for (const DeclarationCase& c : cases) {
-    SCOPED_TRACE(c.why);
-    const Output out = CheckAndCharset(View(c.input), c.charset);
-    EXPECT_TRUE(out.written);
-    EXPECT_EQ(out.value, 1);
-    EXPECT_EQ(testing::ToString(out.bytes), c.expected);
-  }
+  RunCases(std::begin(cases), std::end(cases));
 }
 
 TEST(CharsetDeclarationCheck, WhereTheBlockIsInserted) {
@@ -87,13 +92,7 @@ TEST(CharsetDeclarationCheck, WhereTheBlockIsInserted) {
       {"0x1FFFF: its low 16 bits read as -1", "<head></head>", 0x1FFFF, kEmptyBlock + "</head>"},
       {"the document's own trailing zero byte is kept", "<head>x\0"s, 3, kUtf8Block + "x\0"s},
   };
-  for (const DeclarationCase& c : cases) {
-    SCOPED_TRACE(c.why);
-    const Output out = CheckAndCharset(View(c.input), c.charset);
-    EXPECT_TRUE(out.written);
-    EXPECT_EQ(out.value, 1);
-    EXPECT_EQ(testing::ToString(out.bytes), c.expected);
-  }
+  RunCases(std::begin(cases), std::end(cases));
 }
 
 // More "<head>" tags than the doubled document has room for: every one is
@@ -139,6 +138,32 @@ TEST_F(CharsetDeclarationFile, FailuresWriteNothingAndLeakNothing) {
       [&] { return fHtmlCheckAndCharset(input.c_str(), output.c_str(), 0, 0); }, output);
   EXPECT_EQ(fHtmlCheckAndCharset(dir.File("missing.html").c_str(), output.c_str(), 0, 0), 0);
   EXPECT_EQ(fHtmlCheckAndCharset(input.c_str(), dir.File("no/such/dir.html").c_str(), 0, 0), 0);
+}
+
+}  // namespace
+}  // namespace vormik
+
+namespace vormik {
+namespace {
+
+// Every corpus page: unchanged, or longer by one block's growth (75 - 6
+// bytes for SHIFT_JIS) per "<head>" in any case, and the file export writes
+// the same bytes.
+TEST(CharsetDeclarationCorpus, PagesGrowByOneBlockPerHeadTag) {
+  testing::ScratchDir dir;
+  const std::string output = dir.File("out.html");
+  testing::ForEachCorpusPage([&](const std::string& path, const testing::ByteVector& bytes) {
+    const std::string lower = testing::Lowered(bytes);
+    std::size_t heads = 0;
+    for (std::size_t at = lower.find("<head>"); at != std::string::npos; at = lower.find("<head>", at + 6)) ++heads;
+    const Output out = CheckAndCharset(Bytes(bytes.data(), bytes.size()), 0);
+    ASSERT_TRUE(out.written);
+    if (out.bytes != bytes) {
+      EXPECT_EQ(out.bytes.size(), bytes.size() + heads * 69);
+    }
+    ASSERT_EQ(fHtmlCheckAndCharset(path.c_str(), output.c_str(), 0, 0), 1);
+    EXPECT_EQ(testing::ReadFile(output), out.bytes);
+  });
 }
 
 }  // namespace

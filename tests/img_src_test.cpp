@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/corpus_sweep.h"
 #include "support/faults.h"
 #include "support/files.h"
 #include "vormik.h"
@@ -97,6 +98,33 @@ TEST_F(ImgSrcFile, FailuresWriteNothingAndLeakNothing) {
       [&] { return fHtmlLeaveImgSrc(input.c_str(), output.c_str(), 0, 0); }, output);
   EXPECT_EQ(fHtmlLeaveImgSrc(dir.File("missing.html").c_str(), output.c_str(), 0, 0), 0);
   EXPECT_EQ(fHtmlLeaveImgSrc(input.c_str(), dir.File("no/such/dir.html").c_str(), 0, 0), 0);
+}
+
+}  // namespace
+}  // namespace vormik
+
+namespace vormik {
+namespace {
+
+// Every corpus page: the file export writes what the in-memory call gives,
+// and the output is nothing but rows.
+TEST(ImgSrcCorpus, OutputsAreRowsOnly) {
+  testing::ScratchDir dir;
+  const std::string output = dir.File("out.html");
+  testing::ForEachCorpusPage([&](const std::string& path, const testing::ByteVector& bytes) {
+    const Output out = LeaveImgSrc(Bytes(bytes.data(), bytes.size()));
+    ASSERT_TRUE(out.written);
+    const std::string rows = testing::ToString(out.bytes);
+    std::size_t at = 0;
+    while (at < rows.size()) {
+      ASSERT_EQ(rows.compare(at, 8, "<tr><td>"), 0) << "at " << at;
+      const std::size_t end = rows.find("</td></tr>", at + 8);
+      ASSERT_NE(end, std::string::npos);
+      at = end + 10;
+    }
+    ASSERT_EQ(fHtmlLeaveImgSrc(path.c_str(), output.c_str(), 0, 0), 1);
+    EXPECT_EQ(testing::ReadFile(output), out.bytes);
+  });
 }
 
 }  // namespace

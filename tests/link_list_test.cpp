@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/corpus_sweep.h"
 #include "support/faults.h"
 #include "support/files.h"
 #include "vormik.h"
@@ -143,6 +144,31 @@ TEST_F(LinkListFile, FailuresWriteNothingAndLeakNothing) {
   EXPECT_EQ(fHtmlLeaveLinkTag(input.c_str(), dir.File("no/such/dir.html").c_str(), 0, 0), 0);
   EXPECT_EQ(fHtmlLeaveLinkTag(input.c_str(), output.c_str(), 3, 0), 0);
   EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+}  // namespace
+}  // namespace vormik
+
+namespace vormik {
+namespace {
+
+// Every corpus page, both forms: the file export writes what the in-memory
+// call gives, and a page without "<a" gives an empty list.
+TEST(LinkListCorpus, ExportsAgreeWithTheInMemoryCalls) {
+  testing::ScratchDir dir;
+  const std::string output = dir.File("out.html");
+  testing::ForEachCorpusPage([&](const std::string& path, const testing::ByteVector& bytes) {
+    const bool has_link_start = testing::Lowered(bytes).find("<a") != std::string::npos;
+    for (const std::int32_t form : {0, 1}) {
+      const Output out = LeaveLinkTag(Bytes(bytes.data(), bytes.size()), form);
+      ASSERT_TRUE(out.written);
+      if (!has_link_start) {
+        EXPECT_TRUE(out.bytes.empty());
+      }
+      ASSERT_EQ(fHtmlLeaveLinkTag(path.c_str(), output.c_str(), form, 0), 1);
+      EXPECT_EQ(testing::ReadFile(output), out.bytes);
+    }
+  });
 }
 
 }  // namespace
