@@ -29,14 +29,6 @@ const char* RowLiteral(std::uint8_t code) {
   }
 }
 
-}  // namespace
-
-std::uint8_t* AllocateRowMask(std::uint32_t loaded) {
-  auto* mask = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
-  if (mask != nullptr) std::memset(mask, kRowCopy, loaded);
-  return mask;
-}
-
 // Bytes that each code appends: 1 for kRowCopy, the literal's length for a
 // code with a literal, 0 for every code that drops its byte.
 struct RowLengths {
@@ -50,6 +42,14 @@ struct RowLengths {
     }
   }
 };
+
+}  // namespace
+
+std::uint8_t* AllocateRowMask(std::uint32_t loaded) {
+  auto* mask = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
+  if (mask != nullptr) std::memset(mask, kRowCopy, loaded);
+  return mask;
+}
 
 std::uint64_t ListRowsLength(const std::uint8_t* mask, std::uint32_t length) {
   static const RowLengths lengths;
