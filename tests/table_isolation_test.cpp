@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "support/cases.h"
 #include "support/files.h"
 #include "vormik.h"
 #include "vormik.hpp"
@@ -13,15 +14,10 @@ namespace vormik {
 namespace {
 
 using testing::ToString;
-using testing::View;
 
-struct Case {
-  const char* why;
-  std::string input;
-  std::string expected;
-};
+using testing::DocumentCase;
 
-const Case kOutSideCases[] = {
+const DocumentCase kOutSideCases[] = {
     {"outer tags go, the nested table keeps its tags",
      "<table><tr><td><table>x</table></td></tr></table>", "<tr><td><table>x</table></td></tr>"},
     {"two tables in the one pass", "<table>a</table>b<table class=c>c</table>", "abc"},
@@ -39,15 +35,10 @@ const Case kOutSideCases[] = {
 };
 
 TEST(DeleteOutSideTableTag, CasesWorkedOutByHand) {
-  for (const Case& c : kOutSideCases) {
-    const Output out = DeleteOutSideTableTag(View(c.input));
-    EXPECT_TRUE(out.written) << c.why;
-    EXPECT_EQ(out.value, 1) << c.why;
-    EXPECT_EQ(ToString(out.bytes), c.expected) << c.why;
-  }
+  testing::ExpectCases(kOutSideCases, [](Bytes d) { return DeleteOutSideTableTag(d); });
 }
 
-const Case kTableOnlyCases[] = {
+const DocumentCase kTableOnlyCases[] = {
     {"text between tables goes, the tables stand back to back",
      "<html><head>H</head><body>t1<table>A</table>t2<table>B</table>t3</body></html>",
      "<html><head>H</head><body><table>A</table><table>B</table></body></html>"},
@@ -73,12 +64,7 @@ const Case kTableOnlyCases[] = {
 };
 
 TEST(LeaveTableOnlyTag, CasesWorkedOutByHand) {
-  for (const Case& c : kTableOnlyCases) {
-    const Output out = LeaveTableOnlyTag(View(c.input));
-    EXPECT_TRUE(out.written) << c.why;
-    EXPECT_EQ(out.value, 1) << c.why;
-    EXPECT_EQ(ToString(out.bytes), c.expected) << c.why;
-  }
+  testing::ExpectCases(kTableOnlyCases, [](Bytes d) { return LeaveTableOnlyTag(d); });
 }
 
 TEST(TableIsolation, ExportsWriteFilesAndFailOnAMissingInput) {

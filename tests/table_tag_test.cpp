@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/platform.h"
+#include "support/cases.h"
 #include "support/files.h"
 #include "vormik.h"
 #include "vormik.hpp"
@@ -69,10 +70,7 @@ const Case kCases[] = {
 
 TEST(DeleteTableTag, CasesWorkedOutByHand) {
   for (const Case& c : kCases) {
-    const Output out = DeleteTableTag(View(c.input), c.selection);
-    EXPECT_TRUE(out.written) << c.why;
-    EXPECT_EQ(out.value, 1) << c.why;
-    EXPECT_EQ(ToString(out.bytes), c.expected) << c.why;
+    testing::ExpectWritten(DeleteTableTag(View(c.input), c.selection), c.expected, c.why);
   }
 }
 
