@@ -126,6 +126,10 @@ TEST(DeleteFormInfo, TheExportOnFiles) {
   testing::ExpectMissingInputWritesNothing(
       dir, [](const char* in, const char* out) { return fHtmlDeleteFormInfo(in, out, VORMIK_FORM_ALL, 0); });
 
+  testing::ExpectFailedWriteKeepsOldOutput(dir, "<form>kept</form>", [](const char* in, const char* out) {
+    return fHtmlDeleteFormInfo(in, out, VORMIK_FORM_ALL, 0);
+  });
+
   // The output may be the input file itself.
   testing::WriteFile(dir.File("same.html"), std::string("<input>kept"));
   ASSERT_EQ(fHtmlDeleteFormInfo(dir.File("same.html").c_str(), dir.File("same.html").c_str(), 1, 0), 1);

@@ -174,6 +174,8 @@ TEST(DeleteImgTag, TheExportOnFiles) {
 
   testing::ExpectMissingInputWritesNothing(
       dir, [](const char* in, const char* out) { return fHtmlDeleteImgTag(in, out, nullptr, 0, 0, 0); });
+  testing::ExpectFailedWriteKeepsOldOutput(
+      dir, "a<img>b", [](const char* in, const char* out) { return fHtmlDeleteImgTag(in, out, nullptr, 0, 0, 0); });
 }
 
 TEST(DeleteImgTag, AWorkingBufferThatCannotBeAllocatedGivesZeroAndNoOutput) {

@@ -138,6 +138,9 @@ TEST(DeleteNothingEndTag, TheExportOnFiles) {
   testing::ExpectMissingInputWritesNothing(
       dir, [](const char* in, const char* out) { return fHtmlDeleteNothingEndTag(in, out, 0, 0); });
 
+  testing::ExpectFailedWriteKeepsOldOutput(
+      dir, "a</p>b", [](const char* in, const char* out) { return fHtmlDeleteNothingEndTag(in, out, 0, 0); });
+
   // The output may be the input file itself.
   testing::WriteFile(dir.File("same.html"), std::string("a</p>b"));
   ASSERT_EQ(fHtmlDeleteNothingEndTag(dir.File("same.html").c_str(), dir.File("same.html").c_str(), 0, 0), 1);

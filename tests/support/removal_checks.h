@@ -88,4 +88,24 @@ inline void ExpectAllocationFailuresWriteNothing(const ScratchDir& dir, std::str
   }
 }
 
+// A write that comes up short, or a length change that fails, gives 0, and
+// an existing output keeps its old bytes. `input` must give a non-empty
+// output.
+inline void ExpectFailedWriteKeepsOldOutput(const ScratchDir& dir, std::string_view input, const FileExport& run) {
+  const std::string in = dir.File("in.html");
+  const std::string out = dir.File("out.html");
+  WriteFile(in, input);
+  for (int fault = 0; fault < 2; ++fault) {
+    WriteFile(out, std::string_view("old output, longer than the new one"));
+    platform::FaultPlan plan;
+    if (fault == 0) plan.short_write_at = 1;
+    if (fault == 1) plan.fail_at[static_cast<int>(platform::Call::kSetLength)] = 1;
+    platform::InstallFaultPlan(plan);
+    const std::int32_t result = run(in.c_str(), out.c_str());
+    platform::ClearFaultPlan();
+    EXPECT_EQ(result, 0) << "fault " << fault;
+    EXPECT_EQ(ReadFile(out), ToBytes("old output, longer than the new one")) << "fault " << fault;
+  }
+}
+
 }  // namespace vormik::testing
