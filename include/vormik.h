@@ -48,7 +48,19 @@
 #define VORMIK_OFFICE_EXCEL 2
 #define VORMIK_OFFICE_POWERPOINT 3
 
-/* Kind flags of fHtmlDeleteFormInfo are listed with the function. */
+/* Kind flags of fHtmlDeleteFormInfo, one bit per form control; other bits
+ * are ignored. */
+#define VORMIK_FORM_INPUT 0x1
+#define VORMIK_FORM_FORM 0x2
+#define VORMIK_FORM_BUTTON 0x4
+#define VORMIK_FORM_TEXTAREA 0x8
+#define VORMIK_FORM_SELECT 0x10
+#define VORMIK_FORM_OPTION 0x20
+#define VORMIK_FORM_OPTGROUP 0x40
+#define VORMIK_FORM_LABEL 0x80
+#define VORMIK_FORM_FIELDSET 0x100
+#define VORMIK_FORM_LEGEND 0x200
+#define VORMIK_FORM_ALL 0x3FF
 
 /* A file named by its full path, the record's leading member. */
 typedef struct FolderFileName {
@@ -63,7 +75,8 @@ extern "C" {
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteMarqueeTag(const char* input, const char* output, int32_t reserved1,
                                                      int32_t reserved2);
 
-/* Removes the tags of the form controls that `kinds` selects. */
+/* Removes the tags of the form controls that `kinds` (VORMIK_FORM_ flags)
+ * selects. */
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteFormInfo(const char* input, const char* output, int32_t kinds,
                                                    int32_t reserved);
 
