@@ -151,7 +151,11 @@ VORMIK_API int32_t VORMIK_CALL fCheckOfficeApp(const char* path);
  * which a C++ compiler of the Microsoft kind gives this declaration by itself;
  * elsewhere the declaration names the symbol.
  */
-#if defined(_WIN32)
+#if defined(_WIN32) && !defined(_WIN64) && defined(VORMIK_BUILDING)
+/* The DLL's own definition: its linker looks the export table's names up
+ * with the '_' that 32-bit Windows puts in front of C names. */
+#define VORMIK_UNION_SYMBOL "\"_?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z\""
+#elif defined(_WIN32)
 #define VORMIK_UNION_SYMBOL "\"?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z\""
 #else
 /* The library is linked under a stand-in name, '$' for '@', which its build
