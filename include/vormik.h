@@ -166,11 +166,18 @@ VORMIK_API int32_t VORMIK_CALL fCheckOfficeApp(const char* path);
 VORMIK_API long VORMIK_CALL fHtmlUnionHtml(FolderFileName* first, FolderFileName* second, short reserved1,
                                            short reserved2);
 #elif defined(_WIN32) || defined(VORMIK_BUILDING)
+/* On Windows, without dllimport: the import library's stub of that name
+ * calls the DLL (a dllimport reference would prefix a quoted name). */
+#if defined(_WIN32)
+#define VORMIK_UNION_API
+#else
+#define VORMIK_UNION_API VORMIK_API
+#endif
 #ifdef __cplusplus
 extern "C" {
 #endif
-VORMIK_API int32_t VORMIK_CALL fHtmlUnionHtml(FolderFileName* first, FolderFileName* second, int16_t reserved1,
-                                              int16_t reserved2) __asm__(VORMIK_UNION_SYMBOL);
+VORMIK_UNION_API int32_t VORMIK_CALL fHtmlUnionHtml(FolderFileName* first, FolderFileName* second,
+                                                    int16_t reserved1, int16_t reserved2) __asm__(VORMIK_UNION_SYMBOL);
 #ifdef __cplusplus
 }
 #endif
