@@ -137,34 +137,57 @@ mapfile -t names < <(grep -o '{"[^"]*", k[A-Z][a-z]*}' "$source_dir/tests/window
 # VORMIK_DLL_TEST_ONLY="name ..." narrows the comparison to those exports.
 if [ -n "${VORMIK_DLL_TEST_ONLY:-}" ]; then read -r -a names <<<"$VORMIK_DLL_TEST_ONLY"; fi
 
+# Compares the native run in $work/native with the Windows run in
+# $work/windows: every results.txt line and every output file, in order.
+compare() {  # what was run
+  local only out id line
+  only=$(comm -3 <(cd "$work/native" && find . -type f | LC_ALL=C sort) <(cd "$work/windows" && find . -type f | LC_ALL=C sort))
+  [ -z "$only" ] || fail "$1: the output files differ in presence (left native only, right Windows only): $only"
+  while read -r out; do
+    cmp -s "$work/native/$out" "$work/windows/$out" && continue
+    if [ "$(basename "$out")" = results.txt ]; then
+      line=$({ cmp "$work/native/$out" "$work/windows/$out" || true; } | sed -n 's/.* line \([0-9]*\).*/\1/p')
+      echo "native:  $(sed -n "${line}p" "$work/native/$out")" >&2
+      echo "windows: $(sed -n "${line}p" "$work/windows/$out")" >&2
+      fail "$1: VORMIK.dll gives another result than the native library"
+    fi
+    id=$(basename "$out" .out)
+    echo "call: $(grep "^$id " "$work/native/$(dirname "$out")/results.txt")" >&2
+    cmp "$work/native/$out" "$work/windows/$out" >&2 || true
+    fail "$1: VORMIK.dll writes other bytes than the native library"
+  done < <(cd "$work/native" && find . -type f | LC_ALL=C sort)
+}
+
+fresh() { rm -rf "$work/native" "$work/windows" && mkdir -p "$work/native" "$work/windows"; }
+
 start=$(date +%s)
 calls=0
 for name in "${names[@]}"; do
-  rm -rf "$work/native" "$work/windows"
-  mkdir -p "$work/native" "$work/windows"
+  fresh
   "$twin" run "$library" "$name" "$work/inputs.txt" "$work/native" || fail "the native host failed on $name"
   run_wine "$host" run "$dll" "$name" "$work/inputs.txt" "$work/windows" ||
     fail "the Windows host failed on $name (exit $?; 3 is a stack mismatch)"
-  if ! cmp -s "$work/native/results.txt" "$work/windows/results.txt"; then
-    line=$({ cmp "$work/native/results.txt" "$work/windows/results.txt" || true; } | sed -n 's/.* line \([0-9]*\).*/\1/p')
-    echo "native:  $(sed -n "${line}p" "$work/native/results.txt")" >&2
-    echo "windows: $(sed -n "${line}p" "$work/windows/results.txt")" >&2
-    fail "$name: VORMIK.dll gives another result than the native library"
-  fi
-  only=$(comm -3 <(cd "$work/native" && find . -type f | LC_ALL=C sort) <(cd "$work/windows" && find . -type f | LC_ALL=C sort))
-  [ -z "$only" ] || fail "$name: the output files differ in presence (left native only, right Windows only): $only"
-  while read -r out; do
-    if ! cmp -s "$work/native/$out" "$work/windows/$out"; then
-      id=$(basename "$out" .out)
-      echo "call: $(grep "^$id " "$work/native/results.txt")" >&2
-      cmp "$work/native/$out" "$work/windows/$out" >&2 || true
-      fail "$name: VORMIK.dll writes other bytes than the native library"
-    fi
-  done < <(cd "$work/native" && find . -type f -name '*.out' | LC_ALL=C sort)
+  compare "$name"
   n=$(wc -l <"$work/native/results.txt")
   calls=$((calls + n))
   echo "$name: $n calls, same results and bytes"
 done
+
+# Four threads at once, each on its own files: the document buffers are per
+# thread in the DLL too.
+for name in fHtmlDeleteMarqueeTag fHtmlLeaveImgSrc; do
+  fresh
+  mkdir -p "$work"/native/t{0,1,2,3} "$work"/windows/t{0,1,2,3}
+  "$twin" threads "$library" "$name" "$work/inputs.txt" "$work/native" || fail "the native host failed on $name in threads"
+  run_wine "$host" threads "$dll" "$name" "$work/inputs.txt" "$work/windows" ||
+    fail "the Windows host failed on $name in threads (exit $?)"
+  compare "$name on four threads"
+  for t in 1 2 3; do
+    diff -rq "$work/native/t0" "$work/native/t$t" >/dev/null || fail "$name: the native threads disagree"
+  done
+  echo "$name: four threads at once, same results and bytes"
+done
+fresh
 rm -rf "$work/native" "$work/windows"
 echo "VORMIK.dll under Wine: $calls calls on $(wc -l <"$work/inputs.txt") inputs, all as the native library," \
      "in $(($(date +%s) - start)) s"

@@ -14,10 +14,12 @@
  * signature's is a failure (exit 3), never left to luck.
  *
  * usage: host run LIBRARY EXPORT INPUT_LIST OUTPUT_DIR
+ *        host threads LIBRARY EXPORT INPUT_LIST OUTPUT_DIR
  *        host selfcheck LIBRARY MISSING_PATH
  *   run: calls EXPORT (or "all") with its variants on every input named in
  *   INPUT_LIST (one path a line), writes each output as OUTPUT_DIR/NNNNNN.out
  *   and one log line per call to OUTPUT_DIR/results.txt.
+ *   threads: the same on four threads at once, into OUTPUT_DIR/t0 to t3.
  *   selfcheck: calls through deliberately wrong signatures and exits 0 only
  *   when the trampoline caught every one.
  */
@@ -33,6 +35,7 @@
 #define PATH_ROOM 260
 #else
 #include <dlfcn.h>
+#include <pthread.h>
 #define HOST_CALL
 #define PATH_ROOM 4096
 #endif
@@ -99,6 +102,11 @@ static void* exports_found[kExportCount];
 
 /* ---- the stack check ------------------------------------------------------ */
 
+/* Set while several threads call at once: the trampoline is one per
+ * process, so those calls go straight to the exports (the single-threaded
+ * runs check their stacks). */
+static int direct_calls;
+
 #if defined(_WIN32)
 /* The trampoline is entered by the host's own stdcall call, with the return
  * address on top and the arguments above it, and calls the export on those
@@ -124,6 +132,7 @@ __asm__(
     "  jmp *_trampoline_return\n");
 
 static void* Checked(void* function, int slots) {
+  if (direct_calls) return function;
   trampoline_target = function;
   trampoline_pushed = (uint32_t)slots * 4u;
   trampoline_after = 0;
@@ -144,7 +153,7 @@ static int stack_faults;
 /* Records a stack mismatch of the call just made. */
 static void CheckStack(const char* name, int slots) {
 #if defined(_WIN32)
-  if (Popped() != (uint32_t)slots * 4u) {
+  if (!direct_calls && Popped() != (uint32_t)slots * 4u) {
     fprintf(stderr, "host: stack mismatch: %s took %u bytes of arguments, its signature pushes %u\n", name,
             (unsigned)Popped(), (unsigned)slots * 4u);
     ++stack_faults;
@@ -346,7 +355,7 @@ static int32_t Call(const Variant* v, const char* in, const char* out, const cha
       result = ((PathFn)f)(in);
       break;
     case kUnion: {
-      static HostFolderFileName first, other;
+      HostFolderFileName first, other;
       snprintf(first.path, sizeof first.path, "%s", out);
       snprintf(other.path, sizeof other.path, "%s", second);
       result = ((UnionFn)f)(&first, &other, (int16_t)v->a, (int16_t)v->b);
@@ -480,17 +489,78 @@ static int SelfCheck(const char* missing) {
 #endif
 }
 
+/* ---- threads ---------------------------------------------------------------- */
+
+enum { kThreads = 4 };
+
+typedef struct ThreadRun {
+  const char* export_name;
+  const char* list_path;
+  char out_dir[PATH_ROOM - 40];
+  int status;
+} ThreadRun;
+
+#if defined(_WIN32)
+static DWORD WINAPI ThreadMain(LPVOID data) {
+#else
+static void* ThreadMain(void* data) {
+#endif
+  ThreadRun* run = (ThreadRun*)data;
+  run->status = Run(run->export_name, run->list_path, run->out_dir);
+  return 0;
+}
+
+/* The same calls as `run` on kThreads threads at once, each into its own
+ * folder OUTPUT_DIR/tN (which must exist): every thread must get what one
+ * thread alone gets. */
+static int RunThreads(const char* export_name, const char* list_path, const char* out_dir) {
+  ThreadRun runs[kThreads];
+  direct_calls = 1;
+#if defined(_WIN32)
+  HANDLE threads[kThreads];
+#else
+  pthread_t threads[kThreads];
+#endif
+  for (int t = 0; t < kThreads; ++t) {
+    runs[t].export_name = export_name;
+    runs[t].list_path = list_path;
+    snprintf(runs[t].out_dir, sizeof runs[t].out_dir, "%s/t%d", out_dir, t);
+    runs[t].status = 2;
+#if defined(_WIN32)
+    threads[t] = CreateThread(NULL, 0, ThreadMain, &runs[t], 0, NULL);
+    if (threads[t] == NULL) return 2;
+#else
+    if (pthread_create(&threads[t], NULL, ThreadMain, &runs[t]) != 0) return 2;
+#endif
+  }
+  int status = 0;
+  for (int t = 0; t < kThreads; ++t) {
+#if defined(_WIN32)
+    WaitForSingleObject(threads[t], INFINITE);
+    CloseHandle(threads[t]);
+#else
+    pthread_join(threads[t], NULL);
+#endif
+    if (runs[t].status != 0) status = runs[t].status;
+  }
+  return status;
+}
+
 int main(int argc, char** argv) {
   if (argc == 6 && strcmp(argv[1], "run") == 0) {
     if (!LoadAll(argv[2])) return 2;
     return Run(argv[3], argv[4], argv[5]);
+  }
+  if (argc == 6 && strcmp(argv[1], "threads") == 0) {
+    if (!LoadAll(argv[2])) return 2;
+    return RunThreads(argv[3], argv[4], argv[5]);
   }
   if (argc == 4 && strcmp(argv[1], "selfcheck") == 0) {
     if (!LoadAll(argv[2])) return 2;
     return SelfCheck(argv[3]);
   }
   fprintf(stderr,
-          "usage: host run LIBRARY EXPORT|all INPUT_LIST OUTPUT_DIR\n"
+          "usage: host run|threads LIBRARY EXPORT|all INPUT_LIST OUTPUT_DIR\n"
           "       host selfcheck LIBRARY MISSING_PATH\n");
   return 2;
 }
