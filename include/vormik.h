@@ -164,7 +164,11 @@ VORMIK_API int32_t VORMIK_CALL fCheckOfficeApp(const char* path);
  * which a C++ compiler of the Microsoft kind gives this declaration by itself;
  * elsewhere the declaration names the symbol.
  */
-#if defined(_WIN32)
+#if defined(_WIN32) && !defined(_WIN64) && defined(VORMIK_BUILDING)
+/* The DLL's own definition: its linker looks the export table's names up
+ * with the '_' that 32-bit Windows puts in front of C names. */
+#define VORMIK_UNION_SYMBOL "\"_?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z\""
+#elif defined(_WIN32)
 #define VORMIK_UNION_SYMBOL "\"?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z\""
 #else
 /* The library is linked under a stand-in name, '$' for '@', which its build
@@ -175,11 +179,18 @@ VORMIK_API int32_t VORMIK_CALL fCheckOfficeApp(const char* path);
 VORMIK_API long VORMIK_CALL fHtmlUnionHtml(FolderFileName* first, FolderFileName* second, short reserved1,
                                            short reserved2);
 #elif defined(_WIN32) || defined(VORMIK_BUILDING)
+/* On Windows, without dllimport: the import library's stub of that name
+ * calls the DLL (a dllimport reference would prefix a quoted name). */
+#if defined(_WIN32)
+#define VORMIK_UNION_API
+#else
+#define VORMIK_UNION_API VORMIK_API
+#endif
 #ifdef __cplusplus
 extern "C" {
 #endif
-VORMIK_API int32_t VORMIK_CALL fHtmlUnionHtml(FolderFileName* first, FolderFileName* second, int16_t reserved1,
-                                              int16_t reserved2) __asm__(VORMIK_UNION_SYMBOL);
+VORMIK_UNION_API int32_t VORMIK_CALL fHtmlUnionHtml(FolderFileName* first, FolderFileName* second,
+                                                    int16_t reserved1, int16_t reserved2) __asm__(VORMIK_UNION_SYMBOL);
 #ifdef __cplusplus
 }
 #endif
