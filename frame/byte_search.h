@@ -1,0 +1,76 @@
+// The search for the next byte that can matter to a scan: many bytes at a
+// time, with SSE2 where the target has it (x86-64, and 32-bit x86 built with
+// SSE2) and a word-at-a-time form elsewhere. Every form gives the same
+// answer as the plain loop `while (from < to && !IsOneOf(doc[from])) ++from`.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define VORMIK_HAVE_SSE2 1
+#include <emmintrin.h>
+#endif
+
+namespace vormik {
+
+namespace detail {
+
+template <std::uint8_t... kBytes>
+inline bool IsOneOf(std::uint8_t b) {
+  return ((b == kBytes) || ...);
+}
+
+// Word-at-a-time: a byte of `word` equal to b shows as a set high bit.
+inline std::uint64_t MatchMask(std::uint64_t word, std::uint8_t b) {
+  constexpr std::uint64_t kLow = 0x0101010101010101ull;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t x = word ^ (kLow * b);
+  return (x - kLow) & ~x & kHigh;
+}
+
+}  // namespace detail
+
+// The word-at-a-time form, for targets without SSE2 (and as the test's
+// second opinion on those that have it).
+template <std::uint8_t... kBytes>
+inline std::uint32_t FindAnyOfPortable(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to) {
+  while (from + 8 <= to) {
+    std::uint64_t word;
+    std::memcpy(&word, doc + from, 8);
+    // Only a hit's lowest set bit is exact (borrows run upward), so a word
+    // with a hit is finished byte by byte.
+    if ((detail::MatchMask(word, kBytes) | ...) != 0) break;
+    from += 8;
+  }
+  while (from < to && !detail::IsOneOf<kBytes...>(doc[from])) ++from;
+  return from;
+}
+
+#if defined(VORMIK_HAVE_SSE2)
+template <std::uint8_t... kBytes>
+inline std::uint32_t FindAnyOfSse2(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to) {
+  while (from + 16 <= to) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doc + from));
+    __m128i hit = _mm_setzero_si128();
+    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(kBytes))))), ...);
+    const int bits = _mm_movemask_epi8(hit);
+    if (bits != 0) return from + static_cast<std::uint32_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+    from += 16;
+  }
+  while (from < to && !detail::IsOneOf<kBytes...>(doc[from])) ++from;
+  return from;
+}
+#endif
+
+// First position in [from, to) whose byte is one of kBytes, or `to`.
+template <std::uint8_t... kBytes>
+inline std::uint32_t FindAnyOf(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to) {
+#if defined(VORMIK_HAVE_SSE2)
+  return FindAnyOfSse2<kBytes...>(doc, from, to);
+#else
+  return FindAnyOfPortable<kBytes...>(doc, from, to);
+#endif
+}
+
+}  // namespace vormik

@@ -1,0 +1,41 @@
+// The many-bytes-at-a-time search against the plain loop.
+#include "frame/byte_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace vormik {
+namespace {
+
+template <std::uint8_t... kBytes>
+std::uint32_t Plain(const std::vector<std::uint8_t>& d, std::uint32_t from, std::uint32_t to) {
+  while (from < to && !((d[from] == kBytes) || ...)) ++from;
+  return from;
+}
+
+TEST(FindAnyOf, AgreesWithThePlainLoopAtEveryStartAndEnd) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::uint8_t> d(static_cast<std::size_t>(random() % 80));
+    // Sparse hits among bytes that are near misses ('=' '?' ';' and 0x80 up).
+    for (auto& b : d) {
+      const unsigned r = random() % 40;
+      b = r == 0 ? '<' : r == 1 ? '>' : r == 2 ? '-' : static_cast<std::uint8_t>("=?;\x80\xBC\xBE ab"[r % 9]);
+    }
+    const auto n = static_cast<std::uint32_t>(d.size());
+    for (std::uint32_t from = 0; from <= n; ++from) {
+      for (std::uint32_t to = from; to <= n; to += 7) {
+        ASSERT_EQ((FindAnyOf<'<'>(d.data(), from, to)), (Plain<'<'>(d, from, to)));
+        ASSERT_EQ((FindAnyOf<'<', '>'>(d.data(), from, to)), (Plain<'<', '>'>(d, from, to)));
+        ASSERT_EQ((FindAnyOf<'<', '>', '-'>(d.data(), from, to)), (Plain<'<', '>', '-'>(d, from, to)));
+        ASSERT_EQ((FindAnyOfPortable<'<', '>'>(d.data(), from, to)), (Plain<'<', '>'>(d, from, to)));
+        ASSERT_EQ((FindAnyOfPortable<'-'>(d.data(), from, to)), (Plain<'-'>(d, from, to)));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vormik

@@ -1,0 +1,134 @@
+// The scanner primitives and the deletion machinery, on small buffers.
+#include "frame/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vormik {
+namespace {
+
+// A document as the loader leaves it: the text and two zero bytes.
+std::vector<std::uint8_t> Doc(std::string_view text) {
+  std::vector<std::uint8_t> d(text.begin(), text.end());
+  d.push_back(0);
+  d.push_back(0);
+  return d;
+}
+
+TEST(MatchLiteral, FoldsTheDocumentsCapitalsOnly) {
+  struct Case { const char* text; std::uint32_t at; const char* literal; int want; const char* why; };
+  const Case cases[] = {
+      {"<MARQUEE>", 0, "<marquee", 1, "capitals fold to the lower-case literal"},
+      {"<MarQuee", 0, "<marquee", 1, "mixed case folds too"},
+      {"<marquee", 0, "<Marquee", 0, "a literal with a capital matches nothing"},
+      {"x<marq", 1, "<marquee", 0, "cut off by the end of the document"},
+      {"<marqueex", 0, "<marquee", 1, "a prefix test: further letters may follow"},
+      {"[marquee", 0, "{marquee", 0, "only A-Z fold: '[' is not '{'"},
+      {"\xC1", 0, "\xE1", 0, "bytes from 0x80 up are not folded"},
+  };
+  for (const Case& c : cases) {
+    const auto d = Doc(c.text);
+    EXPECT_EQ(MatchLiteral(d.data(), c.at, c.literal), c.want) << c.why;
+  }
+}
+
+TEST(IsCommentMarker, OpenerAndCloserAreExactBytes) {
+  const auto d = Doc("<!-- x -->");
+  EXPECT_EQ(IsCommentMarker(d.data(), 1, kCommentOpener), 1);
+  EXPECT_EQ(IsCommentMarker(d.data(), 0, kCommentOpener), 0);
+  EXPECT_EQ(IsCommentMarker(d.data(), 7, kCommentCloser), 1);
+  EXPECT_EQ(IsCommentMarker(d.data(), 6, kCommentCloser), 0);
+  EXPECT_EQ(IsCommentMarker(d.data(), 1, 2), 0) << "any other kind gives 0";
+  EXPECT_EQ(IsCommentMarker(d.data(), 7, kCommentOpener), 0);
+}
+
+TEST(MatchAttributeName, NeedsABlankBeforeAndAnEqualsRightAfter) {
+  struct Case { const char* text; std::uint32_t at; int want; const char* why; };
+  const Case cases[] = {
+      {"<img src=a>", 5, 1, "space before, '=' after"},
+      {"<img\tSRC=a>", 5, 1, "tab before, capitals fold"},
+      {"<img\nsrc=a>", 5, 1, "LF before"},
+      {"<img\rsrc=a>", 5, 1, "CR before"},
+      {"<img src =a>", 5, 0, "a blank before the '=' is not allowed"},
+      {"<imgxsrc=a>", 5, 0, "glued to the byte before"},
+      {"<img srcset=a>", 5, 0, "the byte after the name must be '='"},
+  };
+  for (const Case& c : cases) {
+    const auto d = Doc(c.text);
+    EXPECT_EQ(MatchAttributeName(d.data(), c.at, "src"), c.want) << c.why;
+  }
+}
+
+TEST(IsAttributeStart, ALetterBehindABlank) {
+  const auto d = Doc("<a href b\t1 \xE3");
+  EXPECT_EQ(IsAttributeStart(d.data(), 3), 1);
+  EXPECT_EQ(IsAttributeStart(d.data(), 4), 0) << "no blank before";
+  EXPECT_EQ(IsAttributeStart(d.data(), 8), 1);
+  EXPECT_EQ(IsAttributeStart(d.data(), 10), 0) << "a digit is no letter";
+  EXPECT_EQ(IsAttributeStart(d.data(), 12), 0) << "a byte above 0x7F is no letter";
+}
+
+TEST(IsTagDelimiter, LineEndsSpaceAndCloserButNotTab) {
+  for (int b = 0; b < 256; ++b) {
+    const bool want = b == '\n' || b == '\r' || b == ' ' || b == '>';
+    EXPECT_EQ(IsTagDelimiter(static_cast<std::uint8_t>(b)), want ? 1 : 0) << b;
+  }
+}
+
+TEST(AppendLiteral, ReturnsTheIndexPastTheUnwrittenNul) {
+  std::uint8_t buf[16] = {};
+  std::fill(std::begin(buf), std::end(buf), 'x');
+  const std::uint32_t next = AppendLiteral(buf, 2, "<tr>");
+  EXPECT_EQ(next, 7u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 8), "xx<tr>xx") << "the NUL is not written";
+}
+
+TEST(MarkRanges, MarksEachDroppedHalfWhoseStartIsNotBehindItsEnd) {
+  std::vector<std::uint8_t> mask(12, ' ');
+  TagRange ranges[3] = {};
+  ranges[0] = {0, 0, 1, 3, 4, 1, 1};    // both halves
+  ranges[1] = {0, 8, 6, 9, 9, 1, 1};    // opening half backwards: only the closing one
+  ranges[2] = {0, 10, 10, 11, 11, 0, 1};  // opening half not dropped
+  MarkRanges(ranges, 3, mask.data());
+  EXPECT_EQ(std::string(mask.begin(), mask.end()), "11 11    1 1");
+}
+
+TEST(CompactKept, KeepsSpacesAndZeroesTwoBytesBehindWhenRoomAllows) {
+  const std::string source = "abcdef";
+  const std::string mask = " 1 11 ";
+  std::vector<std::uint8_t> dest(6, 'z');
+  const std::uint32_t m = CompactKept(reinterpret_cast<const std::uint8_t*>(mask.data()),
+                                      reinterpret_cast<const std::uint8_t*>(source.data()), dest.data(), 6);
+  EXPECT_EQ(m, 3u);
+  EXPECT_EQ(std::string(dest.begin(), dest.end()), std::string("acf\0\0z", 6));
+
+  // Nothing deleted: no zero is written, as m and m + 1 lie at or behind n.
+  std::vector<std::uint8_t> same(3, 'z');
+  EXPECT_EQ(CompactKept(reinterpret_cast<const std::uint8_t*>("   "),
+                        reinterpret_cast<const std::uint8_t*>("abc"), same.data(), 3), 3u);
+  EXPECT_EQ(std::string(same.begin(), same.end()), "abc");
+}
+
+TEST(TagTracker, CommentsHideTagsAndTheFirstCloserEndsThem) {
+  // Which positions does the tracker hand to a filter as tag ends?
+  struct Case { const char* text; std::string ends; const char* why; };
+  const Case cases[] = {
+      {"<a>", "  E", "a plain tag ends at its '>'"},
+      {"<!-- > -->x>", "         E E", "a '>' in a comment ends nothing; the closer's '>' ends the tag state"},
+      {"<!-->a>", "    E E", "'<!-->' is a complete comment"},
+      {"a>b", " E ", "a '>' outside any tag is still a tag end"},
+      {"-->", "  E", "a closer outside a comment changes nothing"},
+  };
+  for (const Case& c : cases) {
+    const auto d = Doc(c.text);
+    TagTracker tags;
+    std::string ends;
+    for (std::uint32_t i = 0; i + 2 < d.size(); ++i) ends += tags.Step(d.data(), i) == TagStep::kTagEnds ? 'E' : ' ';
+    EXPECT_EQ(ends, c.ends) << c.text << ": " << c.why;
+  }
+}
+
+}  // namespace
+}  // namespace vormik

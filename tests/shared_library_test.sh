@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The shared library as a host in another language sees it: its export list,
+# and fHtmlDeleteMarqueeTag called by name from Python on the corpus pages,
+# checked against an independent reading of the marquee rules.
+set -euo pipefail
+lib=${VORMIK_LIBRARY:?}
+here=$(cd "$(dirname "$0")" && pwd)
+
+expected=$(cat <<'LIST'
+?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z
+fCheckOfficeApp
+fHtmlChangeBR
+fHtmlChange_nbsp
+fHtmlCheckAndCharset
+fHtmlCheckColSpan
+fHtmlDeleteBRTag
+fHtmlDeleteFormInfo
+fHtmlDeleteImgTag
+fHtmlDeleteMarqueeTag
+fHtmlDeleteNothingEndTag
+fHtmlDeleteOutSideTableTag
+fHtmlDeleteSelectCommentData
+fHtmlDeleteTableTag
+fHtmlGetCharset
+fHtmlLeaveImgSrc
+fHtmlLeaveLinkTag
+fHtmlLeaveSelectCommentData
+fHtmlLeaveTableOnlyTag
+LIST
+)
+actual=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TtWw]$/ {print $3}' | LC_ALL=C sort)
+if [ "$actual" != "$(printf '%s\n' "$expected" | LC_ALL=C sort)" ]; then
+  echo "export list differs:"; diff <(printf '%s\n' "$expected" | LC_ALL=C sort) <(printf '%s\n' "$actual") || true
+  exit 1
+fi
+echo "export list: 19 names, nothing else"
+
+# A library built with the sanitizers needs their runtimes loaded first in a
+# program that was not.
+if ldd "$lib" | grep -q libasan; then
+  export LD_PRELOAD="$(cc -print-file-name=libasan.so) $(cc -print-file-name=libubsan.so)"
+  export ASAN_OPTIONS=detect_leaks=0
+fi
+
+python3 "$here/marquee_reference.py" "$lib" "${VORMIK_CORPUS_DIR:-}"
+
+# A C program built against the header and linked to the library, calling an
+# export and the union (found by its decorated name).
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cat > "$work/host.c" <<'C'
+#include <stdio.h>
+#include <string.h>
+#include "vormik.h"
+int main(int argc, char** argv) {
+  FolderFileName first, second;
+  (void)argc;
+  if (fHtmlDeleteMarqueeTag(argv[1], argv[2], 0, 0) != 1) return 1;
+  memset(&first, 0, sizeof first);
+  memset(&second, 0, sizeof second);
+  strcpy(first.path, argv[2]);
+  strcpy(second.path, argv[3]);
+  return (int)fHtmlUnionHtml(&first, &second, 0, 0);
+}
+C
+cc -std=c99 -Wall -Wextra -Werror -I"$VORMIK_SOURCE_DIR/include" "$work/host.c" -o "$work/host" \
+   -L"$(dirname "$lib")" -l:"$(basename "$lib")" -Wl,-rpath,"$(dirname "$lib")"
+printf 'a<marquee>b</marquee>c' > "$work/in.html"
+printf '<html><head></head><body>x</body></html>' > "$work/second.html"
+"$work/host" "$work/in.html" "$work/out.html" "$work/second.html"
+[ "$(head -c 3 "$work/out.html")" = "abc" ] || { echo "C host: wrong output"; exit 1; }
+echo "C host: built against vormik.h, called by name"
