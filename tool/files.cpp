@@ -50,10 +50,11 @@ void AddPath(const std::string& path, const InputOptions& options, std::vector<I
     files.push_back({path, "stdin.html", 0});
     return;
   }
+  // A named file that cannot be looked at stays in the list: its read fails
+  // and is reported with the other files' outcomes.
   std::error_code error;
   const auto status = fs::status(path, error);
-  if (error) throw UsageError(path + ": " + error.message());
-  if (!fs::is_directory(status)) {
+  if (error || !fs::is_directory(status)) {
     files.push_back({path, RelativeOfNamedFile(path), fs::file_size(path, error)});
     return;
   }

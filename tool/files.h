@@ -23,7 +23,7 @@ struct InputFile {
 };
 
 // The files of a batch, sorted by path, duplicates dropped. Throws
-// UsageError for a path that is not there or a folder without -r.
+// UsageError for a folder without -r or one that cannot be walked.
 std::vector<InputFile> GatherInputs(const InputOptions& options);
 
 // The whole of a file ("-": standard input), or the cause why not.

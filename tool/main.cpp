@@ -332,6 +332,10 @@ int main(int argc, char** argv) {
     subcommands.emplace_back(sub, &command);
   }
 
+  if (argc > 1 && argv[1][0] != '-' && FindCommand(argv[1]) == nullptr) {
+    std::fprintf(stderr, "vormik: unknown command '%s' (vormik --help lists them)\n", argv[1]);
+    return 2;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
