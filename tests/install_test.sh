@@ -18,6 +18,13 @@ libdir=$(dirname "$(find "$prefix" -name 'libvormik.so' | head -n 1)")
 [ -f "$libdir/pkgconfig/vormik.pc" ] || fail "vormik.pc not installed"
 [ -f "$libdir/cmake/vormik/vormikConfig.cmake" ] || fail "CMake package not installed"
 
+# A library built with the sanitizers needs their runtimes loaded first in a
+# host that is built without them.
+if ldd "$libdir/libvormik.so" | grep -q libasan; then
+  export LD_PRELOAD="$(cc -print-file-name=libasan.so) $(cc -print-file-name=libubsan.so)"
+  export ASAN_OPTIONS=detect_leaks=0
+fi
+
 page=$VORMIK_SOURCE_DIR/samples/sample.html
 "$prefix/bin/vormik" marquee "$page" "$scratch/expected.html"
 

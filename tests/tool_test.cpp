@@ -243,7 +243,8 @@ TEST(ToolFilters, ListsAndMarkersFromFiles) {
     std::vector<std::string> args;
     Output expected;
   };
-  const Bytes d = View(ToBytes(kForms));
+  const ByteVector page = ToBytes(kForms);
+  const Bytes d = View(page);
   const std::string two = "logo.gif\r\nad.png";
   const std::vector<Case> cases{
       {{"images", "--names-from", dir.File("names.txt")}, DeleteImgTag(d, two.data(), 16, 1)},

@@ -136,7 +136,7 @@ std::optional<std::string> ReadWhole(const std::string& path, std::vector<std::u
 
 std::optional<std::string> WriteReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   if (path == "-") {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+    if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) || std::fflush(stdout) != 0)
       return std::string("cannot write to standard output: ") + std::strerror(errno);
     return std::nullopt;
   }
@@ -146,7 +146,7 @@ std::optional<std::string> WriteReplacing(const std::string& path, const std::ve
                                                      std::to_string(getpid()) + "-" + std::to_string(serial++));
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) return "cannot write " + path + ": " + std::strerror(errno);
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   ok = std::fflush(file) == 0 && ok;
   int cause = errno;
   ok = std::fclose(file) == 0 && ok;
