@@ -144,6 +144,40 @@ class WorkedExamples(unittest.TestCase):
             with self.subTest(given):
                 self.assertEqual(vormik.marquee(given), want)
 
+    def test_option_words_reach_the_filters(self):
+        images = b'<img src="a.gif">x<img src="b.png">'
+        cases = [
+            (lambda: vormik.forms(b"a<input type=text>b", "input"), b"ab"),
+            (lambda: vormik.forms(b"<form>x</form>", "input"), b"<form>x</form>"),
+            (lambda: vormik.forms(b"<form>x</form>", ["form"]), b"x"),
+            (lambda: vormik.images(images, listed="a.gif"), b'x<img src="b.png">'),
+            (lambda: vormik.images(images, unlisted=["a.gif"]), b'<img src="a.gif">x'),
+            (lambda: vormik.images(images, all=True), b"x"),
+            (lambda: vormik.br(b"<p title=A>B<br></p>"), (b"<p title=A>BA</p>", "A")),
+            (lambda: vormik.br(b"x<br>y", marker="entity"), (b"x&#1;y", "&#1;")),
+            (lambda: vormik.br(b"x<br>y", marker=2), (b"xCy", "C")),
+            (lambda: vormik.br(b"x<br><br>y", runs="collapse"), (b"xAy", "A")),
+            (lambda: vormik.br(b"x<br> <br>y<br>z", runs="br"), (b"x<br>yAz", "A")),
+            (lambda: vormik.strip_br(b"a<br>b"), b"ab"),
+            (lambda: vormik.nbsp(b"a&nbsp;b"), b"a b"),
+            (lambda: vormik.cut(b"a<!--s-->b<!--e-->c", "<!--s-->", b"<!--e-->"), b"ac"),
+            (lambda: vormik.links(b'<a href="u.html">U</a>'), b'<tr><td><a href="u.html">U</a></td></tr>'),
+            (lambda: vormik.links(b'<a href="u.html">U</a>', "cells"), b"<tr><td>u.html</td><td>U</td></tr>"),
+            (lambda: vormik.charset(b'<html><head><meta charset="utf-8"></head>'), "utf-8"),
+            (lambda: vormik.charset(b"<html><head><meta charset=euc-jp></head>"), "euc-jp"),
+            (lambda: vormik.charset(b"<head><meta content='text/html; charset=Shift_JIS'>"), "shift_jis"),
+            (lambda: vormik.charset(b"<head><meta charset=iso-2022-jp>"), "iso-2022-jp"),
+            (lambda: vormik.charset(b"plain"), None),
+            (lambda: vormik.union(b"<html><body>one</body></html>", b"<html><head></head><body>two</body></html>"),
+             b"<html><body>one</body><head></head><body>two</body></html>"),
+            (lambda: vormik.run(b"<marquee><input>x&nbsp;</marquee></b>", "marquee,forms=input,nbsp,end-tags"),
+             b"x "),
+        ]
+        for number, (call, want) in enumerate(cases):
+            with self.subTest(number=number):
+                got = call()
+                self.assertEqual(tuple(got) if isinstance(got, vormik.LineBreakResult) else got, want)
+
     def test_run_applies_the_steps_in_order(self):
         self.assertEqual(vormik.run(b"<marquee>a<marquee>b</marquee></marquee>", ["marquee"]), b"ab")
         self.assertEqual(vormik.run(b"x<marquee>y</marquee>", "marquee,marquee"), b"xy")
