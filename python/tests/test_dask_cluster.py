@@ -137,6 +137,26 @@ class DaskCluster(unittest.TestCase):
             with open(target, "rb") as file:
                 self.assertTrue(file.read() == data, target)
 
+    def check_against_the_tool(self, steps):
+        """The command-line tool, where it is built, writes the same files
+        with the same bytes."""
+        tool = os.environ.get("VORMIK_TOOL")
+        if not tool or not os.access(tool, os.X_OK):
+            return
+        tool_out = self.out_dir + "-tool"
+        subprocess.run([tool, "run", "--steps", ",".join(steps), "-r", "--include", "*", "--out-dir", tool_out,
+                        "--quiet", self.inputs], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=PATIENCE)
+        ours = {os.path.relpath(os.path.join(folder, name), self.out_dir)
+                for folder, _, names in os.walk(self.out_dir) for name in names}
+        theirs = {os.path.relpath(os.path.join(folder, name), tool_out)
+                  for folder, _, names in os.walk(tool_out) for name in names}
+        self.assertEqual(ours, theirs)
+        for relative in ours:
+            with open(os.path.join(self.out_dir, relative), "rb") as a, open(os.path.join(tool_out, relative),
+                                                                               "rb") as b:
+                self.assertTrue(a.read() == b.read(), relative)
+
     def test_1_outputs_are_the_single_machine_results(self):
         for number, steps in enumerate((FULL_STEPS, ["marquee"])):
             with self.subTest(steps=steps):
@@ -144,6 +164,7 @@ class DaskCluster(unittest.TestCase):
                 want = self.single_machine(steps)
                 summary = vormik.dask.process(self.inputs, steps, self.out_dir, self.client)
                 self.check_outputs(summary, want)
+                self.check_against_the_tool(steps)
                 changed = 0
                 for path, data in want.values():
                     with open(path, "rb") as file:
