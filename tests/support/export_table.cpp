@@ -169,6 +169,15 @@ std::string UnionSecondPage() {
   return "<html>\r\n<head>\r\n<title>second</title>\r\n</head>\r\n<body>\r\nsecond body\r\n</body>\r\n</html>\r\n";
 }
 
+std::string PageFor(const ExportEntry& entry) {
+  std::string page = RichPage();
+  if (std::string_view(entry.name) == "fHtmlGetCharset") {
+    const std::string declaration = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n";
+    page.insert(page.find("<title>"), declaration);
+  }
+  return page;
+}
+
 std::string Excerpt(Bytes bytes, std::size_t limit) {
   std::string s;
   for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {

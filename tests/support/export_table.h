@@ -86,6 +86,10 @@ const ExportEntry& FindExport(std::string_view name);
 std::string RichPage();
 // The second document of a union that joins RichPage().
 std::string UnionSecondPage();
+// The page an export's own tests start from: RichPage(), with a declared
+// character set for the detection, so that its result differs from its
+// failure result.
+std::string PageFor(const ExportEntry& entry);
 
 // Compares the export on files with the same call in memory: the result, and
 // the output file (its bytes when the call wrote it; its old bytes, or its
