@@ -79,27 +79,6 @@ std::vector<const ExportEntry*> Members(Family family) {
   return members;
 }
 
-bool IsSubsequence(const std::vector<std::uint8_t>& part, const std::vector<std::uint8_t>& whole) {
-  std::size_t j = 0;
-  for (std::size_t i = 0; i < whole.size() && j < part.size(); ++i) {
-    if (whole[i] == part[j]) ++j;
-  }
-  return j == part.size();
-}
-
-bool WithinBound(const FuzzCall& call) {
-  const auto& in = call.document;
-  const auto& out = call.output.bytes;
-  switch (call.entry->bound) {
-    case testing::Bound::kSubsequence: return out.size() <= in.size() && IsSubsequence(out, in);
-    case testing::Bound::kNoLonger: return out.size() <= in.size();
-    case testing::Bound::kSameLength: return out.size() == in.size();
-    case testing::Bound::kJoined: return out.size() <= call.first.size() + in.size() + 8;
-    case testing::Bound::kOwnBuffer: return true;
-  }
-  return false;
-}
-
 // Small inputs whose hash falls in one of eight buckets also run on files.
 bool Sampled(const std::uint8_t* data, std::size_t size) {
   if (size > 4096) return false;
@@ -152,7 +131,9 @@ void RunCall(const std::uint8_t* data, std::size_t size, Family family, FuzzCall
   if (e.shape == testing::Shape::kWritesFile && !call.output.written) {
     Require(call.output.value == e.failure, call, "nothing written, yet not the failure result");
   }
-  if (call.output.written) Require(WithinBound(call), call, "the output leaves its bound");
+  if (call.output.written) {
+    Require(testing::WithinBound(e, AsBytes(call.document), AsBytes(call.first), call.output), call, "the output leaves its bound");
+  }
 
   if (!Sampled(data, size)) return;
   const Output again = e.in_memory(AsBytes(call.document), AsBytes(call.first), call.args);

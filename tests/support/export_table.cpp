@@ -178,6 +178,30 @@ std::string PageFor(const ExportEntry& entry) {
   return page;
 }
 
+namespace {
+
+bool IsSubsequence(Bytes part, Bytes whole) {
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < whole.size() && j < part.size(); ++i) {
+    if (whole[i] == part[j]) ++j;
+  }
+  return j == part.size();
+}
+
+}  // namespace
+
+bool WithinBound(const ExportEntry& entry, Bytes input, Bytes first, const Output& output) {
+  const Bytes out{output.bytes.data(), output.bytes.size()};
+  switch (entry.bound) {
+    case Bound::kSubsequence: return out.size() <= input.size() && IsSubsequence(out, input);
+    case Bound::kNoLonger: return out.size() <= input.size();
+    case Bound::kSameLength: return out.size() == input.size();
+    case Bound::kJoined: return out.size() <= first.size() + input.size() + 8;
+    case Bound::kOwnBuffer: return true;
+  }
+  return false;
+}
+
 std::string Excerpt(Bytes bytes, std::size_t limit) {
   std::string s;
   for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {

@@ -99,6 +99,10 @@ std::string PageFor(const ExportEntry& entry);
 std::string CompareFilesWithMemory(const ExportEntry& entry, const CallArgs& args, Bytes input,
                                    const std::string* old_output, const std::string& dir);
 
+// Whether a written output keeps the export's bound, for this input (and
+// the union's first document).
+bool WithinBound(const ExportEntry& entry, Bytes input, Bytes first, const Output& output);
+
 // The first bytes of `bytes`, printable, for failure messages.
 std::string Excerpt(Bytes bytes, std::size_t limit = 80);
 
