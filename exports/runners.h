@@ -6,6 +6,7 @@
 
 #include "filters/filters.h"
 #include "frame/document_io.h"
+#include "frame/platform.h"
 #include "vormik.hpp"
 
 namespace vormik {
@@ -19,7 +20,9 @@ std::int32_t RunFileFilter(const char* input, const char* output, LoadSizing siz
   const std::int64_t loaded = LoadDocument(input, sizing.extra, sizing.mode);
   if (loaded >= 0) {
     const FilterRun run = core(static_cast<std::uint32_t>(loaded));
-    if (run.ok && SaveResult(output, ResultText, run.length) == 1) result = run.value;
+    const std::uint8_t* bytes = run.own_result != nullptr ? run.own_result : ResultText;
+    if (run.ok && SaveResult(output, bytes, run.length) == 1) result = run.value;
+    platform::FreeMemory(run.own_result);
   }
   ReleaseDocument();
   return result;
@@ -32,11 +35,13 @@ Output RunMemoryFilter(Bytes document, LoadSizing sizing, Core&& core) {
   const std::int64_t loaded = LoadDocumentFromMemory(document.data(), document.size(), sizing.extra, sizing.mode);
   if (loaded >= 0) {
     const FilterRun run = core(static_cast<std::uint32_t>(loaded));
+    const std::uint8_t* bytes = run.own_result != nullptr ? run.own_result : ResultText;
     if (run.ok) {
       out.value = run.value;
       out.written = true;
-      out.bytes.assign(ResultText, ResultText + run.length);
+      out.bytes.assign(bytes, bytes + run.length);
     }
+    platform::FreeMemory(run.own_result);
   }
   ReleaseDocument();
   return out;

@@ -14,6 +14,11 @@ struct FilterRun {
   std::uint32_t length = 0;
   // The export's result once the output has been written.
   std::int32_t value = 1;
+  // Null: the output is at the start of ResultText. Otherwise a buffer that
+  // the core allocated with platform::AllocateZeroed because ResultText was
+  // too small for the output: the output is at its start, and the runner
+  // frees it once the output has been written or refused.
+  std::uint8_t* own_result = nullptr;
 };
 
 }  // namespace vormik

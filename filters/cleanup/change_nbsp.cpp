@@ -1,9 +1,66 @@
 // Non-breaking-space replacement.
-// Not built yet: the export gives its failure result.
+//
+// Replaces every "&nbsp;" (capitals folded) whose '&' lies in the text by one
+// space (0x20). Tags and comments are copied as they are: a tag from its '<'
+// up to the byte before the '>' that ends it, a comment from "<!--" through
+// the byte before its "-->"; a '<' that meets no '>' keeps everything behind
+// it. No other entity is touched.
+// Result: 1 (the output is written, whether or not anything was replaced).
+// Cost: one forward walk of the document, no working buffer.
 #include "filters/filters.h"
+#include "frame/document_io.h"
+#include "frame/scanner.h"
 
 namespace vormik {
 
-FilterRun ChangeNbsp(std::uint32_t) { return FilterRun{}; }
+FilterRun ChangeNbsp(std::uint32_t loaded) {
+  // The output is never longer than the document.
+  if (loaded < 2 || ResultSize < loaded) return FilterRun{};
+  const std::uint8_t* doc = SourceText;
+  std::uint8_t* out = ResultText;
+  // A tag's state ends at the byte before its '>', a comment's at the byte
+  // before its "-->".
+  bool in_tag = false;
+  bool in_comment = false;
+  std::uint32_t o = 0;
+  std::uint32_t i = 0;
+  while (i < loaded) {
+    // Outside a tag only a '<' changes the tracking and only a '&' can begin
+    // the entity: the bytes before the next of them are copied at once.
+    if (!in_tag) {
+      while (i < loaded && doc[i] != '<' && doc[i] != '&') out[o++] = doc[i++];
+      if (i == loaded) break;
+    }
+    const bool at_open = doc[i] == '<';
+    const bool reached_in_tag = in_tag;
+    // 1. A '<' opens a tag, and a comment when "!--" follows it.
+    if (at_open) {
+      in_tag = true;
+      if (i + 1 < loaded && IsCommentMarker(doc, i + 1, kCommentOpener)) in_comment = true;
+    }
+    // 2. At a '<' or in a tag: "-->" at the next byte ends the comment, then
+    //    a '>' at the next byte outside a comment ends the tag. The last byte
+    //    has nothing behind it.
+    if ((at_open || in_tag) && i + 1 < loaded) {
+      if (IsCommentMarker(doc, i + 1, kCommentCloser)) in_comment = false;
+      if (doc[i + 1] == '>' && !in_comment) in_tag = false;
+    }
+    if ((at_open || reached_in_tag) && in_tag) {
+      out[o++] = doc[i++];
+    } else if (MatchLiteral(doc, i, "&nbsp;")) {
+      out[o++] = ' ';
+      i += 6;
+    } else {
+      out[o++] = doc[i++];
+    }
+  }
+  FilterRun run;
+  run.ok = true;
+  // The two zero bytes behind the document are copied last; they are not
+  // part of the output.
+  run.length = o - 2;
+  run.value = 1;
+  return run;
+}
 
 }  // namespace vormik

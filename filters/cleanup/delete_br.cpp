@@ -1,9 +1,43 @@
 // Line-break tag removal.
-// Not built yet: the export gives its failure result.
+//
+// Deletes every "<br>" of the document (capitals folded), wherever it stands:
+// in the text, in comments, in attribute values. "<br/>", "<br />" and tags
+// with attributes stay, and so does everything around a deleted tag.
+// Result: 1 when at least one tag was deleted, 0 when there was none (the
+// output, then equal to the document, is written in both cases).
+// Cost: one forward walk of the document, no working buffer.
+#include "filters/cleanup/copy_until.h"
 #include "filters/filters.h"
+#include "frame/document_io.h"
+#include "frame/scanner.h"
 
 namespace vormik {
 
-FilterRun DeleteBRTag(std::uint32_t) { return FilterRun{}; }
+FilterRun DeleteBRTag(std::uint32_t loaded) {
+  // The output is never longer than the document.
+  if (loaded < 2 || ResultSize < loaded) return FilterRun{};
+  const std::uint8_t* doc = SourceText;
+  std::uint8_t* out = ResultText;
+  bool deleted = false;
+  std::uint32_t o = 0;
+  std::uint32_t i = 0;
+  while (i < loaded) {
+    // Only a '<' can begin the tag.
+    if (!CopyUntil(doc, loaded, '<', i, out, o)) break;
+    if (MatchLiteral(doc, i, "<br>")) {
+      i += 4;
+      deleted = true;
+    } else {
+      out[o++] = doc[i++];
+    }
+  }
+  FilterRun run;
+  run.ok = true;
+  // The two zero bytes behind the document are copied last; they are not
+  // part of the output.
+  run.length = o - 2;
+  run.value = deleted ? 1 : 0;
+  return run;
+}
 
 }  // namespace vormik

@@ -1,9 +1,82 @@
 // Image source extraction.
-// Not built yet: the export gives its failure result.
+//
+// Keeps only the addresses of a document's images: for each image start tag
+// ("<img" followed by a tab, LF, CR, space or '>', outside comments) whose
+// "src" value stands in quotation marks, one row "<tr><td>", the value,
+// "</td></tr>", the rows side by side and every other byte dropped. Either
+// quotation mark opens the value and either closes it; a '>' closes the value
+// and the row where the tag ends first.
+// Result: 1 (an empty output when no image has a quoted src value).
+// Cost: one scan filling the RowMask (L bytes), one walk measuring the rows,
+// one writing them.
+#include "filters/extraction/list_rows.h"
 #include "filters/filters.h"
+#include "frame/scanner.h"
 
 namespace vormik {
+namespace {
 
-FilterRun LeaveImgSrc(std::uint32_t) { return FilterRun{}; }
+// Quote count of the image scan.
+enum QuoteState : std::uint32_t {
+  kNoValue = 0,     // no value open: bytes are dropped
+  kInValue = 1,     // inside the value: bytes are copied
+  kValueClosed = 2, // the value has just closed (the closing mark becomes the row's end)
+  kRowDone = 3,     // the row is done: bytes are dropped until the next image start tag
+};
+
+bool EndsImageName(std::uint8_t b) { return IsAttributeBlank(b) || b == '>'; }
+
+void ScanImages(const std::uint8_t* doc, std::uint32_t n, std::uint8_t* mask) {
+  TagTracker tags;
+  bool in_image = false;      // set at an image start tag, cleared where any tag ends
+  bool src_seen = false;      // "src=" seen in an image start tag, its value not closed yet
+  std::uint32_t quotes = kNoValue;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint8_t ch = doc[i];
+    switch (tags.Step(doc, i)) {
+      case TagStep::kTagEnds:
+        in_image = false;
+        if (quotes == kInValue) {
+          // The tag ends inside the value: its '>' closes the row.
+          mask[i] = kRowCloseAddress;
+          quotes = kNoValue;
+          src_seen = false;
+          continue;
+        }
+        break;
+      case TagStep::kInsideTag:
+        if (!in_image) {
+          if (MatchLiteral(doc, i, "<img") && EndsImageName(doc[i + 4])) {
+            in_image = true;
+            quotes = kNoValue;
+          }
+        } else if (!src_seen) {
+          src_seen = IsAttributeStart(doc, i) && MatchAttributeName(doc, i, "src");
+        } else if (ch == '"' || ch == '\'') {
+          ++quotes;
+          if (quotes == kInValue) {
+            mask[i] = kRowOpenAddress;
+          } else if (quotes == kValueClosed) {
+            mask[i] = kRowCloseAddress;
+            src_seen = false;
+          }
+        }
+        break;
+      case TagStep::kElsewhere:
+        break;
+    }
+    if (quotes == kValueClosed) {
+      quotes = kRowDone;
+    } else if (quotes != kInValue) {
+      mask[i] = kRowDrop;
+    }
+  }
+}
+
+}  // namespace
+
+FilterRun LeaveImgSrc(std::uint32_t loaded) {
+  return RunListScan(loaded, ScanImages);
+}
 
 }  // namespace vormik

@@ -1,9 +1,108 @@
 // Link list extraction.
-// Not built yet: the export gives its failure result.
+//
+// Keeps only a document's links (from "<a" followed by a tab, LF, CR, space
+// or '>', to the '>' that ends the next "</a" end tag) and writes each as one
+// table row, nothing between the rows:
+//   form 0: "<tr><td>", the link element unchanged, "</td></tr>";
+//   form 1: "<tr><td>", the href value without its quotation marks,
+//           "</td><td>", the link's content, "</td></tr>".
+// Nothing inside a comment starts or ends a link; a link without its end tag
+// runs to the end of the document. The rows always fit: when they are longer
+// than the document, the result is a buffer of their size.
+// The form is read in its low 16 bits, as a signed number; a form other than
+// 0 or 1 gives result 0 and nothing written. Otherwise the result is 1 (an
+// empty output when there is no link).
+// Cost: one scan filling the RowMask (L bytes), one walk measuring the rows,
+// one writing them.
+#include "filters/extraction/list_rows.h"
 #include "filters/filters.h"
+#include "frame/scanner.h"
 
 namespace vormik {
+namespace {
 
-FilterRun LeaveLinkTag(std::uint32_t, std::int32_t) { return FilterRun{}; }
+// Tab, LF, CR, space or '>': the bytes that may follow "<a" and "</a".
+bool EndsLinkName(std::uint8_t b) { return IsAttributeBlank(b) || b == '>'; }
+
+bool IsQuotationMark(std::uint8_t b) { return b == '"' || b == '\''; }
+
+// The link scan. In form 0 each link's '<' opens its row and the '>' of its
+// end tag closes it; in form 1 the first quotation mark after "href" opens
+// the row, the '>' of the start tag opens the content cell, and the '>' of
+// the end tag closes the row.
+void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, std::uint8_t* mask) {
+  TagTracker tags;
+  bool in_link = false;         // from the '<' of a start tag to the '>' of its end tag
+  bool in_start_tag = false;    // while the start tag of the current link is read
+  bool end_tag_seen = false;    // from "</a" to the '>' that ends that tag
+  bool drop = false;            // form 1: bytes of the link that are not written
+  bool href_seen = false;       // form 1: "href=" seen, its quotation marks counted
+  std::uint32_t quotes = 0;     // form 1: quotation marks counted since "href"
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint8_t ch = doc[i];
+    bool last_of_link = false;
+    switch (tags.Step(doc, i)) {
+      case TagStep::kTagEnds:
+        if (!whole_element && in_start_tag && in_link) mask[i] = kRowNextCell;
+        if (end_tag_seen) {
+          mask[i] = whole_element ? kRowCloseElement : kRowCloseCell;
+          end_tag_seen = false;
+          in_link = false;
+          last_of_link = true;
+        }
+        in_start_tag = false;
+        drop = false;
+        break;
+      case TagStep::kInsideTag:
+        if (!in_link) {
+          if (MatchLiteral(doc, i, "<a") && EndsLinkName(doc[i + 2])) {
+            in_link = true;
+            in_start_tag = true;
+            if (whole_element) {
+              mask[i] = kRowOpenElement;
+              drop = false;
+            } else {
+              drop = true;
+              quotes = 0;
+            }
+          }
+          break;
+        }
+        if (MatchLiteral(doc, i, "</a") && EndsLinkName(doc[i + 3])) {
+          end_tag_seen = true;
+          if (!whole_element) drop = true;
+        }
+        if (!whole_element) {
+          if (!href_seen) {
+            href_seen = IsAttributeStart(doc, i) && MatchAttributeName(doc, i, "href");
+          } else if (IsQuotationMark(ch)) {
+            ++quotes;
+            if (quotes == 1) {
+              mask[i] = kRowOpenCell;
+              drop = false;
+            } else {
+              href_seen = false;
+              drop = true;
+            }
+          }
+        }
+        break;
+      case TagStep::kElsewhere:
+        break;
+    }
+    // A byte that carries a row literal is never dropped.
+    if (mask[i] == kRowCopy && ((!in_link && !last_of_link) || (!whole_element && drop))) mask[i] = kRowDrop;
+  }
+}
+
+}  // namespace
+
+FilterRun LeaveLinkTag(std::uint32_t loaded, std::int32_t form) {
+  const auto list_form = static_cast<std::int16_t>(form);
+  if (list_form != 0 && list_form != 1) return FilterRun{};
+  return RunListScan(loaded, [&](const std::uint8_t* doc, std::uint32_t n, std::uint8_t* mask) {
+    ScanLinks(doc, n, list_form == 0, mask);
+  });
+}
 
 }  // namespace vormik

@@ -1,0 +1,23 @@
+// The fast path of the copy filters whose rules all begin at one kind of
+// byte: the bytes before the next such byte are copied at once.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace vormik {
+
+// Copies doc[i..n) up to the first `byte` (not included) to out[o..), and
+// moves i and o on by the count copied. Returns true when i stands at that
+// byte, false when the copy reached n.
+inline bool CopyUntil(const std::uint8_t* doc, std::uint32_t n, std::uint8_t byte, std::uint32_t& i,
+                      std::uint8_t* out, std::uint32_t& o) {
+  const void* hit = std::memchr(doc + i, byte, n - i);
+  const std::uint32_t stop = hit == nullptr ? n : static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(hit) - doc);
+  std::memcpy(out + o, doc + i, stop - i);
+  o += stop - i;
+  i = stop;
+  return hit != nullptr;
+}
+
+}  // namespace vormik

@@ -1,0 +1,88 @@
+// The row builder shared by the link list and the image source list: turns
+// the source and its RowMask into rows. Cost: one walk of the mask to measure
+// the rows and one to write them; nothing is allocated unless the rows are
+// longer than ResultText.
+#include "filters/extraction/list_rows.h"
+
+#include <cstring>
+
+#include "frame/document_io.h"
+#include "frame/platform.h"
+#include "frame/result_room.h"
+#include "frame/scanner.h"
+
+namespace vormik {
+namespace {
+
+// The literal that a code writes in place of its byte; null for a code that
+// writes no literal (kRowCopy copies, every other such code drops).
+const char* RowLiteral(std::uint8_t code) {
+  switch (code) {
+    case kRowOpenElement: return "<tr><td><";
+    case kRowCloseElement: return "></td></tr>";
+    case kRowOpenCell:
+    case kRowOpenAddress: return "<tr><td>";
+    case kRowNextCell: return "</td><td>";
+    case kRowCloseCell:
+    case kRowCloseAddress: return "</td></tr>";
+    default: return nullptr;
+  }
+}
+
+// Bytes that each code appends: 1 for kRowCopy, the literal's length for a
+// code with a literal, 0 for every code that drops its byte.
+struct RowLengths {
+  std::uint8_t of[256] = {};
+  RowLengths() {
+    of[kRowCopy] = 1;
+    for (int code = 0; code < 256; ++code) {
+      if (const char* literal = RowLiteral(static_cast<std::uint8_t>(code))) {
+        of[code] = static_cast<std::uint8_t>(std::strlen(literal));
+      }
+    }
+  }
+};
+
+}  // namespace
+
+std::uint8_t* AllocateRowMask(std::uint32_t loaded) {
+  auto* mask = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
+  if (mask != nullptr) std::memset(mask, kRowCopy, loaded);
+  return mask;
+}
+
+std::uint64_t ListRowsLength(const std::uint8_t* mask, std::uint32_t length) {
+  static const RowLengths lengths;
+  std::uint64_t total = 0;
+  for (std::uint32_t i = 0; i < length; ++i) total += lengths.of[mask[i]];
+  return total;
+}
+
+std::uint32_t BuildListRows(const std::uint8_t* mask, const std::uint8_t* source, std::uint8_t* destination,
+                            std::uint32_t length) {
+  std::uint32_t out = 0;
+  for (std::uint32_t i = 0; i < length; ++i) {
+    const std::uint8_t code = mask[i];
+    if (code == kRowCopy) {
+      destination[out++] = source[i];
+    } else if (const char* literal = RowLiteral(code)) {
+      // AppendLiteral counts the literal's NUL; stepping back by one leaves
+      // the write position right behind the literal's last byte.
+      out = AppendLiteral(destination, out, literal) - 1;
+    }
+  }
+  return out + 1;
+}
+
+FilterRun WriteListRows(const std::uint8_t* mask, std::uint32_t loaded) {
+  const std::uint32_t own_bytes = loaded - 2;
+  const std::uint64_t needed = ListRowsLength(mask, own_bytes);
+  FilterRun run;
+  std::uint8_t* destination = ResultRoom(needed, run);
+  if (destination == nullptr) return run;
+  run.length = BuildListRows(mask, SourceText, destination, own_bytes) - 1;
+  run.ok = true;
+  return run;
+}
+
+}  // namespace vormik

@@ -1,0 +1,219 @@
+// Line-break removal and non-breaking-space replacement: what each deletes
+// or replaces, where it leaves the bytes alone, its result, and the export.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/corpus_pages.h"
+#include "support/files.h"
+#include "support/generated_documents.h"
+#include "support/literal_rules.h"
+#include "vormik.h"
+#include "vormik.hpp"
+
+namespace vormik {
+namespace {
+
+using namespace std::string_literals;
+using testing::ToBytes;
+using testing::ToString;
+using testing::View;
+
+struct Case {
+  std::string input;
+  std::string expected;
+  std::int32_t value;
+  const char* why;
+};
+
+template <class Filter>
+void RunCases(Filter filter, const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Output out = filter(View(c.input));
+    EXPECT_TRUE(out.written);
+    EXPECT_EQ(ToString(out.bytes), c.expected);
+    EXPECT_EQ(out.value, c.value);
+  }
+}
+
+TEST(DeleteBRTag, DeletesEveryBrWhereverItStands) {
+  RunCases([](Bytes d) { return DeleteBRTag(d); },
+           {
+               {"a<br>b", "ab", 1, "in the text"},
+               {"<BR>x<Br>", "x", 1, "capitals fold"},
+               {"a<br><br>b", "ab", 1, "two adjacent tags both go"},
+               {"line<br>\r\nnext", "line\r\nnext", 1, "the line end next to it stays"},
+               {"<!-- <br> -->", "<!--  -->", 1, "inside a comment"},
+               {"<img alt='<br>'>", "<img alt=''>", 1, "inside an attribute value"},
+               {"<<br>br>>", "<br>>", 1, "one pass: a tag that the deletion forms stays"},
+               {"a<br>\0"s, "a\0"s, 1, "the document's own zero byte is kept"},
+           });
+}
+
+TEST(DeleteBRTag, LeavesOtherFormsAndReturnsZeroWhenNothingGoes) {
+  RunCases([](Bytes d) { return DeleteBRTag(d); },
+           {
+               {"<br/><br /><br clear=all>", "<br/><br /><br clear=all>", 0, "only the four-byte form"},
+               {"x<br", "x<br", 0, "cut off by the end of the document"},
+               {"no tags", "no tags", 0, "unchanged"},
+               {"\0\0"s, "\0\0"s, 0, "zero bytes of the document's own"},
+               {"", "", 0, "empty document"},
+           });
+}
+
+TEST(ChangeNbsp, ReplacesTheEntityOfTheText) {
+  RunCases([](Bytes d) { return ChangeNbsp(d); },
+           {
+               {"a&nbsp;b", "a b", 1, "in the text"},
+               {"&nbsp;&nbsp;", "  ", 1, "two in a row"},
+               {"&Nbsp;&NBSP;", "  ", 1, "capitals fold"},
+               {"<p>&nbsp;</p>", "<p> </p>", 1, "between two tags"},
+               {"<a href=x>&nbsp;", "<a href=x> ", 1, "right behind a tag's '>'"},
+               {"<>&nbsp;", "<> ", 1, "behind an empty tag"},
+               {"<!-->&nbsp;", "<!--> ", 1, "behind the shortest comment"},
+               {"\xe3\x81\x82&nbsp;\xe3\x81\x82", "\xe3\x81\x82 \xe3\x81\x82", 1, "one ASCII space in any encoding"},
+               {"&nbsp;\0"s, " \0"s, 1, "the document's own zero byte is kept"},
+           });
+}
+
+TEST(ChangeNbsp, KeepsTagsCommentsAndOtherEntities) {
+  RunCases([](Bytes d) { return ChangeNbsp(d); },
+           {
+               {"<td title='x&nbsp;y'>", "<td title='x&nbsp;y'>", 1, "inside a tag"},
+               {"<&nbsp;>", "<&nbsp;>", 1, "right behind the '<'"},
+               {"<!-- &nbsp; -->", "<!-- &nbsp; -->", 1, "inside a comment"},
+               {"<!-- a > &nbsp; -->&nbsp;", "<!-- a > &nbsp; --> ", 1, "a '>' in a comment ends nothing"},
+               {"1 < 2&nbsp;and 3 > 2", "1 < 2&nbsp;and 3 > 2", 1, "a stray '<' holds up to the next '>'"},
+               {"1 < 2&nbsp;and 3 > 2&nbsp;", "1 < 2&nbsp;and 3 > 2 ", 1, "and only that far"},
+               {"x <&nbsp;", "x <&nbsp;", 1, "a '<' that meets no '>' keeps the rest"},
+               {"&#160; &nbsp &nbsp:", "&#160; &nbsp &nbsp:", 1, "no other entity, none without ';'"},
+               {"a&nbsp", "a&nbsp", 1, "cut off by the end of the document"},
+               {"", "", 1, "empty document: result 1 all the same"},
+           });
+}
+
+// Both filters as they are stated, one position at a time.
+testing::ByteVector LiteralDeleteBR(std::string_view input) {
+  using namespace testing::literal;
+  const Doc doc = Loaded(input);
+  Doc out;
+  for (std::size_t i = 0; i < doc.size();) {
+    if (Literal(doc, i, "<br>")) {
+      i += 4;
+    } else {
+      out.push_back(doc[i++]);
+    }
+  }
+  out.resize(out.size() - 2);
+  return out;
+}
+
+testing::ByteVector LiteralChangeNbsp(std::string_view input) {
+  using namespace testing::literal;
+  const Doc doc = Loaded(input);
+  Doc out;
+  bool in_tag = false;
+  bool in_comment = false;
+  for (std::size_t i = 0; i < doc.size();) {
+    const bool reached_in_tag = in_tag;
+    TrackEarly(doc, i, in_tag, in_comment);
+    if ((doc[i] == '<' || reached_in_tag) && in_tag) {
+      out.push_back(doc[i++]);
+    } else if (Literal(doc, i, "&nbsp;")) {
+      out.push_back(' ');
+      i += 6;
+    } else {
+      out.push_back(doc[i++]);
+    }
+  }
+  out.resize(out.size() - 2);
+  return out;
+}
+
+TEST(BrNbspLiteralForm, AgreesOnGeneratedDocumentsAndPages) {
+  const auto check = [](std::string_view doc) {
+    EXPECT_TRUE(DeleteBRTag(View(doc)).bytes == LiteralDeleteBR(doc));
+    EXPECT_TRUE(ChangeNbsp(View(doc)).bytes == LiteralChangeNbsp(doc));
+  };
+  for (const std::string& doc : testing::GeneratedDocuments(3000)) {
+    SCOPED_TRACE(doc);
+    check(doc);
+  }
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    check(std::string_view(reinterpret_cast<const char*>(page.bytes.data()), page.bytes.size()));
+  });
+}
+
+// The exports around the same cores: file in, file out, and the failures.
+TEST(BrNbspExports, WriteWhatTheCoresMake) {
+  testing::ScratchDir dir;
+  const std::string in = dir.File("in.html");
+  const std::string out = dir.File("out.html");
+  testing::WriteFile(in, std::string("a<br>b&nbsp;c"));
+  testing::WriteFile(out, std::string(100, 'z'));
+  EXPECT_EQ(fHtmlDeleteBRTag(in.c_str(), out.c_str(), 0, 0), 1);
+  EXPECT_EQ(testing::ReadFile(out), ToBytes("ab&nbsp;c"));
+  EXPECT_EQ(fHtmlChange_nbsp(in.c_str(), out.c_str(), 0, 0), 1);
+  EXPECT_EQ(testing::ReadFile(out), ToBytes("a<br>b c"));
+
+  // Nothing to delete: written unchanged, and the result is 0.
+  testing::WriteFile(in, std::string("none"));
+  EXPECT_EQ(fHtmlDeleteBRTag(in.c_str(), out.c_str(), 0, 0), 0);
+  EXPECT_EQ(testing::ReadFile(out), ToBytes("none"));
+  EXPECT_EQ(fHtmlChange_nbsp(in.c_str(), in.c_str(), 0, 0), 1);
+  EXPECT_EQ(testing::ReadFile(in), ToBytes("none"));
+}
+
+TEST(BrNbspExports, FailuresReturnZeroAndWriteNothing) {
+  testing::ScratchDir dir;
+  const std::string missing = dir.File("missing.html");
+  const std::string out = dir.File("out.html");
+  EXPECT_EQ(fHtmlDeleteBRTag(missing.c_str(), out.c_str(), 0, 0), 0);
+  EXPECT_EQ(fHtmlChange_nbsp(missing.c_str(), out.c_str(), 0, 0), 0);
+  EXPECT_FALSE(testing::ReadFile(out).has_value());
+
+  const std::string in = dir.File("in.html");
+  testing::WriteFile(in, std::string("a<br>&nbsp;"));
+  const std::string unreachable = dir.File("no/such/dir/out.html");
+  EXPECT_EQ(fHtmlDeleteBRTag(in.c_str(), unreachable.c_str(), 0, 0), 0);
+  EXPECT_EQ(fHtmlChange_nbsp(in.c_str(), unreachable.c_str(), 0, 0), 0);
+}
+
+std::size_t Count(const testing::ByteVector& bytes, std::string_view what) {
+  std::size_t count = 0;
+  for (auto it = bytes.begin(); (it = std::search(it, bytes.end(), what.begin(), what.end())) != bytes.end(); ++it) {
+    ++count;
+  }
+  return count;
+}
+
+// Properties over real pages; the exports and the in-memory calls agree.
+TEST(BrNbspCorpus, PropertiesHoldOnEveryPage) {
+  testing::ScratchDir dir;
+  const std::string out = dir.File("out.html");
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const auto& bytes = page.bytes;
+    const Output deleted = DeleteBRTag(page.View());
+    ASSERT_TRUE(deleted.written);
+    EXPECT_EQ(deleted.value == 1, deleted.bytes != bytes);
+    // Four bytes go per tag, in any case of its letters, and nothing else.
+    const std::size_t tags = Count(bytes, "<br>") + Count(bytes, "<BR>") + Count(bytes, "<Br>") + Count(bytes, "<bR>");
+    EXPECT_EQ(bytes.size() - deleted.bytes.size(), 4 * tags);
+    EXPECT_EQ(fHtmlDeleteBRTag(page.path.c_str(), out.c_str(), 0, 0), deleted.value);
+    EXPECT_EQ(testing::ReadFile(out), deleted.bytes);
+
+    const Output spaced = ChangeNbsp(page.View());
+    ASSERT_TRUE(spaced.written);
+    EXPECT_EQ(spaced.value, 1);
+    EXPECT_LE(spaced.bytes.size(), bytes.size());
+    EXPECT_EQ((bytes.size() - spaced.bytes.size()) % 5, 0u) << "six bytes become one";
+    EXPECT_EQ(fHtmlChange_nbsp(page.path.c_str(), out.c_str(), 0, 0), 1);
+    EXPECT_EQ(testing::ReadFile(out), spaced.bytes);
+  });
+}
+
+}  // namespace
+}  // namespace vormik

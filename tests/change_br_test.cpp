@@ -1,0 +1,297 @@
+// Line-break conversion: the marker choice, the caller's marker, run
+// collapsing, which tags count, the result, and the export around it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/corpus_pages.h"
+#include "support/files.h"
+#include "support/generated_documents.h"
+#include "support/literal_rules.h"
+#include "vormik.h"
+#include "vormik.hpp"
+
+namespace vormik {
+namespace {
+
+using namespace std::string_literals;
+using testing::ToBytes;
+using testing::ToString;
+using testing::View;
+
+constexpr char kAlphabet[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!$%()*,./:?[]^_{}|~";
+constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+struct Case {
+  std::string input;
+  std::int32_t code;
+  std::int32_t use_marker;
+  std::int32_t run_mode;
+  std::string expected;
+  std::int32_t value;
+  const char* why;
+};
+
+void RunCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Output out = ChangeBR(View(c.input), c.code, c.use_marker, c.run_mode);
+    EXPECT_TRUE(out.written);
+    EXPECT_EQ(ToString(out.bytes), c.expected);
+    EXPECT_EQ(out.value, c.value);
+  }
+}
+
+TEST(ChangeBRMarkerChoice, LowestCodeThatTheTextDoesNotUse) {
+  RunCases({
+      {"x<br>x<br/>x<br />x", 0, 0, 0, "xAxAxAx", 1, "only x in the text: 'A', code 0"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ<br>", 0, 0, 0, "ABCDEFGHIJKLMNOPQRSTUVWXYZa", 27, "capitals used: 'a'"},
+      {kLetters + "<br>"s, 0, 0, 0, kLetters + "0"s, 53, "every letter used: '0'"},
+      {kAlphabet + "<br>"s, 0, 0, 0, kAlphabet + "&#1;"s, -1, "all 81 used: the entity form"},
+      {std::string(kAlphabet, 80) + "<br>", 0, 0, 0, std::string(kAlphabet, 80) + "~", 81, "all but '~': code 80"},
+      {"\"#&'+-;=@\\`\x7f\xe3\x81\x82<br>", 0, 0, 0, "\"#&'+-;=@\\`\x7f\xe3\x81\x82" "A", 1,
+       "bytes outside the alphabet mark nothing"},
+  });
+}
+
+TEST(ChangeBRMarkerChoice, LettersOfTagsAndCommentsDoNotCount) {
+  RunCases({
+      {"<p title=A>B<br></p>", 0, 0, 0, "<p title=A>BA</p>", 1, "the byte before a tag's '>' is a tag byte"},
+      {"<A>B<br>", 0, 0, 0, "<A>BA", 1, "a one-letter tag name"},
+      {"<!-- > A -->B<br>", 0, 0, 0, "<!-- > A -->BA", 1, "a '>' inside a comment ends no tag"},
+      {"<!--A-->B<br>", 0, 0, 0, "<!--A-->BA", 1, "the letter right before the closer"},
+      {"1 < 2 A > 0<br>", 0, 0, 0, "1 < 2 A > 0A", 1, "a stray '<' starts a tag up to the next '>'"},
+      {"<p>A</p>x<br>", 0, 0, 0, "<p>A</p>xB", 2, "a letter right behind a tag's '>' is text"},
+  });
+}
+
+TEST(ChangeBRCallerMarker, TakenWhenInRangeAndAsked) {
+  RunCases({
+      {"D<br>", 3, 1, 0, "DD", 4, "taken even though the text holds 'D'"},
+      {"a<br>", 80, 1, 0, "a~", 81, "the highest code"},
+      {"a<br>b", 0xFFFF, 1, 0, "a&#1;b", -1, "0xFFFF: the entity form"},
+      {"a<br>b", -1, 1, 0, "a&#1;b", -1, "read in its low 16 bits: 0xFFFF"},
+      {"a<br>", 0x10003, 1, 0, "aD", 4, "read in its low 16 bits: 3"},
+      {"A<br>", 81, 1, 0, "AB", 2, "81 is out of range: automatic choice"},
+      {"A<br>", 0xFFFE, 1, 0, "AB", 2, "0xFFFE is out of range: automatic choice"},
+      {"A<br>", 3, 0, 0, "AB", 2, "flag clear: automatic choice"},
+      {"A<br>", 3, 0x10000, 0, "AB", 2, "flag read in its low 16 bits: zero"},
+      {"A<br>", 3, 0x20001, 0, "AD", 4, "flag read in its low 16 bits: nonzero"},
+  });
+}
+
+TEST(ChangeBRTags, OnlyTheThreeFormsAreReplaced) {
+  RunCases({
+      {"<BR><Br /><bR/>", 0, 0, 0, "AAA", 1, "capitals fold"},
+      {"<img alt='<br>'>", 0, 0, 0, "<img alt='A'>", 1, "inside another tag"},
+      {"<!-- <br> -->", 0, 0, 0, "<!-- A -->", 1, "inside a comment"},
+      {"x<br", 0, 0, 0, "x<br", 0, "cut off by the end of the document"},
+      {"a<br>\0"s, 0, 0, 0, "aA\0"s, 1, "the document's own zero byte is kept"},
+      {"\0\0"s, 0, 0, 0, "\0\0"s, 0, "a document of zero bytes passes whole"},
+      {"", 0, 0, 0, "", 0, "empty document"},
+      {"plain text", 0, 0, 0, "plain text", 0, "nothing to replace: unchanged, result 0"},
+  });
+  for (std::int32_t mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    RunCases({
+        {"<br clear=all>x<br  />", 0, 0, mode, "<br clear=all>x<br  />", 0, "attributes and double spaces stay"},
+        {"<br>&nbsp;<br>", 0, 0, mode, "A&nbsp;A", 1, "an entity between two tags makes no run"},
+        {"<BR\t/>", 0, 0, mode, "<BR\t/>", 0, "a tab before the slash is no line-break tag"},
+    });
+  }
+}
+
+TEST(ChangeBRRuns, CollapsedInModesOneAndTwo) {
+  RunCases({
+      {"a<br>\r\n<BR/><br />b", 0, 0, 1, "aAb", 1, "a run across CR LF becomes one marker"},
+      {"a<br>b<br> <br>c", 0, 0, 2, "aAb<br>c", 1, "mode 2: lone tag to marker, run to <br>"},
+      {"a<br>\n", 0, 0, 1, "aA\n", 1, "a separator behind a lone tag is no run"},
+      {"a<br> <br> b", 0, 0, 1, "aA b", 1, "separators behind the last tag stay"},
+      {"a<br> <br>b", 0, 0, 0, "aA Ab", 1, "mode 0 forms no runs and keeps the separators"},
+      {"a<br><br>b", 0, 0, 3, "aAAb", 1, "other modes form no runs"},
+      {"a<br><br>b", 0, 0, 0x10001, "aAb", 1, "run mode read in its low 16 bits: 1"},
+      {"x<br><br>y", 0, 0, 2, "x<br>y", 0, "mode 2, runs only: result 0 though the output changed"},
+      {"<br//>", 0, 0, 2, "<br>", 0, "mode 2 turns an input <br//> into <br>"},
+      {"<br//>", 0, 0, 1, "<br//>", 0, "mode 1 leaves <br//> alone"},
+      {"<!-- <br><br> -->", 0, 0, 1, "<!-- AA -->", 1, "no run inside a comment"},
+      {"<!--<br><br>-->", 0, 0, 2, "<!--AA-->", 1, "mode 2: tags in a comment become markers"},
+      {"<br> <!-- --><br>", 0, 0, 1, "A <!-- -->A", 1, "the look-ahead stops at a comment"},
+      {"<!-- x --><br><br>", 0, 0, 1, "<!-- x -->A", 1, "a run right behind a comment"},
+      {"<br><br><br>\0"s, 0xFFFF, 1, 1, "&#1;\0"s, -1, "a run up to the document's own zero byte"},
+  });
+}
+
+// The three phases as they are stated, one position at a time.
+Output LiteralChangeBR(std::string_view input, std::int32_t code, std::int32_t use_marker, std::int32_t run_mode) {
+  using namespace testing::literal;
+  const auto line_break = [](const Doc& d, std::size_t p) -> std::size_t {
+    if (Literal(d, p, "<br>")) return 4;
+    if (Literal(d, p, "<br/>")) return 5;
+    if (Literal(d, p, "<br />")) return 6;
+    return 0;
+  };
+  Doc doc = Loaded(input);
+  const auto mode = static_cast<std::uint16_t>(run_mode);
+  if (mode == 1 || mode == 2) {
+    Doc out;
+    bool in_tag = false;
+    bool in_comment = false;
+    for (std::size_t i = 0; i < doc.size();) {
+      TrackEarly(doc, i, in_tag, in_comment);
+      if (!in_comment) {
+        if (std::size_t first = line_break(doc, i); first != 0) {
+          std::size_t j = i + first;
+          std::size_t last_end = j;
+          bool joined = false;
+          for (;;) {
+            while (std::string_view("\t\n\r ").find(static_cast<char>(At(doc, j))) != std::string_view::npos &&
+                   At(doc, j) != 0) {
+              ++j;
+            }
+            const std::size_t next = line_break(doc, j);
+            if (next == 0) break;
+            j += next;
+            last_end = j;
+            joined = true;
+          }
+          if (joined) {
+            Append(out, mode == 1 ? "<br>" : "<br//>");
+            i = last_end;
+            continue;
+          }
+        }
+      }
+      out.push_back(doc[i++]);
+    }
+    doc = out;
+  }
+
+  int marker = 255;
+  if (static_cast<std::uint16_t>(use_marker) != 0 &&
+      static_cast<std::uint16_t>(static_cast<std::uint16_t>(code) + 1) <= 81) {
+    marker = static_cast<std::uint8_t>(code);
+  } else {
+    bool used[81] = {};
+    bool in_tag = false;
+    bool in_comment = false;
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+      const bool text = !in_tag && doc[i] != '<';
+      TrackEarly(doc, i, in_tag, in_comment);
+      const std::size_t at = std::string_view(kAlphabet).find(static_cast<char>(doc[i]));
+      if (text && at != std::string_view::npos) used[at] = true;
+    }
+    for (int c = 80; c >= 0; --c) {
+      if (!used[c]) marker = c;
+    }
+  }
+
+  Output out;
+  out.written = true;
+  bool replaced = false;
+  for (std::size_t i = 0; i < doc.size();) {
+    if (mode == 2 && Literal(doc, i, "<br//>")) {
+      Append(out.bytes, "<br>");
+      i += 6;
+    } else if (const std::size_t tag = line_break(doc, i); tag != 0) {
+      Append(out.bytes, marker == 255 ? std::string_view("&#1;") : std::string_view(&kAlphabet[marker], 1));
+      i += tag;
+      replaced = true;
+    } else {
+      out.bytes.push_back(doc[i++]);
+    }
+  }
+  out.bytes.resize(out.bytes.size() - 2);
+  out.value = !replaced ? 0 : marker == 255 ? -1 : marker + 1;
+  return out;
+}
+
+void ExpectSameAsLiteral(std::string_view doc, std::int32_t code, std::int32_t use_marker, std::int32_t run_mode) {
+  const Output literal = LiteralChangeBR(doc, code, use_marker, run_mode);
+  const Output out = ChangeBR(View(doc), code, use_marker, run_mode);
+  EXPECT_EQ(out.value, literal.value) << code << " " << use_marker << " " << run_mode;
+  EXPECT_TRUE(out.bytes == literal.bytes) << code << " " << use_marker << " " << run_mode;
+}
+
+TEST(ChangeBRLiteralForm, AgreesOnGeneratedDocumentsAndPages) {
+  for (const std::string& doc : testing::GeneratedDocuments(3000)) {
+    SCOPED_TRACE(doc);
+    for (std::int32_t mode : {0, 1, 2}) {
+      ExpectSameAsLiteral(doc, 0, 0, mode);
+      ExpectSameAsLiteral(doc, 0xFFFF, 1, mode);
+    }
+  }
+  testing::ForEachCorpusPage([](const testing::CorpusPage& page) {
+    const std::string_view doc(reinterpret_cast<const char*>(page.bytes.data()), page.bytes.size());
+    ExpectSameAsLiteral(doc, 0, 0, 2);
+  });
+}
+
+// The export around the same core: file in, file out, and the failures.
+TEST(ChangeBRExport, WritesWhatTheCoreMakesAndReturnsItsValue) {
+  testing::ScratchDir dir;
+  const std::string in = dir.File("in.html");
+  const std::string out = dir.File("out.html");
+  testing::WriteFile(in, std::string("A<br>b<br><br>"));
+  testing::WriteFile(out, std::string(100, 'z'));
+  EXPECT_EQ(fHtmlChangeBR(in.c_str(), out.c_str(), 0, 0, 1), 2);
+  EXPECT_EQ(testing::ReadFile(out), ToBytes("ABbB"));
+
+  // No tag: the output is still written; the result is 0.
+  testing::WriteFile(in, std::string("none"));
+  EXPECT_EQ(fHtmlChangeBR(in.c_str(), out.c_str(), 0, 0, 0), 0);
+  EXPECT_EQ(testing::ReadFile(out), ToBytes("none"));
+
+  // The output may be the input itself.
+  testing::WriteFile(in, std::string("x<br>"));
+  EXPECT_EQ(fHtmlChangeBR(in.c_str(), in.c_str(), 0xFFFF, 1, 0), -1);
+  EXPECT_EQ(testing::ReadFile(in), ToBytes("x&#1;"));
+}
+
+TEST(ChangeBRExport, FailuresReturnZeroAndWriteNothing) {
+  testing::ScratchDir dir;
+  const std::string out = dir.File("out.html");
+  EXPECT_EQ(fHtmlChangeBR(dir.File("missing.html").c_str(), out.c_str(), 0, 0, 0), 0);
+  EXPECT_FALSE(testing::ReadFile(out).has_value());
+
+  const std::string in = dir.File("in.html");
+  testing::WriteFile(in, std::string("x<br>"));
+  EXPECT_EQ(fHtmlChangeBR(in.c_str(), dir.File("no/such/dir/out.html").c_str(), 0, 0, 0), 0)
+      << "markers were written, but the output cannot be opened";
+}
+
+// Properties over real pages; the export and the in-memory call agree.
+TEST(ChangeBRCorpus, PropertiesHoldOnEveryPage) {
+  testing::ScratchDir dir;
+  const std::string out = dir.File("out.html");
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const auto& bytes = page.bytes;
+    for (std::int32_t mode : {0, 1, 2}) {
+      const Output auto_marker = ChangeBR(page.View(), 0, 0, mode);
+      ASSERT_TRUE(auto_marker.written);
+      EXPECT_LE(auto_marker.bytes.size(), bytes.size());
+      // Every code below the chosen one occurs somewhere in the page.
+      if (auto_marker.value > 0) {
+        for (int code = 0; code < auto_marker.value - 1; ++code) {
+          EXPECT_NE(std::find(bytes.begin(), bytes.end(), static_cast<std::uint8_t>(kAlphabet[code])), bytes.end());
+        }
+      }
+      // Outside run mode 2 a page changes exactly when a marker was written.
+      if (mode != 2) {
+        EXPECT_EQ(auto_marker.value == 0, auto_marker.bytes == bytes);
+      }
+
+      const Output forced = ChangeBR(page.View(), 0xFFFF, 1, mode);
+      EXPECT_TRUE(forced.value == -1 || forced.value == 0);
+      EXPECT_EQ(forced.value == 0, auto_marker.value == 0) << "the marker choice changes nothing else";
+    }
+    const Output expected = ChangeBR(page.View(), 0, 0, 1);
+    EXPECT_EQ(fHtmlChangeBR(page.path.c_str(), out.c_str(), 0, 0, 1), expected.value);
+    EXPECT_EQ(testing::ReadFile(out), expected.bytes);
+  });
+}
+
+}  // namespace
+}  // namespace vormik

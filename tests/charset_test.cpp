@@ -1,0 +1,241 @@
+// Character-set detection: the declaration scan (where a declaration is
+// looked for, how its value is read), the byte heuristic with its UTF-8
+// check, the file export, and agreement with the encoding labels of the
+// corpus pages.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "support/faults.h"
+#include "support/files.h"
+#include "vormik.h"
+#include "vormik.hpp"
+
+namespace vormik {
+namespace {
+
+using testing::View;
+using namespace std::string_literals;
+
+constexpr std::int32_t kNone = VORMIK_CHARSET_NONE;
+constexpr std::int32_t kSjis = VORMIK_CHARSET_SHIFT_JIS;
+constexpr std::int32_t kJis = VORMIK_CHARSET_ISO_2022_JP;
+constexpr std::int32_t kEuc = VORMIK_CHARSET_EUC_JP;
+constexpr std::int32_t kUtf8 = VORMIK_CHARSET_UTF_8;
+
+struct CharsetCase {
+  const char* why;
+  std::string input;
+  std::int32_t expected;
+};
+
+void RunCases(std::initializer_list<CharsetCase> cases) {
+  for (const CharsetCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(GetCharset(View(c.input)), c.expected);
+  }
+}
+
+TEST(CharsetDeclaration, NamesInTheMetaTagOfTheHead) {
+  RunCases({
+      {"the content form", "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-jp\">",
+       kEuc},
+      {"upper case", "<HTML><HEAD><META HTTP-EQUIV=\"CONTENT-TYPE\" CONTENT=\"TEXT/HTML; CHARSET=EUC-JP\">", kEuc},
+      {"Shift_JIS in the content form", "<head><meta content=\"text/html; charset=Shift_JIS\"></head>", kSjis},
+      {"x-sjis", "<head><meta content=\"text/html;charset=x-sjis\">", kSjis},
+      {"iso_2022-jp", "<head><meta content=\"text/html; charset=ISO_2022-JP\">", kJis},
+      {"x-euc_jp", "<head><meta content=\"text/html; charset=x-euc_jp\">", kEuc},
+      {"utf_8", "<head><meta content=\"text/html; charset=utf_8\">", kUtf8},
+      {"a name that continues: its prefix decides", "<head><meta content=\"text/html; charset=iso-2022-jp-2\">",
+       kJis},
+      {"spaces after the '='", "<head><meta content=\"text/html; charset=  utf-8\"></head>", kUtf8},
+      {"a tab after the '=' defeats the name", "<head><meta content=\"text/html; charset=\tutf-8\"></head>", kNone},
+      {"the short form in double quotation marks", "<head><meta charset=\"utf-8\"></head>", kUtf8},
+      {"the short form in apostrophes", "<head><meta charset='EUC-JP'></head>", kEuc},
+      {"spaces, then a quotation mark", "<head><meta charset= \"shift_jis\"></head>", kSjis},
+      {"only one quotation mark is passed over", "<head><meta charset=\"'utf-8'\"></head>", kNone},
+      {"an unknown name: the next '=' inside a tag is tried, past </head>",
+       "<head><meta content=\"text/html; charset=windows-31j\"></head><body>utf-8 <p class=utf-8>", kUtf8},
+      {"an unknown name, no later name, an ASCII page", "<head><meta charset=windows-31j></head><p>x</p>", kNone},
+      {"an unknown name, no later name, a byte 0x8E: the heuristic",
+       "<head><meta charset=windows-31j></head><p>\x8e\xb1</p>", kSjis},
+      {"a head tag with attributes opens the head", "<head profile=\"p\"><meta charset=euc-jp>", kEuc},
+      {"so does any tag whose name begins with head", "<header><meta charset=euc-jp>", kEuc},
+      {"a declaration inside a comment of the head", "<head><!-- <meta charset=euc-jp> --></head>", kEuc},
+  });
+}
+
+TEST(CharsetDeclaration, PlacesWhereNoDeclarationIsSeen) {
+  RunCases({
+      {"a tab after the tag name meta", "<head><meta\tcharset=utf-8></head>", kNone},
+      {"a meta tag before the head", "<meta charset=utf-8><head></head>", kNone},
+      {"a meta tag after </head>", "<head></head><meta charset=utf-8>", kNone},
+      {"no head at all", "<html><meta charset=utf-8></html>", kNone},
+      {"charset in another tag", "<head><title charset=utf-8></title></head>", kNone},
+      {"charset in the text after a meta tag", "<head><meta name=x>charset=utf-8</head>", kNone},
+      {"a '=' outside a tag after charset", "<head><meta charset>=utf-8 <p></head>", kNone},
+  });
+}
+
+TEST(CharsetHeuristic, EscapeSequencesAndHighBytes) {
+  RunCases({
+      {"ISO-2022-JP: ESC $ B", "<p>\x1b$B$3$s\x1b(B</p>", kJis},
+      {"ESC $ @", "x\x1b$@y", kJis},
+      {"ESC $ (", "x\x1b$(Dyz", kJis},
+      {"ESC ( B alone is no sign", "x\x1b(Byz", kNone},
+      {"EUC-JP bytes all in 0xA1 to 0xFE", "<p>\xa4\xb3\xa4\xf3</p>", kNone},
+      {"a single-shift byte 0x8E", "<p>\xa4\xb3\x8e\xb1</p>", kSjis},
+      {"Shift_JIS text", "<p>\x82\xa0\x82\xa2</p>", kSjis},
+      {"the first qualifying position decides", "a\x85\x1b$Bzz", kSjis},
+      {"pure ASCII", "<html><body>plain</body></html>", kNone},
+      {"an empty document", "", kNone},
+      {"a high byte only as the last byte is not seen", "abc\x85", kNone},
+      {"... but the one before it is", "ab\x85" "c", kSjis},
+      {"the only byte of a one-byte document is seen", "\x85", kSjis},
+      {"the first byte of a two-byte document", "\x85z", kSjis},
+  });
+}
+
+TEST(CharsetHeuristic, ValidUtf8WithoutDeclarationIsUtf8) {
+  RunCases({
+      {"Japanese text in UTF-8", "<p>\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e</p>", kUtf8},
+      {"a byte-order mark and a four-byte form", "\xef\xbb\xbf<p>\xf0\x9f\x98\x80</p>", kUtf8},
+      {"the quoted declaration of a UTF-8 page outside the head", "<meta charset=\"utf-8\"><p>\xe3\x81\x82</p>",
+       kUtf8},
+      {"only lead bytes in the range: no qualifying byte", "<p>\xc3\xa9t\xc3\xa9</p>", kNone},
+      {"overlong form", "<p>\xc0\x80</p>", kSjis},
+      {"surrogate", "<p>\xed\xa0\x80</p>", kSjis},
+      {"above U+10FFFF", "<p>\xf4\x90\x80\x80</p>", kSjis},
+      {"a stray continuation byte", "<p>\x81</p>", kSjis},
+      {"a sequence cut by the end of the file", "<p>\xe3\x81\x82\xe3\x81", kSjis},
+      {"invalid far behind the first qualifying byte", "\xe3\x81\x82" + std::string(5000, 'x') + "\xff", kSjis},
+  });
+}
+
+TEST(CharsetFile, ExportAgreesAndFailsWithMinusOne) {
+  testing::ScratchDir dir;
+  const std::string path = dir.File("page.html");
+  testing::WriteFile(path, "<head><meta charset=\"euc-jp\"></head>");
+  EXPECT_EQ(fHtmlGetCharset(path.c_str()), kEuc);
+  EXPECT_EQ(fHtmlGetCharset(dir.File("missing.html").c_str()), kNone);
+  testing::ExpectCleanFailures(
+      {
+          {"the file cannot be opened", platform::Call::kOpen, 1},
+          {"its size cannot be got", platform::Call::kSize, 1},
+          {"the document buffers", platform::Call::kAllocate, 2},
+          {"the read fails", platform::Call::kRead, 1},
+      },
+      [&] { return fHtmlGetCharset(path.c_str()); }, "", kNone);
+}
+
+// ---- the corpus ---------------------------------------------------------------
+
+// The code that a page's encoding label names, or nothing for labels outside
+// the four encodings.
+std::optional<std::int32_t> LabelCode(std::string label) {
+  for (char& c : label) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (label == "shift_jis" || label == "cp932" || label == "csshiftjis") return kSjis;
+  if (label == "iso-2022-jp") return kJis;
+  if (label == "euc-jp") return kEuc;
+  if (label == "utf-8") return kUtf8;
+  return std::nullopt;
+}
+
+std::string CodeName(std::int32_t code) {
+  switch (code) {
+    case kSjis: return "shift_jis";
+    case kJis: return "iso-2022-jp";
+    case kEuc: return "euc-jp";
+    case kUtf8: return "utf-8";
+    default: return "none";
+  }
+}
+
+// A declaration that no reading of the rules can miss: in the page's first
+// 1024 bytes, "<head>" and then, before "</head>", a tag that begins
+// "<meta http-equiv=" or "<meta charset=" and holds "charset=NAME" (NAME one
+// of the label's own spellings, optionally quoted), with no comment before it.
+bool HasClearDeclaration(const std::string& page, std::int32_t code) {
+  std::string lower = page.substr(0, 1024);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::size_t head = lower.find("<head>");
+  if (head == std::string::npos || lower.find("<!--") < lower.find("</head>")) return false;
+  const std::size_t meta = lower.find("<meta ", head);
+  if (meta == std::string::npos || meta > lower.find("</head>")) return false;
+  const std::string tag = lower.substr(meta, lower.find('>', meta) - meta);
+  if (tag.rfind("<meta http-equiv=", 0) != 0 && tag.rfind("<meta charset=", 0) != 0) return false;
+  const char* names[] = {"shift_jis", "euc-jp", "iso-2022-jp", "utf-8"};
+  const std::int32_t codes[] = {kSjis, kEuc, kJis, kUtf8};
+  for (int k = 0; k < 4; ++k) {
+    if (codes[k] != code) continue;
+    for (const std::string quote : {"", "\"", "'"}) {
+      if (tag.find("charset=" + quote + names[k]) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+struct Tally {
+  int pages = 0;
+  int agree = 0;
+  std::map<std::string, int> answers;
+};
+
+// Prints, per folder and label, how many pages get the label's code, and
+// what the answers were; pages of ja-web with a clear declaration must agree.
+TEST(CharsetCorpus, AgreementWithTheLabels) {
+  const auto root = testing::CorpusDir();
+  if (root.empty()) GTEST_SKIP() << "no corpus";
+  std::ifstream manifest(root / "MANIFEST.tsv");
+  ASSERT_TRUE(manifest) << "no MANIFEST.tsv";
+  std::string line;
+  std::getline(manifest, line);  // the header
+  std::map<std::string, Tally> tallies;
+  int clear = 0;
+  while (std::getline(manifest, line)) {
+    std::vector<std::string> fields;
+    std::stringstream row(line);
+    for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
+    if (fields.size() < 6) continue;
+    const std::string& file = fields[0];
+    const std::string& label = fields[5];
+    const auto bytes = testing::ReadFile((root / file).string());
+    ASSERT_TRUE(bytes.has_value()) << file;
+    const std::int32_t answer = GetCharset(Bytes(bytes->data(), bytes->size()));
+    std::string folder = file.substr(0, file.find('/'));
+    if (folder == "ja-web") folder = file.substr(0, file.find('/', folder.size() + 1));
+    const auto expected = LabelCode(label);
+    Tally& tally = tallies[folder + "\t" + label];
+    ++tally.pages;
+    ++tally.answers[CodeName(answer)];
+    if (expected && answer == *expected) ++tally.agree;
+    if (folder.rfind("ja-web", 0) == 0 && expected &&
+        HasClearDeclaration(std::string(bytes->begin(), bytes->end()), *expected)) {
+      ++clear;
+      EXPECT_EQ(answer, *expected) << file << " declares " << label;
+    }
+  }
+  std::ostringstream report;
+  report << "folder\tlabel\tpages\tagree\tanswers\n";
+  for (const auto& [key, tally] : tallies) {
+    report << key << '\t' << tally.pages << '\t';
+    if (LabelCode(key.substr(key.find('\t') + 1))) {
+      report << tally.agree;
+    } else {
+      report << '-';
+    }
+    report << '\t';
+    for (const auto& [name, count] : tally.answers) report << name << ' ' << count << ' ';
+    report << '\n';
+  }
+  report << "ja-web pages with a clear declaration: " << clear << '\n';
+  std::cout << report.str();
+  EXPECT_GT(clear, 0);
+}
+
+}  // namespace
+}  // namespace vormik

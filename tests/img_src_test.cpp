@@ -1,0 +1,131 @@
+// The image source list: one row per image tag with a quoted src value, the
+// quotation marks that open and close a value, the src-seen flag that an
+// unquoted value leaves set, and the file export's failures.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/corpus_sweep.h"
+#include "support/faults.h"
+#include "support/files.h"
+#include "vormik.h"
+#include "vormik.hpp"
+
+namespace vormik {
+namespace {
+
+using testing::View;
+using namespace std::string_literals;
+
+struct ImgCase {
+  const char* why;
+  std::string input;
+  std::string expected;
+};
+
+TEST(ImgSrcRows, OneRowPerQuotedSource) {
+  const ImgCase cases[] = {
+          {"a double-quoted src", "<p><img src=\"a.gif\"></p>", "<tr><td>a.gif</td></tr>"},
+          {"a src in apostrophes", "<img src='a.gif'>", "<tr><td>a.gif</td></tr>"},
+      {"attributes around src give nothing", "<img alt=\"pic\" src=\"a.gif\" width=\"10\" height='5'>",
+       "<tr><td>a.gif</td></tr>"},
+      {"three images: three rows, the text and markup between them dropped",
+       "<img src=\"1\">one<b>two</b><img src=\"2\"> <br><img src=\"3\">",
+       "<tr><td>1</td></tr><tr><td>2</td></tr><tr><td>3</td></tr>"},
+          {"upper case", "<IMG SRC=\"A.GIF\">", "<tr><td>A.GIF</td></tr>"},
+      {"a tab or a line feed may follow the tag name", "<img\tsrc=\"t\"><img\nsrc=\"n\">",
+       "<tr><td>t</td></tr><tr><td>n</td></tr>"},
+          {"an apostrophe closes a double-quoted value", "<img src=\"it's.gif\">", "<tr><td>it</td></tr>"},
+      {"a missing closing quotation mark: the tag's '>' closes the row", "<img src=\"a.gif>text",
+       "<tr><td>a.gif</td></tr>"},
+          {"a '>' inside the value ends the tag and the value", "<img src=\"a>b.gif\">", "<tr><td>a</td></tr>"},
+      {"one row per tag: a second src in the same tag gives none", "<img src=\"a\" src=\"b\">",
+       "<tr><td>a</td></tr>"},
+      {"an unquoted src: the next quoted value of the same tag becomes the row", "<img src=a.gif alt=\"x\">",
+       "<tr><td>x</td></tr>"},
+      {"... or the next quoted value of the next image tag, past other tags",
+       "<img src=a.gif><p class=\"c\"><img alt=\"b\">", "<tr><td>b</td></tr>"},
+          {"a src without '=' right behind it is not one", "<img src = \"a.gif\">", ""},
+          {"an image inside a comment", "<!-- <img src=\"a.gif\"> -->", ""},
+          {"src on other tags", "<script src=\"x.js\"></script><imgx src=\"y\">", ""},
+          {"no image", "<p>text</p>", ""},
+          {"an empty document", "", ""},
+  };
+  for (const ImgCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    const Output out = LeaveImgSrc(View(c.input));
+    EXPECT_TRUE(out.written);
+    EXPECT_EQ(out.value, 1);
+    EXPECT_EQ(testing::ToString(out.bytes), c.expected);
+  }
+}
+
+// Short image tags give rows longer than the tags themselves.
+TEST(ImgSrcRows, RowsOfAPageOfShortTagsAreAllWritten) {
+  std::string page;
+  std::string rows;
+  for (int k = 0; k < 1000; ++k) {
+    page += "<img src=\"\">";
+    rows += "<tr><td></td></tr>";
+  }
+  EXPECT_EQ(testing::ToString(LeaveImgSrc(View(page)).bytes), rows);
+}
+
+class ImgSrcFile : public ::testing::Test {
+ protected:
+  testing::ScratchDir dir;
+  std::string input = dir.File("in.html");
+  std::string output = dir.File("out.html");
+};
+
+TEST_F(ImgSrcFile, WritesExactlyTheRows) {
+  // A zero byte of the document inside a value is kept.
+  testing::WriteFile(input, "x<img src=\"a\0b\">y"s);
+  testing::WriteFile(output, "an older and longer output file");
+  EXPECT_EQ(fHtmlLeaveImgSrc(input.c_str(), output.c_str(), 0, 0), 1);
+  EXPECT_EQ(testing::ReadFile(output), testing::ToBytes("<tr><td>a\0b</td></tr>"s));
+}
+
+TEST_F(ImgSrcFile, FailuresWriteNothingAndLeakNothing) {
+  testing::WriteFile(input, "<img src=\"a.gif\">");
+  testing::ExpectCleanFailures(
+      {
+          {"the input cannot be opened", platform::Call::kOpen, 1},
+          {"the input cannot be read", platform::Call::kRead, 1},
+          {"the document buffers", platform::Call::kAllocate, 2},
+          {"the RowMask", platform::Call::kAllocate, 3},
+      },
+      [&] { return fHtmlLeaveImgSrc(input.c_str(), output.c_str(), 0, 0); }, output);
+  EXPECT_EQ(fHtmlLeaveImgSrc(dir.File("missing.html").c_str(), output.c_str(), 0, 0), 0);
+  EXPECT_EQ(fHtmlLeaveImgSrc(input.c_str(), dir.File("no/such/dir.html").c_str(), 0, 0), 0);
+}
+
+}  // namespace
+}  // namespace vormik
+
+namespace vormik {
+namespace {
+
+// Every corpus page: the file export writes what the in-memory call gives,
+// and the output is nothing but rows.
+TEST(ImgSrcCorpus, OutputsAreRowsOnly) {
+  testing::ScratchDir dir;
+  const std::string output = dir.File("out.html");
+  testing::ForEachCorpusPage([&](const std::string& path, const testing::ByteVector& bytes) {
+    const Output out = LeaveImgSrc(Bytes(bytes.data(), bytes.size()));
+    ASSERT_TRUE(out.written);
+    const std::string rows = testing::ToString(out.bytes);
+    std::size_t at = 0;
+    while (at < rows.size()) {
+      ASSERT_EQ(rows.compare(at, 8, "<tr><td>"), 0) << "at " << at;
+      const std::size_t end = rows.find("</td></tr>", at + 8);
+      ASSERT_NE(end, std::string::npos);
+      at = end + 10;
+    }
+    ASSERT_EQ(fHtmlLeaveImgSrc(path.c_str(), output.c_str(), 0, 0), 1);
+    EXPECT_EQ(testing::ReadFile(output), out.bytes);
+  });
+}
+
+}  // namespace
+}  // namespace vormik
