@@ -152,20 +152,23 @@ TEST_P(ExportFaults, FullDiskFailsAndKeepsTheOldOutput) {
   if (CoreMissing()) GTEST_SKIP() << entry_->name << " writes nothing on a rich page yet";
 
   ScratchDir dir;
-  // Four times the small disk's room, in many copies of the page's body.
-  std::string big = input_;
-  const std::size_t body = big.find("<body>") + 8;
-  std::string filler = input_.substr(body, input_.find("</body>") - body);
-  std::string many;
-  while (many.size() < 256 * 1024) many += filler;
-  big.insert(body, many);
+  // The page's body repeated until the output is well beyond the small
+  // disk's room.
+  const testing::CallArgs& args = entry_->representative.front();
+  const std::size_t body = input_.find("<body>") + 8;
+  const std::string filler = input_.substr(body, input_.find("</body>") - body);
+  std::string many = filler;
+  std::string big;
+  Output want;
+  do {
+    many += many;
+    big = input_.substr(0, body) + many + input_.substr(body);
+    want = entry_->in_memory(View(big), View(outputs_.front().bytes), args);
+  } while (want.bytes.size() < 96 * 1024 && big.size() < (32u << 20));
+  if (want.bytes.size() < 96 * 1024) GTEST_SKIP() << "the output fits on the small disk";
   const std::string in = dir.File("big.html");
   WriteFile(in, big);
-  const testing::CallArgs& args = entry_->representative.front();
   const std::string tag = std::string(full) + "/" + entry_->name + "-" + std::to_string(::getpid());
-
-  const Output want = entry_->in_memory(View(big), View(outputs_.front().bytes), args);
-  if (want.bytes.size() < 128 * 1024) GTEST_SKIP() << "the output fits on the small disk";
 
   for (const OutputBefore& before : outputs_) {
     // Other tests share the small disk: only small old outputs go there.
