@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "frame/byte_search.h"
 #include "frame/document_io.h"
 #include "frame/platform.h"
 #include "support/files.h"
@@ -89,6 +90,18 @@ bool Sampled(const std::uint8_t* data, std::size_t size) {
 
 Bytes AsBytes(const std::vector<std::uint8_t>& v) { return {v.data(), v.size()}; }
 
+// The many-bytes-at-a-time search finds what the plain loop finds, in each
+// of its forms, from `from` on.
+template <std::uint8_t... kBytes>
+void CheckByteSearch(const FuzzCall& call, std::uint32_t from) {
+  const std::uint8_t* doc = call.document.data();
+  const auto to = static_cast<std::uint32_t>(call.document.size());
+  std::uint32_t plain = from;
+  while (plain < to && ((doc[plain] != kBytes) && ...)) ++plain;
+  Require(FindAnyOf<kBytes...>(doc, from, to) == plain && FindAnyOfPortable<kBytes...>(doc, from, to) == plain,
+          call, "the byte search and the plain loop disagree from " + std::to_string(from));
+}
+
 }  // namespace
 
 void Require(bool holds, const FuzzCall& call, const std::string& what) {
@@ -119,6 +132,13 @@ void RunCall(const std::uint8_t* data, std::size_t size, Family family, FuzzCall
   const std::size_t split = is_union ? p.ConsumeIntegralInRange<std::size_t>(0, p.remaining_bytes()) : 0;
   call.first = p.ConsumeBytes<std::uint8_t>(split);
   call.document = p.ConsumeRemainingBytes<std::uint8_t>();
+
+  if (!call.document.empty()) {
+    const auto from = static_cast<std::uint32_t>(call.args.third) % static_cast<std::uint32_t>(call.document.size());
+    CheckByteSearch<'<'>(call, from);
+    CheckByteSearch<'<', '>', '-'>(call, from);
+    CheckByteSearch<'&', '<', '>', 0>(call, 0);
+  }
 
   const ExportEntry& e = *call.entry;
   call.output = e.in_memory(AsBytes(call.document), AsBytes(call.first), call.args);

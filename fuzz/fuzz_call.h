@@ -44,6 +44,7 @@ struct FuzzCall {
 // - the result is one the export can give, its failure result when nothing is
 //   written, and the output keeps its bound;
 // - the call leaves no file open, no block allocated, no document loaded;
+// - the many-bytes-at-a-time byte search finds what a plain loop finds;
 // - for a sample of small inputs: a second call gives the same, and the
 //   export on files gives the same result and bytes.
 void RunCall(const std::uint8_t* data, std::size_t size, Family family, FuzzCall& call);
