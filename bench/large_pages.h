@@ -35,4 +35,24 @@ void RunOnLargePages(benchmark::State& state, Filter filter) {
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+inline std::int64_t TotalBytes(const std::vector<Page>& pages) {
+  std::int64_t total = 0;
+  for (const Page& page : pages) total += static_cast<std::int64_t>(page.size());
+  return total;
+}
+
+// Runs `filter` over every large page per iteration.
+template <class State, class Filter>
+void RunOverLargePages(State& state, Filter&& filter) {
+  const auto& pages = LargePages();
+  if (pages.empty()) {
+    state.SkipWithError("no corpus/large pages");
+    return;
+  }
+  for (auto _ : state) {
+    for (const Page& page : pages) filter(page);
+  }
+  state.SetBytesProcessed(state.iterations() * TotalBytes(pages));
+}
+
 }  // namespace vormik::bench

@@ -10,9 +10,13 @@ namespace vormik {
 
 // ---- column-span repair: read into its own buffer, repair, SaveResult -------
 
+// The input is opened for reading and writing (an existing file only), so a
+// read-only or missing input gives 0 and nothing is written. It is closed
+// before the output is opened, so the output may name it. The output holds
+// the file's own bytes, repaired: the same length as the input.
 std::int32_t CheckColSpanFile(const char* input, const char* output) {
   std::uint8_t* buffer = nullptr;
-  const std::int64_t length = ReadPaddedFile(input, &buffer);
+  const std::int64_t length = ReadPaddedFile(input, &buffer, platform::OpenMode::kReadWriteExisting);
   if (length < 0) return 0;
   const auto l = static_cast<std::uint32_t>(length);
   std::int32_t result = 0;

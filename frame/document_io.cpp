@@ -131,9 +131,9 @@ void ReleaseDocument() {
   ResultSize = 0;
 }
 
-std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer) {
+std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer, platform::OpenMode mode) {
   *buffer = nullptr;
-  const platform::FileHandle file = platform::OpenFile(path, platform::OpenMode::kReadExisting, nullptr);
+  const platform::FileHandle file = platform::OpenFile(path, mode, nullptr);
   if (file == platform::kNoFile) return -1;
   std::uint64_t size = 0;
   std::int64_t loaded = -1;

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/platform.h"
+
 namespace vormik {
 
 extern thread_local std::uint8_t* SourceText;
@@ -52,8 +54,11 @@ void ReleaseDocument();
 
 // For the filters that keep a document in a buffer of their own: reads the
 // file into a new zero-filled buffer of size + 2 bytes. Returns the buffer's
-// length (size + 2) and sets *buffer, or returns -1 with nothing allocated.
-std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer);
+// length (size + 2) and sets *buffer, or returns -1 with nothing allocated
+// (the file cannot be opened in `mode`, sized, buffered or read, or is too
+// large). The file is closed before the call returns.
+std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer,
+                            platform::OpenMode mode = platform::OpenMode::kReadExisting);
 
 // The same from bytes in memory.
 std::int64_t CopyPadded(const std::uint8_t* bytes, std::size_t size, std::uint8_t** buffer);

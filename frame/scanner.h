@@ -144,6 +144,19 @@ struct RangeList {
   }
 };
 
+// Completes an occurrence whose end tag spans close_start..close_end: both
+// of its tags are to be deleted. Commits the record and zeroes it for the
+// next occurrence.
+inline void CommitBothTags(TagRange& record, std::uint32_t close_start, std::uint32_t close_end,
+                           RangeList& ranges) {
+  record.closeStart = close_start;
+  record.closeEnd = close_end;
+  record.dropOpen = 1;
+  record.dropClose = 1;
+  ranges.Commit(record);
+  ResetRange(record);
+}
+
 // Marks '1' over both halves of each record whose drop flag is set and whose
 // start does not lie behind its end.
 void MarkRanges(const TagRange* ranges, std::uint32_t count, std::uint8_t* mask);

@@ -1,9 +1,79 @@
 // Keeps only the tables of the body.
-// Not built yet: the export gives its failure result.
+//
+// Copies everything up to and including the body start tag ("<body" and
+// the next '>'), then, inside the body, only the outermost tables, each from
+// the '<' of "<table" to the '>' of its matching "</table"; from the first
+// "</body" on everything is copied again. Text, elements and white space of
+// the body outside tables are dropped. Neither tags nor comments are
+// tracked: the literals are tried at every byte, so a table inside a comment
+// counts like any other. A document without "<body" (or without a '>' after
+// it) is copied whole. Result: 1 (the output is written). Cost: one walk of
+// the document; the output is never longer than the input.
 #include "filters/filters.h"
+#include "frame/document_io.h"
+#include "frame/scanner.h"
 
 namespace vormik {
+namespace {
 
-FilterRun LeaveTableOnlyTag(std::uint32_t) { return FilterRun{}; }
+struct TableOnlyCopy {
+  bool body_tag_seen = false;  // "<body" seen, waiting for its '>'
+  bool in_body = false;
+  bool after_body = false;     // "</body" seen: the rest is copied
+  bool in_table = false;
+  std::int32_t depth = 0;
+  bool in_table_end_tag = false;  // between the outermost "</table" and its '>'
+
+  // Whether the byte at i goes to the output.
+  bool Keeps(const std::uint8_t* doc, std::uint32_t i) {
+    if (!in_body) {
+      if (!body_tag_seen) {
+        if (MatchLiteral(doc, i, "<body")) body_tag_seen = true;
+      } else if (doc[i] == '>') {
+        in_body = true;
+        body_tag_seen = false;
+      }
+      return true;
+    }
+    bool end_tag_byte = false;
+    if (in_table) {
+      if (MatchLiteral(doc, i, "<table")) {
+        ++depth;
+      } else if (MatchLiteral(doc, i, "</table")) {
+        --depth;
+        if (depth == 0) {
+          in_table = false;
+          in_table_end_tag = true;
+        }
+      }
+    } else if (in_table_end_tag) {
+      end_tag_byte = true;
+      if (doc[i] == '>') in_table_end_tag = false;
+    } else if (MatchLiteral(doc, i, "<table")) {
+      in_table = true;
+      ++depth;
+    }
+    if (MatchLiteral(doc, i, "</body")) after_body = true;
+    return in_table || in_table_end_tag || end_tag_byte || after_body;
+  }
+};
+
+}  // namespace
+
+FilterRun LeaveTableOnlyTag(std::uint32_t loaded) {
+  TableOnlyCopy copy;
+  // The two zero bytes behind the document match no literal and change no
+  // state; they are never part of the output.
+  const std::uint32_t own = loaded - 2;
+  std::uint32_t m = 0;
+  for (std::uint32_t i = 0; i < own; ++i) {
+    if (copy.Keeps(SourceText, i)) ResultText[m++] = SourceText[i];
+  }
+  FilterRun run;
+  run.ok = true;
+  run.length = m;
+  run.value = 1;
+  return run;
+}
 
 }  // namespace vormik

@@ -1,9 +1,141 @@
 // Table tag removal.
-// Not built yet: the export gives its failure result.
+//
+// Deletes the start tag (from "<table" to its '>') and the end tag
+// "</table>" of every table that the selection picks by its border setting,
+// keeping everything between them. Bit 0 of the selection picks tables of
+// border class zero, bit 1 tables of border class none; a table of class
+// non-zero is never touched. One nesting level goes per pass: a pass decides
+// only outermost tables, and a table nested in a deleted one is judged by
+// its own border in the next pass. The pass that deletes nothing ends the
+// loop. Result: 1 (the output is written). Cost: one walk of the document
+// per nesting level of selected tables.
 #include "filters/filters.h"
+#include "frame/scanner.h"
 
 namespace vormik {
+namespace {
 
-FilterRun DeleteTableTag(std::uint32_t, std::int32_t) { return FilterRun{}; }
+// Border class of the start tag being read.
+enum BorderClass : int {
+  kBorderNone = 0,     // no "border", no '=' after it, or no digit after that '='
+  kBorderZero = 1,     // the first digit after "border" and '=' is '0', and no '1'..'9' follows
+  kBorderNonZero = 2,  // that digit, or any later digit of the start tag, is '1'..'9'
+};
+
+constexpr std::int32_t kSelectZero = 1;
+constexpr std::int32_t kSelectNone = 2;
+
+bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
+
+struct TableTagRemoval {
+  std::int32_t selection = 0;
+
+  TagRange record{};  // the outermost open table
+  bool in_table_start_tag = false;
+  bool border_seen = false;
+  bool equals_seen = false;
+  bool digit_seen = false;
+  int border_class = kBorderNone;
+
+  void ClearBorder() {
+    border_seen = false;
+    equals_seen = false;
+    border_class = kBorderNone;
+  }
+
+  bool Selected() const {
+    return ((selection & kSelectNone) != 0 && border_class == kBorderNone) ||
+           ((selection & kSelectZero) != 0 && border_class == kBorderZero);
+  }
+
+  // At the '>' of a tag: an outermost table's start tag ends here, and the
+  // table is either kept for deletion or let go (depth 0, so that its end
+  // tag is ignored and the tables nested in it are judged in this pass).
+  void TagEnds(std::uint32_t i) {
+    if (in_table_start_tag && record.depth == 1) {
+      if (Selected()) {
+        record.openEnd = i;
+      } else {
+        ResetRange(record);
+        ClearBorder();
+      }
+    }
+    in_table_start_tag = false;
+  }
+
+  // "border", then '=', then digits, anywhere in the start tag; every digit
+  // '1'..'9' after the first one makes the class non-zero. Returns the
+  // index the scan continues from.
+  std::uint32_t ReadBorder(const std::uint8_t* doc, std::uint32_t i) {
+    const std::uint8_t b = doc[i];
+    if (!border_seen) {
+      if (MatchLiteral(doc, i, "border")) {
+        border_seen = true;
+        return i + 5;
+      }
+    } else if (!equals_seen) {
+      if (b == '=') {
+        equals_seen = true;
+        digit_seen = false;
+      }
+    } else if (!digit_seen) {
+      if (IsDigit(b)) {
+        digit_seen = true;
+        border_class = b == '0' ? kBorderZero : kBorderNonZero;
+      }
+    } else if (b >= '1' && b <= '9') {
+      border_class = kBorderNonZero;
+    }
+    return i;
+  }
+
+  // The tests inside a tag; returns the index the scan continues from.
+  std::uint32_t InsideTag(const std::uint8_t* doc, std::uint32_t i, RangeList& ranges) {
+    if (MatchLiteral(doc, i, "<table")) {
+      in_table_start_tag = true;
+      if (record.depth == 0) record.openStart = i;
+      ++record.depth;
+      i += 5;
+    }
+    if (in_table_start_tag) i = ReadBorder(doc, i);
+    if (record.depth != 0 && MatchLiteral(doc, i, "</table>")) {
+      --record.depth;
+      if (record.depth == 0) {
+        CommitBothTags(record, i, i + 7, ranges);
+        in_table_start_tag = false;
+        ClearBorder();
+      }
+    }
+    return i;
+  }
+
+  void Pass(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
+    ResetRange(record);
+    in_table_start_tag = false;
+    digit_seen = false;
+    ClearBorder();
+    TagTracker tags;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      switch (tags.Step(doc, i)) {
+        case TagStep::kTagEnds:
+          TagEnds(i);
+          break;
+        case TagStep::kInsideTag:
+          i = InsideTag(doc, i, ranges);
+          break;
+        case TagStep::kElsewhere:
+          break;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+FilterRun DeleteTableTag(std::uint32_t loaded, std::int32_t selection) {
+  TableTagRemoval filter;
+  filter.selection = selection;
+  return RunRemovalPasses(loaded, filter);
+}
 
 }  // namespace vormik

@@ -1,9 +1,79 @@
 // Document union.
-// Not built yet: the export gives its failure result.
+//
+// Joins a second document onto a first one: the second document from its
+// "<head" (the first one at index 1 or above) up to, not including, its first
+// "</html>" is placed where the first document's last "</html>" stands, and
+// the joined text ends with the first document's closing html tag. What
+// followed that tag in the first document is not part of the joined text.
+// A first document without a closing html tag gets one built from its
+// "<html" start tag ("</HTML>" when its 'h' is upper case or when there is
+// none, "</html>" otherwise), and the second document is put at its end, in
+// place of its last two bytes when they are CR LF.
+//
+// Result: the joined length, or -1 when nothing is to be written (a first
+// document of 2 bytes or less, an empty second document, or one without a
+// "<head" at index 1 or above). Cost: one backward and two forward searches
+// and one copy, linear in the two lengths.
 #include "filters/filters.h"
+#include "frame/scanner.h"
 
 namespace vormik {
+namespace {
 
-std::int64_t UnionHtml(std::uint8_t*, std::uint32_t, const std::uint8_t*, std::uint32_t) { return -1; }
+constexpr std::uint32_t kClosingTagSize = 7;  // "</html>"
+
+// Index of the first document's last "</html>" at index 1 or above, or -1.
+std::int64_t FindLastClosingTag(const std::uint8_t* first, std::uint32_t s1) {
+  if (s1 < kClosingTagSize + 1) return -1;
+  for (std::uint32_t k = s1 - kClosingTagSize; k >= 1; --k) {
+    if (MatchLiteral(first, k, "</html>")) return k;
+  }
+  return -1;
+}
+
+// The closing tag for a first document that has none, after the case of
+// its "<html" start tag.
+const char* BuiltClosingTag(const std::uint8_t* first, std::uint32_t s1) {
+  for (std::uint32_t k = 0; k < s1; ++k) {
+    if (MatchLiteral(first, k, "<html")) return first[k + 1] == 'H' ? "</HTML>" : "</html>";
+  }
+  return "</HTML>";
+}
+
+// Index of the second document's first "<head" at index 1 or above, or -1.
+std::int64_t FindHead(const std::uint8_t* second, std::uint32_t s2) {
+  for (std::uint32_t k = 1; k < s2; ++k) {
+    if (MatchLiteral(second, k, "<head")) return k;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::int64_t UnionHtml(std::uint8_t* join, std::uint32_t s1, const std::uint8_t* second, std::uint32_t s2) {
+  std::uint8_t closing_tag[kClosingTagSize];
+  std::uint32_t insertion = 0;
+  const std::int64_t own_tag = FindLastClosingTag(join, s1);
+  if (own_tag >= 0) {
+    insertion = static_cast<std::uint32_t>(own_tag);
+    for (std::uint32_t k = 0; k < kClosingTagSize; ++k) closing_tag[k] = join[insertion + k];
+  } else {
+    if (s1 <= 2) return -1;
+    const char* built = BuiltClosingTag(join, s1);
+    for (std::uint32_t k = 0; k < kClosingTagSize; ++k) closing_tag[k] = static_cast<std::uint8_t>(built[k]);
+    // Only a final line end gives way; every other byte of the document stays.
+    insertion = (join[s1 - 2] == '\r' && join[s1 - 1] == '\n') ? s1 - 2 : s1;
+  }
+  if (s2 == 0) return -1;
+  const std::int64_t head = FindHead(second, s2);
+  if (head < 0) return -1;
+
+  std::uint32_t out = insertion;
+  for (auto k = static_cast<std::uint32_t>(head); k < s2 && !MatchLiteral(second, k, "</html>"); ++k) {
+    join[out++] = second[k];
+  }
+  for (std::uint32_t k = 0; k < kClosingTagSize; ++k) join[out++] = closing_tag[k];
+  return out;
+}
 
 }  // namespace vormik

@@ -1,0 +1,131 @@
+// Table isolation: removal of the tags of outermost tables, and the copy that
+// keeps only the tables of the body.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "support/cases.h"
+#include "support/files.h"
+#include "vormik.h"
+#include "vormik.hpp"
+
+namespace vormik {
+namespace {
+
+using testing::ToString;
+
+using testing::DocumentCase;
+
+const DocumentCase kOutSideCases[] = {
+    {"outer tags go, the nested table keeps its tags",
+     "<table><tr><td><table>x</table></td></tr></table>", "<tr><td><table>x</table></td></tr>"},
+    {"two tables in the one pass", "<table>a</table>b<table class=c>c</table>", "abc"},
+    {"a single pass: the second level is not moved up",
+     "<table>1<table>2<table>3</table></table></table>", "1<table>2<table>3</table></table>"},
+    {"tables before the body count like any other", "<head><table>h</table></head><body>b</body>",
+     "<head>h</head><body>b</body>"},
+    {"a table inside a comment stays", "<!--<table>x</table>--><table>y</table>", "<!--<table>x</table>-->y"},
+    {"an end tag with a space before '>' is no end tag", "<table>a</table >", "<table>a</table >"},
+    {"an unclosed table keeps its tags, and so do the tables after it", "<table>a<table>b</table>",
+     "<table>a<table>b</table>"},
+    {"an end tag without an open table stays", "</table><table>a</table>", "</table>a"},
+    {"upper-case markup", "<TABLE BORDER=1>a</TABLE>", "a"},
+    {"an empty document", "", ""},
+};
+
+TEST(DeleteOutSideTableTag, CasesWorkedOutByHand) {
+  testing::ExpectCases(kOutSideCases, [](Bytes d) { return DeleteOutSideTableTag(d); });
+}
+
+const DocumentCase kTableOnlyCases[] = {
+    {"text between tables goes, the tables stand back to back",
+     "<html><head>H</head><body>t1<table>A</table>t2<table>B</table>t3</body></html>",
+     "<html><head>H</head><body><table>A</table><table>B</table></body></html>"},
+    {"a nested table: the whole outer table stays, text after the inner one included",
+     "<body>x<table>a<table>b</table>c</table>y</body>", "<body><table>a<table>b</table>c</table></body>"},
+    {"no body start tag: everything is copied", "<p>x<table>a</table>y", "<p>x<table>a</table>y"},
+    {"\"<body\" without a '>' after it: everything is copied", "<p>t<table>a</table></p><body",
+     "<p>t<table>a</table></p><body"},
+    {"the first '>' after \"<body\" ends the body start tag, wherever it stands", "<body x<table>a</table>",
+     "<body x<table>"},
+    {"a body without tables", "<head></head><body>text<p>more</p></body>\r\n", "<head></head><body></body>\r\n"},
+    {"the body start tag keeps its attributes", "<body bgcolor=white>x<table>t</table></body>",
+     "<body bgcolor=white><table>t</table></body>"},
+    {"comments are not tracked: a table in one is kept", "<body><!--<table>c</table>-->x</body>",
+     "<body><table>c</table></body>"},
+    {"the end tag runs to its '>'", "<body><table>a</table x>b</body>", "<body><table>a</table x></body>"},
+    {"the body ends at the first \"</body\", also inside a table", "<body>x<table>a</body>y</table>z",
+     "<body><table>a</body>y</table>z"},
+    {"an unclosed table keeps the rest of the body", "<body>x<table>a<p>b</body>c", "<body><table>a<p>b</body>c"},
+    {"\"<body\" is not looked for again", "<body>a</body><body>b", "<body></body><body>b"},
+    {"upper-case markup", "<BODY>x<TABLE>a</TABLE>y</BODY>", "<BODY><TABLE>a</TABLE></BODY>"},
+    {"an empty document", "", ""},
+};
+
+TEST(LeaveTableOnlyTag, CasesWorkedOutByHand) {
+  testing::ExpectCases(kTableOnlyCases, [](Bytes d) { return LeaveTableOnlyTag(d); });
+}
+
+TEST(TableIsolation, ExportsWriteFilesAndFailOnAMissingInput) {
+  testing::ScratchDir dir;
+  const std::string in = dir.File("in.html");
+  const std::string out = dir.File("out.html");
+  testing::WriteFile(in, "<body>x<table>a</table>y</body>");
+  testing::WriteFile(out, std::string(100, 'z'));
+  EXPECT_EQ(fHtmlLeaveTableOnlyTag(in.c_str(), out.c_str(), 0, 0), 1);
+  EXPECT_EQ(ToString(*testing::ReadFile(out)), "<body><table>a</table></body>");
+  EXPECT_EQ(fHtmlDeleteOutSideTableTag(in.c_str(), out.c_str(), 0, 0), 1);
+  EXPECT_EQ(ToString(*testing::ReadFile(out)), "<body>xay</body>");
+
+  const std::string missing = dir.File("missing.html");
+  const std::string fresh = dir.File("fresh.html");
+  EXPECT_EQ(fHtmlLeaveTableOnlyTag(missing.c_str(), fresh.c_str(), 0, 0), 0);
+  EXPECT_EQ(fHtmlDeleteOutSideTableTag(missing.c_str(), fresh.c_str(), 0, 0), 0);
+  EXPECT_FALSE(testing::ReadFile(fresh).has_value());
+}
+
+// Whether `part` can be had from `whole` by leaving bytes out.
+bool IsSubsequence(const testing::ByteVector& part, const testing::ByteVector& whole) {
+  auto at = whole.begin();
+  for (std::uint8_t b : part) {
+    at = std::find(at, whole.end(), b);
+    if (at == whole.end()) return false;
+    ++at;
+  }
+  return true;
+}
+
+bool HasBodyStart(const testing::ByteVector& doc) {
+  std::string lower(doc.begin(), doc.end());
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
+  return lower.find("<body") != std::string::npos;
+}
+
+// On real pages: the exports agree with the in-memory calls, both filters
+// only leave bytes out, and without "<body" the copy is the document itself.
+TEST(TableIsolation, CorpusExportsAgreeAndOnlyLeaveBytesOut) {
+  const auto files = testing::CorpusFiles();
+  if (files.empty()) GTEST_SKIP() << "no corpus";
+  testing::ScratchDir dir;
+  const std::string out = dir.File("out.html");
+  for (const auto& file : files) {
+    const auto input = *testing::ReadFile(file.string());
+    const Output outside = DeleteOutSideTableTag(input);
+    const Output only = LeaveTableOnlyTag(input);
+    ASSERT_TRUE(outside.written && only.written) << file;
+    EXPECT_TRUE(IsSubsequence(outside.bytes, input)) << file;
+    EXPECT_TRUE(IsSubsequence(only.bytes, input)) << file;
+    if (!HasBodyStart(input)) {
+      EXPECT_EQ(only.bytes, input) << file;
+    }
+    ASSERT_EQ(fHtmlDeleteOutSideTableTag(file.c_str(), out.c_str(), 0, 0), 1) << file;
+    EXPECT_EQ(*testing::ReadFile(out), outside.bytes) << file;
+    ASSERT_EQ(fHtmlLeaveTableOnlyTag(file.c_str(), out.c_str(), 0, 0), 1) << file;
+    EXPECT_EQ(*testing::ReadFile(out), only.bytes) << file;
+  }
+}
+
+}  // namespace
+}  // namespace vormik

@@ -1,0 +1,227 @@
+// Document union: the second document's head and body joined into the first
+// file in front of its closing html tag.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "exports/own_buffers.h"
+#include "frame/platform.h"
+#include "support/files.h"
+#include "support/unprivileged.h"
+#include "vormik.h"
+#include "vormik.hpp"
+
+namespace vormik {
+namespace {
+
+using testing::ToString;
+using testing::View;
+
+struct Case {
+  const char* why;
+  std::string first;
+  std::string second;
+  bool written;
+  std::string expected;  // the first file's new content when written
+};
+
+const Case kCases[] = {
+    {"two documents: the first one's tail behind its closing tag goes",
+     "<html><head><title>A</title></head><body>a</body></html>\r\n",
+     "<!DOCTYPE x><html><head><title>B</title></head><body>b</body></html>\r\n", true,
+     "<html><head><title>A</title></head><body>a</body><head><title>B</title></head><body>b</body></html>"},
+    {"an upper-case closing tag is kept as written", "<HTML><BODY>a</BODY></HTML>", "x<head>h</head>", true,
+     "<HTML><BODY>a</BODY><head>h</head></HTML>"},
+    {"the last closing tag of the first document is the one", "<html>a</html>b</html>c", "x<head>h", true,
+     "<html>a</html>b<head>h</html>"},
+    {"no closing tag, \"<HTML\": a final CR LF gives way to the union", "<HTML><BODY>a\r\n", "x<head>h</head>", true,
+     "<HTML><BODY>a<head>h</head></HTML>"},
+    {"no closing tag, \"<html\": the built tag is lower case", "<html><body>a\r\n", "x<head>h</head>", true,
+     "<html><body>a<head>h</head></html>"},
+    {"only the 'h' of the start tag decides the case", "<Html>a\r\n", "x<head>h", true, "<Html>a<head>h</HTML>"},
+    {"no html tag at all: the built tag is upper case", "plain text\r\n", "x<head>h</head>", true,
+     "plain text<head>h</head></HTML>"},
+    {"no closing tag and no final CR LF: nothing of the first document is lost", "<html>ab", "x<head>h", true,
+     "<html>ab<head>h</html>"},
+    {"a closing tag at index 0 only does not count", "</html>abc\r\n", "x<head>h", true,
+     "</html>abc<head>h</HTML>"},
+    {"a first document of 7 bytes has no closing tag to find", "</html>", "x<head>h", true,
+     "</html><head>h</HTML>"},
+    {"the copy stops before the second document's first closing tag, in any case", "<html></html>",
+     "x<head>h</HTML>tail</html>", true, "<html><head>h</html>"},
+    {"a second document without a closing tag is copied to its end", "<html>a</html>", "x<head>h", true,
+     "<html>a<head>h</html>"},
+    {"\"<head\" is a prefix", "<html></html>", "x<header>h", true, "<html><header>h</html>"},
+    {"a \"<head\" at index 0 does not count; the next one does", "<html></html>", "<head>x<head>y", true,
+     "<html><head>y</html>"},
+    {"a second document with \"<head\" only at index 0 changes nothing", "<html></html>", "<head>h</head>",
+     false, ""},
+    {"a second document without \"<head\" changes nothing", "<html></html>", "<body>b</body>", false, ""},
+    {"an empty second document changes nothing", "<html></html>", "", false, ""},
+    {"a first document of 2 bytes without a closing tag changes nothing", "\r\n", "x<head>h", false, ""},
+    {"an empty first document changes nothing", "", "x<head>h", false, ""},
+};
+
+TEST(UnionHtml, CasesWorkedOutByHand) {
+  for (const Case& c : kCases) {
+    const Output out = UnionHtml(View(c.first), View(c.second));
+    EXPECT_EQ(out.value, 0) << c.why;
+    EXPECT_EQ(out.written, c.written) << c.why;
+    if (c.written) {
+      EXPECT_EQ(ToString(out.bytes), c.expected) << c.why;
+    }
+  }
+}
+
+class UnionFiles : public ::testing::Test {
+ protected:
+  testing::ScratchDir dir;
+  const std::string first = dir.File("first.html");
+  const std::string second = dir.File("second.html");
+  // The joined text is shorter than the old first file: the file is cut.
+  const std::string first_page = "<html><body>a</body></html>" + std::string(100, 'z');
+  const std::string second_page = "<html><head>h</head><body>b</body></html>";
+  const std::string joined = "<html><body>a</body><head>h</head><body>b</body></html>";
+
+  void SetUp() override {
+    testing::WriteFile(first, first_page);
+    testing::WriteFile(second, second_page);
+  }
+  std::string First() const { return ToString(*testing::ReadFile(first)); }
+};
+
+TEST_F(UnionFiles, TheFirstFileIsCutAtTheJoinedLength) {
+  EXPECT_EQ(UnionHtmlFiles(first.c_str(), second.c_str()), 0);
+  EXPECT_EQ(First(), joined);
+  EXPECT_EQ(ToString(*testing::ReadFile(second)), second_page);
+}
+
+TEST_F(UnionFiles, AMissingFileChangesNothing) {
+  const std::string missing = dir.File("missing.html");
+  EXPECT_EQ(UnionHtmlFiles(missing.c_str(), second.c_str()), 0);
+  EXPECT_FALSE(testing::ReadFile(missing).has_value());
+  EXPECT_EQ(UnionHtmlFiles(first.c_str(), missing.c_str()), 0);
+  EXPECT_EQ(First(), first_page);
+  EXPECT_EQ(platform::CurrentCounts().open_files, 0);
+}
+
+TEST_F(UnionFiles, AReadOnlyFirstFileChangesNothing) {
+  ASSERT_EQ(::chmod(first.c_str(), 0444), 0);
+  EXPECT_EQ(testing::RunUnprivileged([&] { return UnionHtmlFiles(first.c_str(), second.c_str()) == 0 ? 7 : 1; }), 7);
+  EXPECT_EQ(First(), first_page);
+  // Writable, the same call joins: the file was left alone for its mode.
+  ASSERT_EQ(::chmod(first.c_str(), 0666), 0);
+  EXPECT_EQ(testing::RunUnprivileged([&] { return UnionHtmlFiles(first.c_str(), second.c_str()) == 0 ? 7 : 1; }), 7);
+  EXPECT_EQ(First(), joined);
+}
+
+TEST_F(UnionFiles, ASecondDocumentWithoutAUsableHeadChangesNothing) {
+  for (const char* page : {"<html><body>b</body></html>", "<head>h</head><body>b</body>", ""}) {
+    testing::WriteFile(second, page);
+    EXPECT_EQ(UnionHtmlFiles(first.c_str(), second.c_str()), 0) << page;
+    EXPECT_EQ(First(), first_page) << page;
+  }
+}
+
+// A write that comes up short, or a failing cut, leaves the first file with
+// its old bytes and size.
+TEST_F(UnionFiles, AFailedWriteKeepsTheFirstFile) {
+  platform::FaultPlan plan;
+  plan.short_write_at = 1;
+  platform::InstallFaultPlan(plan);
+  EXPECT_EQ(UnionHtmlFiles(first.c_str(), second.c_str()), 0);
+  platform::ClearFaultPlan();
+  EXPECT_EQ(First(), first_page);
+
+  plan = platform::FaultPlan{};
+  plan.fail_at[static_cast<int>(platform::Call::kSetLength)] = 1;
+  platform::InstallFaultPlan(plan);
+  EXPECT_EQ(UnionHtmlFiles(first.c_str(), second.c_str()), 0);
+  platform::ClearFaultPlan();
+  EXPECT_EQ(First(), first_page);
+}
+
+TEST_F(UnionFiles, FailuresOfSizeReadAndBuffersLeakNothing) {
+  const std::pair<platform::Call, unsigned> faults[] = {
+      {platform::Call::kOpen, 1},     {platform::Call::kOpen, 2}, {platform::Call::kSize, 1},
+      {platform::Call::kSize, 2},     {platform::Call::kRead, 1}, {platform::Call::kRead, 2},
+      {platform::Call::kAllocate, 1}, {platform::Call::kAllocate, 2}};
+  for (const auto& [call, k] : faults) {
+    platform::FaultPlan plan;
+    plan.fail_at[static_cast<int>(call)] = k;
+    platform::InstallFaultPlan(plan);
+    EXPECT_EQ(UnionHtmlFiles(first.c_str(), second.c_str()), 0);
+    EXPECT_EQ(platform::CurrentCounts().open_files, 0) << static_cast<int>(call) << " " << k;
+    EXPECT_EQ(platform::CurrentCounts().live_blocks, 0) << static_cast<int>(call) << " " << k;
+    platform::ClearFaultPlan();
+    EXPECT_EQ(First(), first_page) << static_cast<int>(call) << " " << k;
+  }
+}
+
+TEST_F(UnionFiles, AFirstFileOf4GiBMinus2IsRefused) {
+  if (::truncate(first.c_str(), 0xFFFFFFFEll) != 0) GTEST_SKIP() << "no sparse file here";
+  EXPECT_EQ(UnionHtmlFiles(first.c_str(), second.c_str()), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(first.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0xFFFFFFFEll);
+}
+
+#ifdef VORMIK_LIBRARY_FILE
+// The built library exports the union under its decorated name.
+TEST_F(UnionFiles, TheSharedLibraryJoinsByTheDecoratedName) {
+  void* library = ::dlopen(VORMIK_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << ::dlerror();
+  using UnionFunction = std::int32_t (*)(FolderFileName*, FolderFileName*, std::int16_t, std::int16_t);
+  void* symbol = ::dlsym(library, "?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z");
+  ASSERT_NE(symbol, nullptr) << ::dlerror();
+  UnionFunction join = nullptr;
+  std::memcpy(&join, &symbol, sizeof join);
+
+  FolderFileName a{};
+  FolderFileName b{};
+  std::strncpy(a.path, first.c_str(), sizeof a.path - 1);
+  std::strncpy(b.path, second.c_str(), sizeof b.path - 1);
+  EXPECT_EQ(join(&a, &b, 0, 0), 0);
+  EXPECT_EQ(First(), joined);
+
+  // A second document without "<head": the first file stays.
+  testing::WriteFile(second, "<body>b</body>");
+  EXPECT_EQ(join(&a, &b, 0, 0), 0);
+  EXPECT_EQ(First(), joined);
+  ::dlclose(library);
+}
+#endif
+
+// Pages of the corpus joined pairwise: the file export writes what the
+// in-memory call gives, and a written union is the first document up to its
+// insertion point, then a part of the second, then a closing tag.
+TEST(UnionHtml, CorpusExportAgreesWithTheInMemoryUnion) {
+  const auto files = testing::CorpusFiles();
+  if (files.size() < 2) GTEST_SKIP() << "no corpus";
+  testing::ScratchDir dir;
+  const std::string first = dir.File("first.html");
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const auto a = *testing::ReadFile(files[k].string());
+    const auto& other = files[(k + 1) % files.size()];
+    const auto b = *testing::ReadFile(other.string());
+    const Output out = UnionHtml(a, b);
+    EXPECT_EQ(out.value, 0);
+    testing::WriteFile(first, a);
+    EXPECT_EQ(UnionHtmlFiles(first.c_str(), other.c_str()), 0);
+    EXPECT_EQ(*testing::ReadFile(first), out.written ? out.bytes : a) << files[k];
+    if (!out.written) continue;
+    ASSERT_GE(out.bytes.size(), 7u);
+    std::string tail(out.bytes.end() - 7, out.bytes.end());
+    for (char& c : tail) c = static_cast<char>((c >= 'A' && c <= 'Z') ? c + 32 : c);
+    EXPECT_EQ(tail, "</html>") << files[k];
+    EXPECT_LE(out.bytes.size(), a.size() + b.size() + 6) << files[k];
+  }
+}
+
+}  // namespace
+}  // namespace vormik
