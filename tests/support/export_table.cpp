@@ -5,6 +5,9 @@
 #include <stdexcept>
 
 #include "support/files.h"
+// The union's symbol is found by name in a loaded shared library; linked
+// with the static library, the test names it as the library's own code does.
+#define VORMIK_BUILDING
 #include "vormik.h"
 
 namespace vormik::testing {

@@ -43,7 +43,10 @@ inline const std::vector<PathologicalKind>& PathologicalKinds() {
   static const std::vector<PathologicalKind> kinds = {
       {"less-than signs", false, [](S n) { return std::string(n, '<'); }},
       {"comment openers", false, [](S n) { return Repeat("<!--", n); }},
-      {"unclosed tag openers", false, [](S n) { return Repeat("<marquee<form<table<a href=\"<img src=\"", n); }},
+      // Every "<table" here opens a table that never closes: nesting as deep
+      // as the openers are many.
+      {"unclosed tag openers", true,
+       [](S d) { return Repeat("<marquee<form<table<a href=\"<img src=\"", d * 38); }},
       {"column spans", false,
        [](S n) { return "<table><tr>" + Repeat("<td colspan=99999 colspan=7>c</td>", n) + "</tr></table>"; }},
       {"rows of column spans", false,
