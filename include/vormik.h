@@ -48,7 +48,19 @@
 #define VORMIK_OFFICE_EXCEL 2
 #define VORMIK_OFFICE_POWERPOINT 3
 
-/* Kind flags of fHtmlDeleteFormInfo are listed with the function. */
+/* Kind flags of fHtmlDeleteFormInfo, one bit per form control; other bits
+ * are ignored. */
+#define VORMIK_FORM_INPUT 0x1
+#define VORMIK_FORM_FORM 0x2
+#define VORMIK_FORM_BUTTON 0x4
+#define VORMIK_FORM_TEXTAREA 0x8
+#define VORMIK_FORM_SELECT 0x10
+#define VORMIK_FORM_OPTION 0x20
+#define VORMIK_FORM_OPTGROUP 0x40
+#define VORMIK_FORM_LABEL 0x80
+#define VORMIK_FORM_FIELDSET 0x100
+#define VORMIK_FORM_LEGEND 0x200
+#define VORMIK_FORM_ALL 0x3FF
 
 /* A file named by its full path, the record's leading member. */
 typedef struct FolderFileName {
@@ -63,7 +75,8 @@ extern "C" {
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteMarqueeTag(const char* input, const char* output, int32_t reserved1,
                                                      int32_t reserved2);
 
-/* Removes the tags of the form controls that `kinds` selects. */
+/* Removes the tags of the form controls that `kinds` (VORMIK_FORM_ flags)
+ * selects. */
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteFormInfo(const char* input, const char* output, int32_t kinds,
                                                    int32_t reserved);
 
@@ -151,7 +164,11 @@ VORMIK_API int32_t VORMIK_CALL fCheckOfficeApp(const char* path);
  * which a C++ compiler of the Microsoft kind gives this declaration by itself;
  * elsewhere the declaration names the symbol.
  */
-#if defined(_WIN32)
+#if defined(_WIN32) && !defined(_WIN64) && defined(VORMIK_BUILDING)
+/* The DLL's own definition: its linker looks the export table's names up
+ * with the '_' that 32-bit Windows puts in front of C names. */
+#define VORMIK_UNION_SYMBOL "\"_?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z\""
+#elif defined(_WIN32)
 #define VORMIK_UNION_SYMBOL "\"?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z\""
 #else
 /* The library is linked under a stand-in name, '$' for '@', which its build
@@ -162,11 +179,18 @@ VORMIK_API int32_t VORMIK_CALL fCheckOfficeApp(const char* path);
 VORMIK_API long VORMIK_CALL fHtmlUnionHtml(FolderFileName* first, FolderFileName* second, short reserved1,
                                            short reserved2);
 #elif defined(_WIN32) || defined(VORMIK_BUILDING)
+/* On Windows, without dllimport: the import library's stub of that name
+ * calls the DLL (a dllimport reference would prefix a quoted name). */
+#if defined(_WIN32)
+#define VORMIK_UNION_API
+#else
+#define VORMIK_UNION_API VORMIK_API
+#endif
 #ifdef __cplusplus
 extern "C" {
 #endif
-VORMIK_API int32_t VORMIK_CALL fHtmlUnionHtml(FolderFileName* first, FolderFileName* second, int16_t reserved1,
-                                              int16_t reserved2) __asm__(VORMIK_UNION_SYMBOL);
+VORMIK_UNION_API int32_t VORMIK_CALL fHtmlUnionHtml(FolderFileName* first, FolderFileName* second,
+                                                    int16_t reserved1, int16_t reserved2) __asm__(VORMIK_UNION_SYMBOL);
 #ifdef __cplusplus
 }
 #endif

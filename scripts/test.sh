@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds from scratch a
 # sanitizer build (address and undefined behaviour) and a release build, and
-# runs every test in both; then the thread test under the thread sanitizer,
-# and each fuzz target for a short while ($VORMIK_FUZZ_SECONDS, default 30).
-# Exits non-zero on any failure.
+# runs every test in both (the release build also builds VORMIK.dll and
+# compares it under Wine with the native library); then the thread test under
+# the thread sanitizer, and each fuzz target for a short while
+# ($VORMIK_FUZZ_SECONDS, default 30). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
 
 bash scripts/install-deps.sh
+# The cross compiler and Wine, for the DLL test of the release build.
+bash scripts/install-windows-deps.sh
 
 # A full disk for the write tests: a tiny tmpfs, when we may mount one.
 full_disk=""
