@@ -24,8 +24,8 @@ using testing::Shape;
 using testing::View;
 
 constexpr int kThreads = 16;
-constexpr int kRounds = 3;
-constexpr int kDocumentsPerThread = 2;
+constexpr int kRounds = 5;
+constexpr int kDocumentsPerThread = 3;
 constexpr std::uintmax_t kLargestPage = 64 * 1024;
 
 // One call of the workload and what a single thread got from it.
