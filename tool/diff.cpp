@@ -169,7 +169,9 @@ std::string RenderChanges(const std::vector<std::uint8_t>& before, const std::ve
            changes[j].before_at - (changes[j - 1].before_at + changes[j - 1].removed) <= 2 * context)
       ++j;
     const std::size_t from = changes[i].before_at - std::min(context, changes[i].before_at);
-    out += "@" + std::to_string(changes[i].before_at) + ": ";
+    out += '@';
+    out += std::to_string(changes[i].before_at);
+    out += ": ";
     AppendShown(out, a.substr(from, changes[i].before_at - from));
     for (std::size_t c = i; c < j; ++c) {
       const Change& ch = changes[c];

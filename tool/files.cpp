@@ -142,8 +142,13 @@ std::optional<std::string> WriteReplacing(const std::string& path, const std::ve
   }
   static std::atomic<unsigned> serial{0};
   const fs::path target(path);
-  const fs::path temporary = target.parent_path() / ("." + target.filename().string() + ".vormik-" +
-                                                     std::to_string(getpid()) + "-" + std::to_string(serial++));
+  std::string hidden_name = ".";
+  hidden_name += target.filename().string();
+  hidden_name += ".vormik-";
+  hidden_name += std::to_string(getpid());
+  hidden_name += '-';
+  hidden_name += std::to_string(serial++);
+  const fs::path temporary = target.parent_path() / hidden_name;
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) return "cannot write " + path + ": " + std::strerror(errno);
   bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
