@@ -7,7 +7,8 @@
 // other mode every image tag. The name list is the list bytes cut at every
 // CR LF pair, the empty name included; names match anywhere in the value,
 // ASCII letters without regard to case. In modes 1 and 2 a list length whose
-// low 16 bits read as negative gives 0 and writes nothing.
+// low 16 bits read as negative, or a missing list with a length, gives 0
+// and writes nothing.
 // Result: 1 (the output is written). Cost: one walk of the document, which
 // marks the deletion mask directly, and one compaction; in a source value
 // every byte is tried against the names.
@@ -156,8 +157,9 @@ FilterRun DeleteImgTag(std::uint32_t loaded, const std::uint8_t* names, std::int
   ImageScan scan;
   scan.mode = static_cast<std::int16_t>(mode);
   const std::int16_t list_length = static_cast<std::int16_t>(names_length);
-  // A negative list length names no list: nothing is written.
-  if (scan.ReadsSources() && list_length < 0) return run;
+  // A negative list length names no list, and a missing list cannot be
+  // read: nothing is written.
+  if (scan.ReadsSources() && (list_length < 0 || (names == nullptr && list_length != 0))) return run;
 
   auto* mask = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
   NameTable table;
