@@ -47,25 +47,8 @@ grep -q 'architecture: i386' <<<"$header" || fail "$dll is not for i386"
 private=$(i686-w64-mingw32-objdump -p "$dll")
 grep -q 'Magic.*010b.*PE32' <<<"$private" || fail "$dll is not a PE32 image"
 
-expected_exports='?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z
-fCheckOfficeApp
-fHtmlChangeBR
-fHtmlChange_nbsp
-fHtmlCheckAndCharset
-fHtmlCheckColSpan
-fHtmlDeleteBRTag
-fHtmlDeleteFormInfo
-fHtmlDeleteImgTag
-fHtmlDeleteMarqueeTag
-fHtmlDeleteNothingEndTag
-fHtmlDeleteOutSideTableTag
-fHtmlDeleteSelectCommentData
-fHtmlDeleteTableTag
-fHtmlGetCharset
-fHtmlLeaveImgSrc
-fHtmlLeaveLinkTag
-fHtmlLeaveSelectCommentData
-fHtmlLeaveTableOnlyTag'
+# The export table: exactly the names of the list, nothing else.
+expected_exports=$(cat "$VORMIK_SOURCE_DIR/tests/export_names.txt")
 exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$private" | sed -n 's/^\s*\[ *[0-9]*\] //p' | LC_ALL=C sort)
 if [ "$exports" != "$(LC_ALL=C sort <<<"$expected_exports")" ]; then
   diff <(LC_ALL=C sort <<<"$expected_exports") <(echo "$exports") >&2 || true

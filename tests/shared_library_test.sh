@@ -6,30 +6,8 @@ set -euo pipefail
 lib=${VORMIK_LIBRARY:?}
 here=$(cd "$(dirname "$0")" && pwd)
 
-expected=$(cat <<'LIST'
-?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z
-fCheckOfficeApp
-fHtmlChangeBR
-fHtmlChange_nbsp
-fHtmlCheckAndCharset
-fHtmlCheckColSpan
-fHtmlDeleteBRTag
-fHtmlDeleteFormInfo
-fHtmlDeleteImgTag
-fHtmlDeleteMarqueeTag
-fHtmlDeleteNothingEndTag
-fHtmlDeleteOutSideTableTag
-fHtmlDeleteSelectCommentData
-fHtmlDeleteTableTag
-fHtmlGetCharset
-fHtmlLeaveImgSrc
-fHtmlLeaveLinkTag
-fHtmlLeaveSelectCommentData
-fHtmlLeaveTableOnlyTag
-vormik_filter
-vormik_free
-LIST
-)
+# The exports of the DLL's table, and the in-memory entry of the native library.
+expected=$(cat "$here/export_names.txt"; printf '%s\n' vormik_filter vormik_free)
 actual=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TtWw]$/ {print $3}' | LC_ALL=C sort)
 if [ "$actual" != "$(printf '%s\n' "$expected" | LC_ALL=C sort)" ]; then
   echo "export list differs:"; diff <(printf '%s\n' "$expected" | LC_ALL=C sort) <(printf '%s\n' "$actual") || true
