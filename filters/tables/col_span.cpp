@@ -132,6 +132,8 @@ struct LiveState {
 // One table start of the pass before: its live state there, whether it was
 // at depth 0 in that pass, and whether that pass wrote nothing from there on.
 struct TableRecord {
+  std::uint32_t position = 0;       // the '<' of the table start
+  std::uint32_t closes_before = 0;  // table end tags in front of it
   LiveState state;
   std::uint32_t writes_before = 0;  // writes of the pass before this table start
   bool top_level = false;
@@ -154,14 +156,28 @@ class ColSpanRepair {
   }
 
   // The same bytes as Run(). `records` has room for `tables` records (the
-  // table starts of the document) or is null.
-  void RunFast(TableRecord* records, std::uint32_t tables) {
+  // table starts of the document) and `close_positions` for the positions of
+  // the table end tags (as CountTableStarts counted them), or both are null.
+  void RunFast(TableRecord* records, std::uint32_t tables, std::uint32_t* close_positions) {
     records_ = records;
     table_count_ = tables;
+    close_positions_ = close_positions;
     std::uint32_t closes_before = 0;
-    std::uint32_t start = FindTableStart(0, closes_before);
+    std::uint32_t start = records_ != nullptr ? 0 : FindTableStart(0, closes_before);
+    if (records_ != nullptr) {
+      std::uint32_t closes = 0;
+      std::uint32_t i = FindTableStart(0, closes, close_positions_);
+      for (std::uint32_t k = 0; k < tables; ++k, i = FindTableStart(i + 1, closes, close_positions_)) {
+        records_[k].position = i;
+        records_[k].closes_before = closes;
+      }
+    }
     // Pass `tables` takes no table and ends the passes; it changes nothing.
     for (std::uint32_t pass = 0; pass < tables; ++pass) {
+      if (records_ != nullptr) {
+        start = records_[pass].position;
+        closes_before = records_[pass].closes_before;
+      }
       StartPass(0);
       ordinal_ = pass;
       closes_after_ = table_closes_ - closes_before;
@@ -171,18 +187,19 @@ class ColSpanRepair {
           records_[k].clean = records_[k].writes_before == writes_;
         }
       }
-      start = FindTableStart(start + 1, closes_before);
+      if (records_ == nullptr) start = FindTableStart(start + 1, closes_before);
     }
   }
 
   // Counts the table start tags (a '<' inside a tag and outside a comment
   // that begins "<table") and the table end tags ("</table>" likewise).
-  std::uint32_t CountTableStarts() {
+  std::uint32_t CountTableStarts(std::uint32_t& closes) {
     std::uint32_t count = 0;
     table_closes_ = 0;
     for (std::uint32_t i = FindTableStart(0, table_closes_); i < length_; i = FindTableStart(i + 1, table_closes_)) {
       ++count;
     }
+    closes = table_closes_;
     return count;
   }
 
@@ -191,15 +208,36 @@ class ColSpanRepair {
   // table start (so that a '<' before it has set in-tag and no comment is
   // open); length_ when there is none. Adds the table end tags passed over
   // to `closes`.
-  std::uint32_t FindTableStart(std::uint32_t from, std::uint32_t& closes) const {
-    TagTracker tags;
-    tags.in_tag = from != 0;
+  std::uint32_t FindTableStart(std::uint32_t from, std::uint32_t& closes,
+                               std::uint32_t* close_positions = nullptr) const {
+    // The tracking rule, reduced to what decides a table start or end tag:
+    // outside a tag only a '<' changes the flags, inside a tag a '<' or a
+    // '>', inside a comment only the '-' that begins its closer.
+    bool in_tag = from != 0;
+    bool in_comment = false;
     for (std::uint32_t i = from; i < length_; ++i) {
-      i = tags.in_comment ? FindAnyOf<'-'>(doc_, i, length_) : FindAnyOf<'<', '>'>(doc_, i, length_);
+      if (in_comment) {
+        i = FindAnyOf<'-'>(doc_, i, length_);
+        if (i < length_ && IsCommentMarker(doc_, i, kCommentCloser)) in_comment = false;
+        continue;
+      }
+      i = in_tag ? FindAnyOf<'<', '>'>(doc_, i, length_) : FindAnyOf<'<'>(doc_, i, length_);
       if (i >= length_) break;
-      if (tags.Step(doc_, i) != TagStep::kInsideTag) continue;
-      if (MatchLiteral(doc_, i, "<table")) return i;
-      if (MatchLiteral(doc_, i, "</table>")) ++closes;
+      if (doc_[i] == '>') {
+        in_tag = false;
+        continue;
+      }
+      in_tag = true;
+      if (IsCommentMarker(doc_, i + 1, kCommentOpener)) {
+        in_comment = true;
+        continue;
+      }
+      const std::uint8_t next = FoldCase(doc_[i + 1]);
+      if (next == 't' && MatchLiteral(doc_, i, "<table")) return i;
+      if (next == '/' && MatchLiteral(doc_, i, "</table>")) {
+        if (close_positions != nullptr) close_positions[closes] = i;
+        ++closes;
+      }
     }
     return length_;
   }
@@ -209,6 +247,10 @@ class ColSpanRepair {
   // meets an earlier pass, or to the point from which the depth can no
   // longer come down to 1: below two the table end tags still to come
   // cannot take it, so nothing is analysed or rewritten any more.
+  // Outside the analysed table (depth other than 1), once a '>' has
+  // cleared the column-tag flags, only table start and end tags can change
+  // the state (an end tag only the depth, and only above 0): with the
+  // records at hand the scan goes straight to the next of them.
   void ScanFast(std::uint32_t start) {
     stop_ = false;
     std::uint32_t i = start;
@@ -216,18 +258,39 @@ class ColSpanRepair {
       ScanByte(i);
       if (stop_) return;
       if (depth_ >= 2 && static_cast<std::uint32_t>(depth_ - 2) >= closes_after_) return;
+      if (records_ != nullptr && depth_ != 1 && !in_column_tag_ && !span_.seen) {
+        i = NextTableTag();
+        tags_ = TagTracker{};
+        continue;
+      }
       ++i;
       i = NextByteThatMatters(i);
     }
   }
 
+  // The next table start, or at a depth above 0 the next table end tag when
+  // it comes first; length_ when neither is left. Sets the count of end
+  // tags from there on.
+  std::uint32_t NextTableTag() {
+    const std::uint32_t next_start = ordinal_ < table_count_ ? records_[ordinal_].position : length_;
+    const std::uint32_t next_close_index = table_closes_ - closes_after_;
+    if (depth_ > 0 && next_close_index < table_closes_ && close_positions_[next_close_index] < next_start) {
+      return close_positions_[next_close_index];
+    }
+    if (ordinal_ < table_count_) closes_after_ = table_closes_ - records_[ordinal_].closes_before;
+    return next_start;
+  }
+
   // The next byte at or behind i whose scan can change the state: outside a
-  // tag a '<' or a '>' (which clears the column-tag flags), in a comment a
+  // tag a '<', or a '>' while it can clear the column-tag flags; in a comment a
   // '-', inside a tag a '<', a '>' or the first letter of "colspan" or
   // "span". While a value reader reads, every byte matters.
   std::uint32_t NextByteThatMatters(std::uint32_t i) const {
     if (tags_.in_comment) return FindAnyOf<'-'>(doc_, i, length_);
-    if (!tags_.in_tag) return FindAnyOf<'<', '>'>(doc_, i, length_);
+    if (!tags_.in_tag) {
+      if (in_column_tag_ || span_.seen) return FindAnyOf<'<', '>'>(doc_, i, length_);
+      return FindAnyOf<'<'>(doc_, i, length_);
+    }
     if (span_.Reading() || colspan_.Reading()) return i;
     return FindAnyOf<'<', '>', 'c', 'C', 's', 'S'>(doc_, i, length_);
   }
@@ -496,6 +559,7 @@ class ColSpanRepair {
   // The fast form's own state.
   bool fast_ = false;
   TableRecord* records_ = nullptr;
+  std::uint32_t* close_positions_ = nullptr;
   std::uint32_t table_count_ = 0;
   std::uint32_t ordinal_ = 0;  // table starts seen so far, skipped ones counted
   std::uint32_t writes_ = 0;   // value rewrites of all passes so far
@@ -514,14 +578,23 @@ bool CheckColSpan(std::uint8_t* buffer, std::uint32_t length) {
   if (format == nullptr) return false;
   ColSpanRepair repair(buffer, length, format);
   repair.UseFastRowCheck();
-  const std::uint32_t tables = repair.CountTableStarts();
+  std::uint32_t closes = 0;
+  const std::uint32_t tables = repair.CountTableStarts(closes);
   // The records stay within twice the document; without them (too many
-  // tables, or no memory for them) every pass runs to the end.
+  // tables, or no memory for them) every pass goes on byte by byte.
   TableRecord* records = nullptr;
-  if (tables != 0 && std::uint64_t{tables} * sizeof(TableRecord) <= 2ull * length) {
+  std::uint32_t* close_positions = nullptr;
+  const std::uint64_t record_bytes = std::uint64_t{tables} * sizeof(TableRecord) + std::uint64_t{closes} * 4;
+  if (tables != 0 && record_bytes <= 2ull * length) {
     records = static_cast<TableRecord*>(platform::AllocateZeroed(tables * sizeof(TableRecord)));
+    close_positions = static_cast<std::uint32_t*>(platform::AllocateZeroed(closes * 4 + 4));
+    if (close_positions == nullptr) {
+      platform::FreeMemory(records);
+      records = nullptr;
+    }
   }
-  repair.RunFast(records, tables);
+  repair.RunFast(records, tables, records == nullptr ? nullptr : close_positions);
+  platform::FreeMemory(close_positions);
   platform::FreeMemory(records);
   platform::FreeMemory(format);
   return true;
