@@ -25,7 +25,9 @@ struct OutSideTableRemoval {
     in_table_start_tag = false;
     pending = false;
     TagTracker tags;
-    for (std::uint32_t i = 0; i < n; ++i) {
+    // Both literals begin with '<', and in_table_start_tag is only ever set
+    // inside a tag.
+    for (std::uint32_t i = NextTagByte(doc, 0, n, tags); i < n; i = NextTagByte(doc, i + 1, n, tags)) {
       switch (tags.Step(doc, i)) {
         case TagStep::kTagEnds:
           if (in_table_start_tag && pending) {

@@ -115,7 +115,11 @@ struct TableTagRemoval {
     digit_seen = false;
     ClearBorder();
     TagTracker tags;
-    for (std::uint32_t i = 0; i < n; ++i) {
+    // Both literals begin with '<', and in_table_start_tag is only ever set
+    // inside a tag; within a table start tag every byte is read for the
+    // border.
+    for (std::uint32_t i = NextTagByte(doc, 0, n, tags); i < n;
+         i = in_table_start_tag ? i + 1 : NextTagByte(doc, i + 1, n, tags)) {
       switch (tags.Step(doc, i)) {
         case TagStep::kTagEnds:
           TagEnds(i);

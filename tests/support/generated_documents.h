@@ -43,6 +43,19 @@ inline std::vector<std::string> GeneratedTableDocuments(int count, int most) {
   return GeneratedDocumentsOf(kPieces, count, most, 20240611u);
 }
 
+// Documents made of the pieces that the removal, table, extraction and
+// encoding rules react to, tags cut short and comments left open among them.
+inline std::vector<std::string> GeneratedMarkupDocuments(int count, int most) {
+  static const char* const kPieces[] = {
+      "<marquee>", "<MARQUEE behavior=x>", "</marquee>", "</Marquee>", "<marquee", "<table>", "<table border=0>",
+      "<TABLE BORDER=\"1\">", "<table border>", "</table>", "</TABLE", "<body>", "<BODY bgcolor=x>", "</body>",
+      "<a href=\"u\">", "<A HREF='v'>", "<a\thref=w>", "</a>", "</A >", "<img src=\"i.gif\">", "<IMG SRC='j'",
+      "<img\nsrc=k>", " src=\"", " href=\"", "<br>", "<BR/>", "<br />", "&nbsp;", "<head>", "<meta charset=x>",
+      "charset=", "shift_jis", "utf-8", "<", ">", "!--", "-->", "--", "-", "<!--", "<!-->", "\"", "'", "=", " ",
+      "\t", "\r\n", "\n", "x", "text ", "\x82\xa0", "\xe3\x81\x82", "0", "1", "\0"};
+  return GeneratedDocumentsOf(kPieces, count, most, 20240617u);
+}
+
 // `count` documents of 0 to 40 pieces each, the same on every run.
 inline std::vector<std::string> GeneratedDocuments(int count) {
   static const char* const kPieces[] = {

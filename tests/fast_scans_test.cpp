@@ -1,0 +1,66 @@
+// Every filter whose scan passes over the bytes that cannot change its state
+// against the same filter stepping every byte, as the rules read: the same
+// result and the same bytes on the corpus and on generated documents.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frame/scanner.h"
+#include "support/corpus_pages.h"
+#include "support/files.h"
+#include "support/generated_documents.h"
+#include "vormik.hpp"
+
+namespace vormik {
+namespace {
+
+struct NamedCall {
+  const char* name;
+  std::function<Output(Bytes)> call;
+};
+
+const std::vector<NamedCall>& Calls() {
+  static const std::vector<NamedCall> calls = {
+      {"DeleteMarqueeTag", [](Bytes d) { return DeleteMarqueeTag(d); }},
+      {"DeleteTableTag 1", [](Bytes d) { return DeleteTableTag(d, 1); }},
+      {"DeleteTableTag 2", [](Bytes d) { return DeleteTableTag(d, 2); }},
+      {"DeleteTableTag 3", [](Bytes d) { return DeleteTableTag(d, 3); }},
+      {"DeleteOutSideTableTag", [](Bytes d) { return DeleteOutSideTableTag(d); }},
+      {"LeaveTableOnlyTag", [](Bytes d) { return LeaveTableOnlyTag(d); }},
+  };
+  return calls;
+}
+
+// Runs the call with the literal scans switched on, whatever happens.
+Output Literally(const NamedCall& c, Bytes document) {
+  LiteralScans = true;
+  Output out = c.call(document);
+  LiteralScans = false;
+  return out;
+}
+
+void ExpectSameAsLiteral(Bytes document) {
+  for (const NamedCall& c : Calls()) {
+    const Output fast = c.call(document);
+    const Output literal = Literally(c, document);
+    ASSERT_EQ(fast.value, literal.value) << c.name;
+    ASSERT_EQ(fast.written, literal.written) << c.name;
+    ASSERT_EQ(fast.bytes, literal.bytes) << c.name << "\n"
+                                          << std::string(document.begin(), document.end());
+  }
+}
+
+TEST(FastScans, AgreeWithTheLiteralScansOnGeneratedDocuments) {
+  for (const std::string& doc : testing::GeneratedMarkupDocuments(6000, 50)) {
+    ExpectSameAsLiteral(Bytes(reinterpret_cast<const std::uint8_t*>(doc.data()), doc.size()));
+  }
+}
+
+TEST(FastScans, AgreeWithTheLiteralScansOnTheCorpus) {
+  testing::ForEachCorpusPage([](const testing::CorpusPage& page) { ExpectSameAsLiteral(page.View()); });
+}
+
+}  // namespace
+}  // namespace vormik
