@@ -73,4 +73,36 @@ inline std::uint32_t FindAnyOf(const std::uint8_t* doc, std::uint32_t from, std:
 #endif
 }
 
+// First position in [from, to) whose byte is not kByte, or `to`: the end
+// of a run of one byte value, many bytes at a time.
+template <std::uint8_t kByte>
+inline std::uint32_t FindOtherThanPortable(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to) {
+  constexpr std::uint64_t kRun = 0x0101010101010101ull * kByte;
+  while (from + 8 <= to) {
+    std::uint64_t word;
+    std::memcpy(&word, doc + from, 8);
+    if (word != kRun) break;
+    from += 8;
+  }
+  while (from < to && doc[from] == kByte) ++from;
+  return from;
+}
+
+template <std::uint8_t kByte>
+inline std::uint32_t FindOtherThan(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to) {
+#if defined(VORMIK_HAVE_SSE2)
+  const __m128i run = _mm_set1_epi8(static_cast<char>(kByte));
+  while (from + 16 <= to) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doc + from));
+    const int same = _mm_movemask_epi8(_mm_cmpeq_epi8(block, run));
+    if (same != 0xFFFF) return from + static_cast<std::uint32_t>(__builtin_ctz(static_cast<unsigned>(~same)));
+    from += 16;
+  }
+  while (from < to && doc[from] == kByte) ++from;
+  return from;
+#else
+  return FindOtherThanPortable<kByte>(doc, from, to);
+#endif
+}
+
 }  // namespace vormik

@@ -39,3 +39,24 @@ TEST(FindAnyOf, AgreesWithThePlainLoopAtEveryStartAndEnd) {
 
 }  // namespace
 }  // namespace vormik
+
+namespace vormik {
+namespace {
+
+// The end of a run, at every length and offset, both forms against the
+// plain loop.
+TEST(FindOtherThan, FindsTheEndOfARun) {
+  for (std::uint32_t length = 0; length < 70; ++length) {
+    for (std::uint32_t end = 0; end <= length; ++end) {
+      std::vector<std::uint8_t> bytes(length, '1');
+      if (end < length) bytes[end] = ' ';
+      for (std::uint32_t from = 0; from <= end; ++from) {
+        EXPECT_EQ(FindOtherThan<'1'>(bytes.data(), from, length), end) << length << " " << end << " " << from;
+        EXPECT_EQ(FindOtherThanPortable<'1'>(bytes.data(), from, length), end) << length << " " << end;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vormik

@@ -29,6 +29,9 @@ const std::vector<NamedCall>& Calls() {
       {"DeleteTableTag 3", [](Bytes d) { return DeleteTableTag(d, 3); }},
       {"DeleteOutSideTableTag", [](Bytes d) { return DeleteOutSideTableTag(d); }},
       {"LeaveTableOnlyTag", [](Bytes d) { return LeaveTableOnlyTag(d); }},
+      {"LeaveLinkTag 0", [](Bytes d) { return LeaveLinkTag(d, 0); }},
+      {"LeaveLinkTag 1", [](Bytes d) { return LeaveLinkTag(d, 1); }},
+      {"LeaveImgSrc", [](Bytes d) { return LeaveImgSrc(d); }},
   };
   return calls;
 }

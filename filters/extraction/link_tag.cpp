@@ -14,6 +14,8 @@
 // empty output when there is no link).
 // Cost: one scan filling the RowMask (L bytes), one walk measuring the rows,
 // one writing them.
+#include <cstring>
+
 #include "filters/extraction/list_rows.h"
 #include "filters/filters.h"
 #include "frame/scanner.h"
@@ -92,6 +94,15 @@ void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, std
     }
     // A byte that carries a row literal is never dropped.
     if (mask[i] == kRowCopy && ((!in_link && !last_of_link) || (!whole_element && drop))) mask[i] = kRowDrop;
+    // Outside a link only a '<' can begin one; inside a link only '<' and
+    // the tag ends matter, except within the tags of form 1, where the
+    // "href" value is read byte by byte. The bytes passed over are all
+    // dropped or all kept, as the byte before them.
+    if (!in_link || whole_element || !tags.in_tag || tags.in_comment) {
+      const std::uint32_t next = NextTagByte(doc, i + 1, n, tags);
+      if (!in_link || (!whole_element && drop)) std::memset(mask + i + 1, kRowDrop, next - (i + 1));
+      i = next - 1;
+    }
   }
 }
 
