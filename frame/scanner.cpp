@@ -50,14 +50,6 @@ namespace {
 // Room for 146 records: marked a block at a time, however many a pass commits.
 constexpr std::size_t kRangeListBytes = 4096;
 
-// Makes the n bytes now in ResultText the document, and the old document's
-// buffer the room for the next result.
-void ExchangeDocumentBuffers() {
-  std::uint8_t* const text = SourceText;
-  SourceText = ResultText;
-  ResultText = text;
-}
-
 }  // namespace
 
 FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter, std::uint32_t max_passes,

@@ -124,6 +124,30 @@ inline std::uint32_t NextTagByte(const std::uint8_t* doc, std::uint32_t i, std::
   return FindAnyOf<'<'>(doc, i, n);
 }
 
+// For the trackings that look one byte ahead (a tag's state ends at the byte
+// before its '>', a comment's at the byte before its "-->"): inside a tag,
+// the next position p >= i at which the flags can change or a test can
+// begin. p holds a '<' or one of kExtra (the first bytes of the scan's other
+// literals), or the byte behind it is a '-' or a '>'. n when there is none
+// before n (the last byte has nothing behind it to look at).
+template <std::uint8_t... kExtra>
+inline std::uint32_t NextAheadTagByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) {
+  if (LiteralScans || i >= n) return i;
+  const std::uint8_t b = doc[i];
+  if (b == '<' || ((b == kExtra) || ...)) return i;
+  const std::uint32_t k = FindAnyOf<'<', '-', '>', kExtra...>(doc, i + 1, n);
+  if (k >= n) return n;
+  return doc[k] == '-' || doc[k] == '>' ? k - 1 : k;
+}
+
+// The same from any position: outside a tag only a '<' can change the
+// flags or begin a test.
+template <std::uint8_t... kExtra>
+inline std::uint32_t NextAheadByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n, bool in_tag) {
+  if (in_tag) return NextAheadTagByte<kExtra...>(doc, i, n);
+  return LiteralScans || i >= n ? i : FindAnyOf<'<'>(doc, i, n);
+}
+
 // ---- deletion ranges --------------------------------------------------------
 
 // One element occurrence whose tags are to be deleted; bounds inclusive.

@@ -32,6 +32,12 @@ const std::vector<NamedCall>& Calls() {
       {"LeaveLinkTag 0", [](Bytes d) { return LeaveLinkTag(d, 0); }},
       {"LeaveLinkTag 1", [](Bytes d) { return LeaveLinkTag(d, 1); }},
       {"LeaveImgSrc", [](Bytes d) { return LeaveImgSrc(d); }},
+      {"ChangeBR marker chosen, runs kept", [](Bytes d) { return ChangeBR(d, 3, 0, 0); }},
+      {"ChangeBR marker chosen, runs to a marker", [](Bytes d) { return ChangeBR(d, 3, 0, 1); }},
+      {"ChangeBR own marker, runs to a break", [](Bytes d) { return ChangeBR(d, 3, 1, 2); }},
+      {"ChangeNbsp", [](Bytes d) { return ChangeNbsp(d); }},
+      {"CheckAndCharset", [](Bytes d) { return CheckAndCharset(d, 3); }},
+      {"GetCharset", [](Bytes d) { return Output{GetCharset(d), true, {}}; }},
   };
   return calls;
 }

@@ -7,7 +7,10 @@
 // it. No other entity is touched.
 // Result: 1 (the output is written, whether or not anything was replaced).
 // Cost: one forward walk of the document, no working buffer.
+#include <cstring>
+
 #include "filters/filters.h"
+#include "frame/byte_search.h"
 #include "frame/document_io.h"
 #include "frame/scanner.h"
 
@@ -28,7 +31,19 @@ FilterRun ChangeNbsp(std::uint32_t loaded) {
     // Outside a tag only a '<' changes the tracking and only a '&' can begin
     // the entity: the bytes before the next of them are copied at once.
     if (!in_tag) {
+      const std::uint32_t stop = LiteralScans ? i : FindAnyOf<'<', '&'>(doc, i, loaded);
+      std::memcpy(out + o, doc + i, stop - i);
+      o += stop - i;
+      i = stop;
       while (i < loaded && doc[i] != '<' && doc[i] != '&') out[o++] = doc[i++];
+      if (i == loaded) break;
+    } else {
+      // Inside a tag the bytes are copied as they are; up to the next one
+      // at which the flags can change, nothing else happens.
+      const std::uint32_t stop = NextAheadTagByte(doc, i, loaded);
+      std::memcpy(out + o, doc + i, stop - i);
+      o += stop - i;
+      i = stop;
       if (i == loaded) break;
     }
     const bool at_open = doc[i] == '<';

@@ -50,8 +50,8 @@ inline std::vector<std::string> GeneratedMarkupDocuments(int count, int most) {
       "<marquee>", "<MARQUEE behavior=x>", "</marquee>", "</Marquee>", "<marquee", "<table>", "<table border=0>",
       "<TABLE BORDER=\"1\">", "<table border>", "</table>", "</TABLE", "<body>", "<BODY bgcolor=x>", "</body>",
       "<a href=\"u\">", "<A HREF='v'>", "<a\thref=w>", "</a>", "</A >", "<img src=\"i.gif\">", "<IMG SRC='j'",
-      "<img\nsrc=k>", " src=\"", " href=\"", "<br>", "<BR/>", "<br />", "&nbsp;", "<head>", "<meta charset=x>",
-      "charset=", "shift_jis", "utf-8", "<", ">", "!--", "-->", "--", "-", "<!--", "<!-->", "\"", "'", "=", " ",
+      "<img\nsrc=k>", " src=\"", " href=\"", "<br>", "<BR/>", "<br />", "&nbsp;", "<head>", "</head>", "<meta charset=x>",
+      "<META ", "charset=", "shift_jis", "utf-8", "\"euc-jp", "<br//>", "\x1b$B", "<", ">", "!--", "-->", "--", "-", "<!--", "<!-->", "\"", "'", "=", " ",
       "\t", "\r\n", "\n", "x", "text ", "\x82\xa0", "\xe3\x81\x82", "0", "1", "\0"};
   return GeneratedDocumentsOf(kPieces, count, most, 20240617u);
 }
