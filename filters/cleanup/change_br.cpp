@@ -105,10 +105,7 @@ std::uint32_t CollapseRuns(const std::uint8_t* doc, std::uint32_t n, std::uint8_
     if (!tags.in_tag) {
       if (!CopyUntil(doc, n, '<', i, out, o)) break;
     } else {
-      const std::uint32_t stop = NextAheadTagByte(doc, i, n);
-      std::memcpy(out + o, doc + i, stop - i);
-      o += stop - i;
-      i = stop;
+      CopyTo(doc, NextAheadTagByte(doc, i, n), i, out, o);
       if (i == n) break;
     }
     tags.Update(doc, n, i);

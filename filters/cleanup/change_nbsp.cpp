@@ -9,6 +9,7 @@
 // Cost: one forward walk of the document, no working buffer.
 #include <cstring>
 
+#include "filters/cleanup/copy_until.h"
 #include "filters/filters.h"
 #include "frame/byte_search.h"
 #include "frame/document_io.h"
@@ -31,19 +32,13 @@ FilterRun ChangeNbsp(std::uint32_t loaded) {
     // Outside a tag only a '<' changes the tracking and only a '&' can begin
     // the entity: the bytes before the next of them are copied at once.
     if (!in_tag) {
-      const std::uint32_t stop = LiteralScans ? i : FindAnyOf<'<', '&'>(doc, i, loaded);
-      std::memcpy(out + o, doc + i, stop - i);
-      o += stop - i;
-      i = stop;
+      CopyTo(doc, LiteralScans ? i : FindAnyOf<'<', '&'>(doc, i, loaded), i, out, o);
       while (i < loaded && doc[i] != '<' && doc[i] != '&') out[o++] = doc[i++];
       if (i == loaded) break;
     } else {
       // Inside a tag the bytes are copied as they are; up to the next one
       // at which the flags can change, nothing else happens.
-      const std::uint32_t stop = NextAheadTagByte(doc, i, loaded);
-      std::memcpy(out + o, doc + i, stop - i);
-      o += stop - i;
-      i = stop;
+      CopyTo(doc, NextAheadTagByte(doc, i, loaded), i, out, o);
       if (i == loaded) break;
     }
     const bool at_open = doc[i] == '<';
