@@ -48,7 +48,19 @@
 #define VORMIK_OFFICE_EXCEL 2
 #define VORMIK_OFFICE_POWERPOINT 3
 
-/* Kind flags of fHtmlDeleteFormInfo are listed with the function. */
+/* Kind flags of fHtmlDeleteFormInfo, one bit per form control; other bits
+ * are ignored. */
+#define VORMIK_FORM_INPUT 0x1
+#define VORMIK_FORM_FORM 0x2
+#define VORMIK_FORM_BUTTON 0x4
+#define VORMIK_FORM_TEXTAREA 0x8
+#define VORMIK_FORM_SELECT 0x10
+#define VORMIK_FORM_OPTION 0x20
+#define VORMIK_FORM_OPTGROUP 0x40
+#define VORMIK_FORM_LABEL 0x80
+#define VORMIK_FORM_FIELDSET 0x100
+#define VORMIK_FORM_LEGEND 0x200
+#define VORMIK_FORM_ALL 0x3FF
 
 /* A file named by its full path, the record's leading member. */
 typedef struct FolderFileName {
@@ -63,7 +75,8 @@ extern "C" {
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteMarqueeTag(const char* input, const char* output, int32_t reserved1,
                                                      int32_t reserved2);
 
-/* Removes the tags of the form controls that `kinds` selects. */
+/* Removes the tags of the form controls that `kinds` (VORMIK_FORM_ flags)
+ * selects. */
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteFormInfo(const char* input, const char* output, int32_t kinds,
                                                    int32_t reserved);
 
@@ -151,7 +164,11 @@ VORMIK_API int32_t VORMIK_CALL fCheckOfficeApp(const char* path);
  * which a C++ compiler of the Microsoft kind gives this declaration by itself;
  * elsewhere the declaration names the symbol.
  */
-#if defined(_WIN32)
+#if defined(_WIN32) && !defined(_WIN64) && defined(VORMIK_BUILDING)
+/* The DLL's own definition: its linker looks the export table's names up
+ * with the '_' that 32-bit Windows puts in front of C names. */
+#define VORMIK_UNION_SYMBOL "\"_?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z\""
+#elif defined(_WIN32)
 #define VORMIK_UNION_SYMBOL "\"?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z\""
 #else
 /* The library is linked under a stand-in name, '$' for '@', which its build
@@ -162,11 +179,18 @@ VORMIK_API int32_t VORMIK_CALL fCheckOfficeApp(const char* path);
 VORMIK_API long VORMIK_CALL fHtmlUnionHtml(FolderFileName* first, FolderFileName* second, short reserved1,
                                            short reserved2);
 #elif defined(_WIN32) || defined(VORMIK_BUILDING)
+/* On Windows, without dllimport: the import library's stub of that name
+ * calls the DLL (a dllimport reference would prefix a quoted name). */
+#if defined(_WIN32)
+#define VORMIK_UNION_API
+#else
+#define VORMIK_UNION_API VORMIK_API
+#endif
 #ifdef __cplusplus
 extern "C" {
 #endif
-VORMIK_API int32_t VORMIK_CALL fHtmlUnionHtml(FolderFileName* first, FolderFileName* second, int16_t reserved1,
-                                              int16_t reserved2) __asm__(VORMIK_UNION_SYMBOL);
+VORMIK_UNION_API int32_t VORMIK_CALL fHtmlUnionHtml(FolderFileName* first, FolderFileName* second,
+                                                    int16_t reserved1, int16_t reserved2) __asm__(VORMIK_UNION_SYMBOL);
 #ifdef __cplusplus
 }
 #endif
@@ -188,5 +212,62 @@ static inline int32_t fHtmlUnionHtml(FolderFileName* first, FolderFileName* seco
   return function(first, second, reserved1, reserved2);
 }
 #endif
+
+/*
+ * The in-memory entry, for bindings in other languages: any filter on bytes
+ * in memory, no file in between. It belongs to the native library only; the
+ * Windows DLL exports the table above and nothing else.
+ *
+ * vormik_filter runs the export called `name` (its plain name, for example
+ * "fHtmlDeleteMarqueeTag"; "fHtmlUnionHtml" for the union) on the document
+ * of `input_length` bytes at `input`, as the export would run on a file of
+ * those bytes.
+ *   args   the export's integer arguments in their order, the reserved ones
+ *          left out: exactly as many as it has (fHtmlDeleteImgTag: names
+ *          length, mode; fHtmlChangeBR: marker code, use marker, run mode;
+ *          the section filters: start length, end length; one for
+ *          fHtmlDeleteFormInfo, fHtmlDeleteTableTag, fHtmlLeaveLinkTag and
+ *          fHtmlCheckAndCharset; none for the others).
+ *   blobs  its byte arguments in their order, `blob_lengths` their sizes:
+ *          the name list of fHtmlDeleteImgTag, the start and end markers of
+ *          the section filters, the second document of fHtmlUnionHtml.
+ *          A length argument, read as the export reads it (low 16 bits,
+ *          signed), must not exceed the size of its blob when positive.
+ * A pointer may be null only when its length or count is 0; `value`,
+ * `output` and `output_length` are always needed.
+ *
+ * On VORMIK_STATUS_OK `*value` is what the export returns and `*output`
+ * holds the `*output_length` bytes that it would write (null when there are
+ * none, and always for fHtmlGetCharset and fCheckOfficeApp, which write
+ * nothing); the caller frees it with vormik_free. For the union they are the
+ * first document's new bytes. On VORMIK_STATUS_NOT_WRITTEN the export would
+ * write nothing (memory ran out, the input is too large, or by its rules)
+ * and `*value` is its failure result. On the negative codes nothing ran,
+ * `*value` is 0 and `*output` null.
+ */
+#if !defined(_WIN32)
+#include <stddef.h>
+
+#define VORMIK_STATUS_OK 0
+#define VORMIK_STATUS_NOT_WRITTEN 1
+#define VORMIK_STATUS_UNKNOWN_FILTER (-1)
+#define VORMIK_STATUS_BAD_ARGUMENTS (-2)
+#define VORMIK_STATUS_NO_MEMORY (-3)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+VORMIK_API int32_t vormik_filter(const char* name, const uint8_t* input, size_t input_length, const int32_t* args,
+                                 size_t arg_count, const uint8_t* const* blobs, const size_t* blob_lengths,
+                                 size_t blob_count, int32_t* value, uint8_t** output, size_t* output_length);
+
+/* Frees an output of vormik_filter; null is allowed. */
+VORMIK_API void vormik_free(uint8_t* output);
+
+#ifdef __cplusplus
+}
+#endif
+#endif /* !_WIN32 */
 
 #endif /* VORMIK_H */

@@ -4,8 +4,11 @@
 # Extra package names on the command line are installed too.
 set -euo pipefail
 
-packages=(cmake make g++ clang python3 libgtest-dev libgmock-dev libbenchmark-dev
-          libcli11-dev nlohmann-json3-dev "$@")
+packages=(cmake make g++ clang libclang-rt-14-dev python3 libgtest-dev libgmock-dev libbenchmark-dev
+          libcli11-dev nlohmann-json3-dev
+          # the Python package: its install, and the Dask cluster it runs on
+          python3-venv python3-pip python3-setuptools python3-dask python3-distributed
+          "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -26,6 +26,8 @@ fHtmlLeaveImgSrc
 fHtmlLeaveLinkTag
 fHtmlLeaveSelectCommentData
 fHtmlLeaveTableOnlyTag
+vormik_filter
+vormik_free
 LIST
 )
 actual=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TtWw]$/ {print $3}' | LC_ALL=C sort)
@@ -33,7 +35,7 @@ if [ "$actual" != "$(printf '%s\n' "$expected" | LC_ALL=C sort)" ]; then
   echo "export list differs:"; diff <(printf '%s\n' "$expected" | LC_ALL=C sort) <(printf '%s\n' "$actual") || true
   exit 1
 fi
-echo "export list: 19 names, nothing else"
+echo "export list: the 19 exports and the in-memory entry, nothing else"
 
 # A library built with the sanitizers needs their runtimes loaded first in a
 # program that was not.

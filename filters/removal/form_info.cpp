@@ -1,9 +1,136 @@
 // Form control removal.
-// Not built yet: the export gives its failure result.
+//
+// Deletes the tags of the form controls that the kind flags choose (bits 0
+// to 9, VORMIK_FORM_ in vormik.h; other bits are ignored). An input tag goes
+// whole, from its '<' to the first '>' after it outside a comment; every
+// other kind loses the opening tag and the end tag of each outermost
+// occurrence whose end tag arrives, and keeps what lies between them. The
+// ten kinds have a scan record each and are tracked in the same passes; one
+// nesting level of a kind goes per pass, and the pass that records nothing
+// ends the loop. Flags 0 write the document back unchanged.
+// Result: 1 (the output is written). Cost: one walk of the document per
+// nesting level of the most deeply nested chosen kind.
+#include <string_view>
+
 #include "filters/filters.h"
+#include "frame/scanner.h"
+#include "vormik.h"
 
 namespace vormik {
+namespace {
 
-FilterRun DeleteFormInfo(std::uint32_t, std::int32_t) { return FilterRun{}; }
+struct FormKind {
+  std::uint32_t flag;
+  const char* opening;  // prefix test: whatever follows the name matches
+  const char* end_tag;  // exact bytes, '>' included; null for input
+};
+
+// In the order in which the opening literals are tried; index k is bit k and
+// owns scan record k.
+constexpr FormKind kKinds[] = {
+    {VORMIK_FORM_INPUT, "<input", nullptr},
+    {VORMIK_FORM_FORM, "<form", "</form>"},
+    {VORMIK_FORM_BUTTON, "<button", "</button>"},
+    {VORMIK_FORM_TEXTAREA, "<textarea", "</textarea>"},
+    {VORMIK_FORM_SELECT, "<select", "</select>"},
+    {VORMIK_FORM_OPTION, "<option", "</option>"},
+    {VORMIK_FORM_OPTGROUP, "<optgroup", "</optgroup>"},
+    {VORMIK_FORM_LABEL, "<label", "</label>"},
+    {VORMIK_FORM_FIELDSET, "<fieldset", "</fieldset>"},
+    {VORMIK_FORM_LEGEND, "<legend", "</legend>"},
+};
+constexpr int kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
+constexpr int kInput = 0;
+constexpr int kNoKind = -1;
+static_assert(kKindCount == 10);
+
+struct FormInfoRemoval {
+  std::uint32_t kinds = 0;
+  TagRange records[kKindCount]{};
+  // The kind whose opening literal matched last, until the next tag end.
+  int pending_kind = kNoKind;
+
+  void Commit(TagRange& record, RangeList& ranges) {
+    ranges.Commit(record);
+    ResetRange(record);
+  }
+
+  // At a tag end: an input tag is complete; another kind's outermost opening
+  // tag ends here.
+  void TagEnds(std::uint32_t i, RangeList& ranges) {
+    if (pending_kind == kInput) {
+      TagRange& input = records[kInput];
+      input.openEnd = i;
+      input.dropOpen = 1;
+      Commit(input, ranges);
+    } else if (pending_kind != kNoKind && records[pending_kind].depth == 1) {
+      records[pending_kind].openEnd = i;
+    }
+    pending_kind = kNoKind;
+  }
+
+  void OpeningLiterals(const std::uint8_t* doc, std::uint32_t i) {
+    for (int k = 0; k < kKindCount; ++k) {
+      if ((kinds & kKinds[k].flag) == 0 || !MatchLiteral(doc, i, kKinds[k].opening)) continue;
+      TagRange& record = records[k];
+      if (k == kInput) {
+        ++record.depth;
+        record.openStart = i;
+      } else {
+        if (record.depth == 0) record.openStart = i;
+        ++record.depth;
+      }
+      pending_kind = k;
+      return;  // the literals exclude each other
+    }
+  }
+
+  // Tried whatever the flags: an end tag of a kind that is not chosen only
+  // lowers its depth below 0 and completes nothing.
+  void EndTagLiterals(const std::uint8_t* doc, std::uint32_t i, RangeList& ranges) {
+    for (int k = kInput + 1; k < kKindCount; ++k) {
+      if (!MatchLiteral(doc, i, kKinds[k].end_tag)) continue;
+      TagRange& record = records[k];
+      --record.depth;
+      if (record.depth == 0) {
+        record.closeStart = i;
+        record.closeEnd = i + static_cast<std::uint32_t>(std::string_view(kKinds[k].end_tag).size()) - 1;
+        record.dropOpen = 1;
+        record.dropClose = 1;
+        Commit(record, ranges);
+      }
+      return;
+    }
+  }
+
+  void Pass(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
+    for (TagRange& record : records) ResetRange(record);
+    pending_kind = kNoKind;
+    TagTracker tags;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      switch (tags.Step(doc, i)) {
+        case TagStep::kTagEnds:
+          TagEnds(i, ranges);
+          break;
+        case TagStep::kInsideTag:
+          // Every literal begins with '<': no other byte can match one.
+          if (doc[i] != '<') break;
+          OpeningLiterals(doc, i);
+          EndTagLiterals(doc, i, ranges);
+          break;
+        case TagStep::kElsewhere:
+          break;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+FilterRun DeleteFormInfo(std::uint32_t loaded, std::int32_t kinds) {
+  FormInfoRemoval filter;
+  filter.kinds = static_cast<std::uint32_t>(kinds) & VORMIK_FORM_ALL;
+  return RunRemovalPasses(loaded, filter);
+}
 
 }  // namespace vormik

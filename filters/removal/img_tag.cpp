@@ -1,9 +1,190 @@
 // Image tag removal.
-// Not built yet: the export gives its failure result.
+//
+// Deletes image tags whole, from the '<' of "<img" to the first '>' after it
+// outside a comment; the text around them survives. Mode 1 deletes the tags
+// whose quoted source value contains one of the listed names, mode 2 those
+// whose source value contains none of them (a tag without one included), any
+// other mode every image tag. The name list is the list bytes cut at every
+// CR LF pair, the empty name included; names match anywhere in the value,
+// ASCII letters without regard to case. In modes 1 and 2 a list length whose
+// low 16 bits read as negative, or a missing list with a length, gives 0
+// and writes nothing.
+// Result: 1 (the output is written). Cost: one walk of the document, which
+// marks the deletion mask directly, and one compaction; in a source value
+// every byte is tried against the names.
+#include <cstdint>
+#include <cstring>
+
 #include "filters/filters.h"
+#include "frame/document_io.h"
+#include "frame/platform.h"
+#include "frame/scanner.h"
 
 namespace vormik {
+namespace {
 
-FilterRun DeleteImgTag(std::uint32_t, const std::uint8_t*, std::int32_t, std::int32_t) { return FilterRun{}; }
+enum ImageMode : std::int16_t { kDeleteListed = 1, kDeleteUnlisted = 2 };
+
+// One name of the list: list bytes [start, end).
+struct NameSpan {
+  std::uint32_t start;
+  std::uint32_t end;
+};
+
+// The names of the list, in list order.
+struct NameTable {
+  const std::uint8_t* list = nullptr;
+  NameSpan* names = nullptr;
+  std::uint32_t count = 0;
+
+  // Cuts the list at every CR LF pair that lies wholly inside it. Returns
+  // false when the table cannot be allocated.
+  bool Build(const std::uint8_t* bytes, std::uint32_t length) {
+    list = bytes;
+    std::uint32_t pairs = 0;
+    for (std::uint32_t j = 0; j + 1 < length; ++j) {
+      if (bytes[j] == '\r' && bytes[j + 1] == '\n') {
+        ++pairs;
+        ++j;
+      }
+    }
+    names = static_cast<NameSpan*>(platform::AllocateZeroed(sizeof(NameSpan) * (pairs + 1)));
+    if (names == nullptr) return false;
+    std::uint32_t start = 0;
+    for (std::uint32_t j = 0; j + 1 < length; ++j) {
+      if (bytes[j] == '\r' && bytes[j + 1] == '\n') {
+        names[count++] = NameSpan{start, j};
+        start = j + 2;
+        ++j;
+      }
+    }
+    names[count++] = NameSpan{start, length};
+    return true;
+  }
+
+  // 1 when some name occurs at doc[i...], never reading at or past n. The
+  // empty name matches at once.
+  bool AnyMatches(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) const {
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const std::uint32_t length = names[k].end - names[k].start;
+      if (length > n - i) continue;
+      const std::uint8_t* name = list + names[k].start;
+      std::uint32_t j = 0;
+      while (j < length && FoldCase(name[j]) == FoldCase(doc[i + j])) ++j;
+      if (j == length) return true;
+    }
+    return false;
+  }
+};
+
+struct ImageScan {
+  std::int16_t mode = 0;
+  const NameTable* table = nullptr;
+  std::uint8_t* mask = nullptr;
+
+  bool in_image = false;
+  std::uint32_t image_start = 0;
+  bool listed = false;
+  // Inside a source attribute, from its name to the end of its value.
+  bool source_seen = false;
+  bool equals_seen = false;
+  std::uint8_t quote = 0;  // 0: no value opened yet
+
+  bool ReadsSources() const { return mode == kDeleteListed || mode == kDeleteUnlisted; }
+
+  // The image tag ends at i.
+  void ImageEnds(std::uint32_t i) {
+    const bool drop = (mode == kDeleteListed && listed) || (mode == kDeleteUnlisted && !listed);
+    if (drop) {
+      for (std::uint32_t k = image_start; k <= i; ++k) mask[k] = '1';
+    } else if (!ReadsSources()) {
+      mask[i] = '1';  // the rest of the tag is marked already
+    }
+    listed = false;
+    in_image = false;
+  }
+
+  // Position i lies inside an image tag (in a comment or not).
+  void InsideImage(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) {
+    if (!ReadsSources()) {
+      mask[i] = '1';
+      return;
+    }
+    const std::uint8_t b = doc[i];
+    if (!source_seen) {
+      // At position 0 nothing stands before the name, so no attribute starts.
+      if (i >= 1 && IsAttributeStart(doc, i) && MatchAttributeName(doc, i, "src")) {
+        source_seen = true;
+        equals_seen = false;
+        quote = 0;
+      }
+    } else if (!equals_seen) {
+      if (b == '=') equals_seen = true;
+    } else if (quote == 0) {
+      // Blanks and an unquoted value are passed over up to the next quote.
+      if (b == '"' || b == '\'') quote = b;
+    } else if (b == quote) {
+      source_seen = false;  // a further source attribute may follow
+    } else if (b != '"' && b != '\'') {
+      if (!listed && table->AnyMatches(doc, i, n)) listed = true;
+    }
+  }
+
+  void Scan(const std::uint8_t* doc, std::uint32_t n) {
+    TagTracker tags;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const TagStep step = tags.Step(doc, i);
+      if (step == TagStep::kTagEnds) {
+        if (in_image) ImageEnds(i);
+        continue;
+      }
+      if (step == TagStep::kInsideTag && MatchLiteral(doc, i, "<img")) {
+        image_start = i;
+        listed = false;
+        source_seen = false;
+        in_image = true;
+      }
+      if (in_image) InsideImage(doc, i, n);
+    }
+  }
+};
+
+}  // namespace
+
+FilterRun DeleteImgTag(std::uint32_t loaded, const std::uint8_t* names, std::int32_t names_length,
+                       std::int32_t mode) {
+  FilterRun run;
+  ImageScan scan;
+  scan.mode = static_cast<std::int16_t>(mode);
+  const std::int16_t list_length = static_cast<std::int16_t>(names_length);
+  // A negative list length names no list, and a missing list cannot be
+  // read: nothing is written.
+  if (scan.ReadsSources() && (list_length < 0 || (names == nullptr && list_length != 0))) return run;
+
+  auto* mask = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
+  NameTable table;
+  if (mask == nullptr || (scan.ReadsSources() && !table.Build(names, static_cast<std::uint32_t>(list_length)))) {
+    platform::FreeMemory(mask);
+    platform::FreeMemory(table.names);
+    return run;
+  }
+  scan.table = &table;
+  scan.mask = mask;
+  std::memset(mask, ' ', loaded);
+  scan.Scan(SourceText, loaded);
+
+  const std::uint32_t m = CompactKept(mask, SourceText, ResultText, loaded);
+  // The two zero bytes behind the document stay unless an image tag left
+  // open runs over them; what stays of them is not written.
+  std::uint32_t kept_padding = 0;
+  for (std::uint32_t k = loaded - 2; k < loaded; ++k) kept_padding += mask[k] == ' ' ? 1 : 0;
+
+  platform::FreeMemory(mask);
+  platform::FreeMemory(table.names);
+  run.ok = true;
+  run.length = m - kept_padding;
+  run.value = 1;
+  return run;
+}
 
 }  // namespace vormik

@@ -1,0 +1,14 @@
+// Table handling (border-selected and outermost table tags, table-only copy,
+// column spans, union) on any bytes with any arguments: besides what every
+// call must give (fuzz_call.h), the tag removals leave bytes out and add
+// none, the column-span repair keeps the document's length, and the union
+// writes at most both documents and a closing tag.
+#include "fuzz/fuzz_call.h"
+
+using namespace vormik::fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzCall call;
+  RunCall(data, size, Family::kTables, call);
+  return 0;
+}

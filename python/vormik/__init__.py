@@ -1,0 +1,182 @@
+"""VORMIK's byte-level HTML filters, from Python.
+
+Each function is one filter with the command-line tool's name (underscores
+for its dashes) and option words. A document is bytes (bytearray and
+memoryview too) or the path of a file (str or os.PathLike): a str is always
+a path, never markup. The filters return the output bytes, the detections
+their value; anything that keeps a filter from its result raises a
+VormikError with the cause:
+
+    >>> import vormik
+    >>> vormik.marquee(b"a<marquee>b</marquee>c")
+    b'abc'
+    >>> vormik.run("page.html", ["marquee", "forms=all", "end-tags"])
+
+The filters run in the native library libvormik.so (see _library for where
+it is looked for), on bytes in memory; calls on several threads run at the
+same time.
+"""
+
+from collections import namedtuple
+
+from . import _library
+from ._errors import FilterError, InputError, LibraryError, OptionError, VormikError
+from ._filters import (BORDERS, CHARSETS, ENTITY_MARKER, FILTERS, FORM_KINDS, LINK_FORMS, MARKER_ALPHABET,
+                       OFFICE_APPS, RUNS, DeclareCharset, Forms, Images, LineBreaks, Links, Tables,
+                       document_bytes, make_filter)
+from ._steps import apply_steps, parse_steps
+
+__all__ = [
+    "marquee", "forms", "images", "end_tags", "tables", "outer_tables", "table_only", "colspan", "union",
+    "br", "strip_br", "nbsp", "cut", "keep", "links", "image_sources", "charset", "declare_charset",
+    "office", "run", "steps", "LineBreakResult",
+    "VormikError", "LibraryError", "OptionError", "InputError", "FilterError",
+    "FORM_KINDS", "BORDERS", "MARKER_ALPHABET", "ENTITY_MARKER", "RUNS", "LINK_FORMS", "CHARSETS",
+    "OFFICE_APPS", "FILTERS",
+]
+
+__version__ = "0.1.0"
+
+# What br gives: the output, and the marker that stands for the line breaks
+# (a character of MARKER_ALPHABET, ENTITY_MARKER, or None when no line-break
+# tag was replaced).
+LineBreakResult = namedtuple("LineBreakResult", ["output", "marker"])
+
+
+def _output(step, data):
+    return step.apply(document_bytes(data))[1]
+
+
+def marquee(data):
+    """Removes the tags of every marquee element, keeping their content."""
+    return _output(make_filter("marquee", {}), data)
+
+
+def forms(data, kinds):
+    """Removes the tags of the form controls of `kinds`: "all", words of
+    FORM_KINDS as a list or as text ("input,select"), or a flags number."""
+    return _output(Forms(kinds), data)
+
+
+def images(data, *, all=False, listed=None, unlisted=None, names_from=None):
+    """Removes image tags: all of them (all=True), those whose source contains
+    one of the `listed` names, or those whose source contains none of the
+    `unlisted` names. Names are a list, or text separated by ',' or '+';
+    `names_from` reads more of them from a file, one a line."""
+    return _output(Images(all, listed, unlisted, names_from), data)
+
+
+def end_tags(data):
+    """Removes the end tags that close nothing."""
+    return _output(make_filter("end-tags", {}), data)
+
+
+def tables(data, border):
+    """Removes the tags of the tables chosen by their border: "zero"
+    (border=0), "none" (no border setting), both, or a flags number."""
+    return _output(Tables(border), data)
+
+
+def outer_tables(data):
+    """Removes the tags of the outermost tables."""
+    return _output(make_filter("outer-tables", {}), data)
+
+
+def table_only(data):
+    """Keeps only the tables of the body."""
+    return _output(make_filter("table-only", {}), data)
+
+
+def colspan(data):
+    """Lowers the column spans of rows that are wider than their table."""
+    return _output(make_filter("colspan", {}), data)
+
+
+def union(first, second):
+    """The first document with the second one's head and body joined in
+    front of its closing html tag."""
+    value, joined = _library.call("fHtmlUnionHtml", document_bytes(first), (), (document_bytes(second),))
+    if joined is None:
+        raise FilterError("union", "nothing to join: the second document is empty or has no \"<head\" "
+                          "after its first byte, or the first is too short, or memory ran out", value)
+    return joined
+
+
+def br(data, marker="auto", runs="none"):
+    """Replaces line-break tags by a marker character: `marker` "auto" (the
+    first character of MARKER_ALPHABET that the text lacks), a code 0 to 80,
+    or "entity" ("&#1;"); `runs` "none", "collapse" (a run of them becomes
+    one marker) or "br" (a run becomes one <br>, a lone one the marker).
+    Returns a LineBreakResult: the output and the marker used."""
+    value, output = LineBreaks(marker, runs).apply(document_bytes(data))
+    return LineBreakResult(output, LineBreaks.marker(value))
+
+
+def strip_br(data):
+    """Deletes every "<br>" tag."""
+    return _output(make_filter("strip-br", {}), data)
+
+
+def nbsp(data):
+    """Replaces every "&nbsp;" of the text by a space."""
+    return _output(make_filter("nbsp", {}), data)
+
+
+def cut(data, start=None, end=None, *, start_from=None, end_from=None):
+    """Removes every section from a `start` marker through the next `end`
+    marker. Markers are bytes, or text in UTF-8; `start_from` and `end_from`
+    read one from a file, byte for byte."""
+    return _output(make_filter("cut", dict(start=start, end=end, start_from=start_from, end_from=end_from)), data)
+
+
+def keep(data, start=None, end=None, *, start_from=None, end_from=None):
+    """Keeps only the sections between the markers (as cut takes them)."""
+    return _output(make_filter("keep", dict(start=start, end=end, start_from=start_from, end_from=end_from)),
+                   data)
+
+
+def links(data, form="element"):
+    """The document's links as table rows: form "element" (the whole link in
+    a cell) or "cells" (its address and its content)."""
+    return _output(Links(form), data)
+
+
+def image_sources(data):
+    """The document's image sources as table rows."""
+    return _output(make_filter("image-sources", {}), data)
+
+
+def charset(data):
+    """The document's character set: "shift_jis", "iso-2022-jp", "euc-jp",
+    "utf-8", or None."""
+    code = _library.call("fHtmlGetCharset", document_bytes(data))[0]
+    return CHARSETS[code] if 0 <= code < len(CHARSETS) else None
+
+
+def declare_charset(data, charset="auto"):
+    """Inserts a character-set declaration where the head has none: for
+    `charset` (a name of CHARSETS), or "auto", the one that charset() finds in
+    the same document."""
+    return _output(DeclareCharset(charset), data)
+
+
+def office(data):
+    """The office application that made the document: "word processor",
+    "spreadsheet", "presentation", or None."""
+    return OFFICE_APPS.get(_library.call("fCheckOfficeApp", document_bytes(data))[0])
+
+
+def steps(spec):
+    """The filters that `spec` names, their options read: for run, and to
+    check steps once before running them on many documents."""
+    return parse_steps(spec)
+
+
+def run(data, steps):
+    """Applies the steps in order, in memory, and returns the last output.
+
+    `steps` is the tool's form, "marquee,forms=all,end-tags", or a list of
+    steps, each "NAME[=VALUE][:OPTION=VALUE...]" or a tuple (NAME, VALUE) or
+    (NAME, {OPTION: VALUE}); NAME is a filter's tool name or Python name.
+    """
+    return apply_steps(parse_steps(steps), document_bytes(data))

@@ -1,0 +1,176 @@
+// Form control removal: the kinds, their nesting over passes, the tag and
+// comment tracking, the exports on files, and the corpus.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/files.h"
+#include "support/removal_checks.h"
+#include "vormik.h"
+#include "vormik.hpp"
+
+namespace vormik {
+namespace {
+
+using testing::ToBytes;
+using testing::ToString;
+using testing::View;
+
+struct Case {
+  const char* why;
+  std::int32_t kinds;
+  std::string input;
+  std::string want;
+};
+
+void RunCases(const Case* begin, const Case* end) {
+  for (const Case* c = begin; c != end; ++c) {
+    const Output out = DeleteFormInfo(View(c->input), c->kinds);
+    EXPECT_TRUE(out.written) << c->why;
+    EXPECT_EQ(out.value, 1) << c->why;
+    EXPECT_EQ(ToString(out.bytes), c->want) << c->why;
+  }
+}
+
+TEST(DeleteFormInfo, EachKindLosesItsTagsAndKeepsItsContent) {
+  const Case cases[] = {
+      {"input tags go whole, with their attributes", VORMIK_FORM_INPUT,
+       "a<input type=\"text\" name=\"q\">b<INPUT>c", "abc"},
+      {"a form loses its two tags; the controls inside stay", VORMIK_FORM_FORM,
+       "<form action=\"/s\"><input name=\"q\">go</form>", "<input name=\"q\">go"},
+      {"every kind at once, in one document; all text survives", VORMIK_FORM_ALL,
+       "<form action=\"/s\"><fieldset><legend>Who</legend><label for=\"n\">Name</label><input id=\"n\">"
+       "<select name=\"c\"><optgroup label=\"g\"><option>One</option><option selected>Two</option></optgroup>"
+       "</select><textarea rows=\"2\">Note</textarea><button type=\"submit\">Go</button></fieldset></form>",
+       "WhoNameOneTwoNoteGo"},
+      {"a kind that is not chosen keeps its tags", VORMIK_FORM_LABEL, "<form><label>x</label></form>",
+       "<form>x</form>"},
+      {"flags 0 choose nothing", 0, "<form><input></form>", "<form><input></form>"},
+      {"bits above the tenth are ignored", static_cast<std::int32_t>(0xFFFFFC00u), "<form><input></form>",
+       "<form><input></form>"},
+      {"all bits set choose all ten kinds", -1, "<form><input></form>", ""},
+      {"option and optgroup exclude each other", VORMIK_FORM_OPTION,
+       "<optgroup><option>a</option></optgroup>", "<optgroup>a</optgroup>"},
+      {"a name that merely begins with a kind's name counts as that kind", VORMIK_FORM_OPTION,
+       "<optionx>a</option>", "a"},
+      {"capital letters in the names", VORMIK_FORM_INPUT | VORMIK_FORM_FORM, "<INPUT TYPE=text>x<Form>y</FORM>",
+       "xy"},
+      {"a document without form controls comes back byte for byte", VORMIK_FORM_ALL,
+       "<p>plain \x82\xA0 text</p>\r\n", "<p>plain \x82\xA0 text</p>\r\n"},
+      {"an empty document", VORMIK_FORM_ALL, "", ""},
+  };
+  RunCases(std::begin(cases), std::end(cases));
+}
+
+TEST(DeleteFormInfo, NestingComesOutOneLevelPerPass) {
+  const Case cases[] = {
+      {"a selection list inside another: two passes", VORMIK_FORM_SELECT,
+       "<select><select>a</select></select>", "a"},
+      {"field sets three deep", VORMIK_FORM_FIELDSET,
+       "<fieldset>a<fieldset>b<fieldset>c</fieldset>d</fieldset>e</fieldset>", "abcde"},
+      {"different kinds nested in each other go in the same pass",
+       VORMIK_FORM_FORM | VORMIK_FORM_SELECT | VORMIK_FORM_OPTION,
+       "<form><select><option>x</option></select></form>", "x"},
+      {"nested kinds mixed with nesting of one kind", VORMIK_FORM_ALL,
+       "<form><label><label>a</label><input>b</label></form>", "ab"},
+      {"an outer opening tag without its end tag holds the inner pair at depth 2", VORMIK_FORM_LABEL,
+       "<label><label>x</label>", "<label><label>x</label>"},
+  };
+  RunCases(std::begin(cases), std::end(cases));
+}
+
+TEST(DeleteFormInfo, TagEndsAndCommentsFollowTheTrackingRule) {
+  const Case cases[] = {
+      {"a '>' in a quoted value ends the opening tag there", VORMIK_FORM_FORM,
+       "<form title=\"a>b\">c</form>", "b\">c"},
+      {"a '>' in a quoted value ends an input tag there", VORMIK_FORM_INPUT, "<input value=\"a>b\">c",
+       "b\">c"},
+      {"a '>' in a comment inside the input tag ends nothing; the comment closer's does", VORMIK_FORM_INPUT,
+       "<input <!-- > -->x", "x"},
+      {"tags inside a comment are not touched", VORMIK_FORM_ALL, "<!-- <input><form>a</form> -->",
+       "<!-- <input><form>a</form> -->"},
+      {"an input tag left open at the end stays", VORMIK_FORM_INPUT, "a<input type=x", "a<input type=x"},
+      {"of two input literals in one tag the second gives the start", VORMIK_FORM_INPUT, "a<input<input>b",
+       "a<inputb"},
+      {"an end tag with a blank before its '>' is no end tag", VORMIK_FORM_FORM, "<form>a</form >",
+       "<form>a</form >"},
+      {"a stray end tag lowers the depth to -1, so the pair after it stays", VORMIK_FORM_FORM,
+       "</form><form>a</form>", "</form><form>a</form>"},
+      {"a stray end tag of a kind not chosen changes nothing for the others", VORMIK_FORM_FORM,
+       "</select><form>a</form>", "</select>a"},
+      {"an opening tag at position 0 without its '>': only its '<' goes", VORMIK_FORM_FORM, "<form</form>",
+       "form"},
+      {"elsewhere an opening tag without its '>' stays; the end tag goes", VORMIK_FORM_FORM, "x<form</form>",
+       "x<form"},
+  };
+  RunCases(std::begin(cases), std::end(cases));
+}
+
+TEST(DeleteFormInfo, WritesTheDocumentsOwnBytesExactly) {
+  // A document that itself ends in zero bytes keeps them.
+  const Output one = DeleteFormInfo(View(std::string("a<input>\0", 9)), VORMIK_FORM_INPUT);
+  EXPECT_EQ(ToString(one.bytes), std::string("a\0", 2));
+  const Output two = DeleteFormInfo(View(std::string("\0\0", 2)), VORMIK_FORM_ALL);
+  EXPECT_EQ(ToString(two.bytes), std::string("\0\0", 2));
+}
+
+TEST(DeleteFormInfo, TheExportOnFiles) {
+  testing::ScratchDir dir;
+  const std::string input = "x<form><input type=\"text\"><label>L</label></FORM>y";
+  testing::ExpectExportMatches(
+      dir, ToBytes(input), DeleteFormInfo(View(input), VORMIK_FORM_ALL),
+      [](const char* in, const char* out) { return fHtmlDeleteFormInfo(in, out, VORMIK_FORM_ALL, 0); },
+      "all kinds");
+  EXPECT_EQ(ToString(*testing::ReadFile(dir.File("out.html"))), "xLy");
+
+  testing::ExpectMissingInputWritesNothing(
+      dir, [](const char* in, const char* out) { return fHtmlDeleteFormInfo(in, out, VORMIK_FORM_ALL, 0); });
+
+  testing::ExpectFailedWriteKeepsOldOutput(dir, "<form>kept</form>", [](const char* in, const char* out) {
+    return fHtmlDeleteFormInfo(in, out, VORMIK_FORM_ALL, 0);
+  });
+
+  // The output may be the input file itself.
+  testing::WriteFile(dir.File("same.html"), std::string("<input>kept"));
+  ASSERT_EQ(fHtmlDeleteFormInfo(dir.File("same.html").c_str(), dir.File("same.html").c_str(), 1, 0), 1);
+  EXPECT_EQ(ToString(*testing::ReadFile(dir.File("same.html"))), "kept");
+}
+
+TEST(DeleteFormInfo, AWorkingBufferThatCannotBeAllocatedGivesZeroAndNoOutput) {
+  testing::ScratchDir dir;
+  // The document's two buffers come first, then the mask and the range list.
+  testing::ExpectAllocationFailuresWriteNothing(dir, "<form>a</form>", 3, 4, [](const char* in, const char* out) {
+    return fHtmlDeleteFormInfo(in, out, VORMIK_FORM_ALL, 0);
+  });
+}
+
+TEST(DeleteFormInfo, CorpusPagesLoseOnlyFormTags) {
+  const auto files = testing::CorpusFiles();
+  if (files.empty()) GTEST_SKIP() << "no corpus";
+  testing::ScratchDir dir;
+  const char* const kOpenings[] = {"<input", "<form",  "<button",   "<textarea", "<select",
+                                   "<option", "<optgroup", "<label", "<fieldset", "<legend"};
+  for (const auto& path : files) {
+    const auto bytes = *testing::ReadFile(path.string());
+    const Output out = DeleteFormInfo(Bytes(bytes), VORMIK_FORM_ALL);
+    ASSERT_TRUE(out.written) << path;
+    EXPECT_EQ(out.value, 1) << path;
+    EXPECT_LE(out.bytes.size(), bytes.size()) << path;
+    EXPECT_TRUE(testing::IsSubsequence(out.bytes, bytes)) << path;
+    bool has_controls = false;
+    for (const char* opening : kOpenings) has_controls = has_controls || testing::ContainsFolded(bytes, opening);
+    if (!has_controls) {
+      EXPECT_EQ(out.bytes, bytes) << path;
+    }
+    // The passes end only when one finds nothing, so a second run finds nothing.
+    EXPECT_EQ(DeleteFormInfo(Bytes(out.bytes), VORMIK_FORM_ALL).bytes, out.bytes) << path;
+    EXPECT_EQ(DeleteFormInfo(Bytes(bytes), 0).bytes, bytes) << path;
+    testing::ExpectExportMatches(
+        dir, bytes, out,
+        [](const char* in, const char* o) { return fHtmlDeleteFormInfo(in, o, VORMIK_FORM_ALL, 0); },
+        path.string());
+  }
+}
+
+}  // namespace
+}  // namespace vormik

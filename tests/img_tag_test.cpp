@@ -1,0 +1,229 @@
+// Image tag removal: the three modes, the name list, the source value
+// reader, the length rules of the arguments, the exports on files, and the
+// corpus.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/files.h"
+#include "support/removal_checks.h"
+#include "vormik.h"
+#include "vormik.hpp"
+
+namespace vormik {
+namespace {
+
+using testing::ToBytes;
+using testing::ToString;
+using testing::View;
+
+struct Case {
+  const char* why;
+  std::string names;
+  std::int32_t mode;
+  std::string input;
+  std::string want;
+};
+
+void RunCases(const Case* begin, const Case* end) {
+  for (const Case* c = begin; c != end; ++c) {
+    const Output out = DeleteImgTag(View(c->input), c->names.data(), static_cast<std::int32_t>(c->names.size()),
+                                    c->mode);
+    EXPECT_TRUE(out.written) << c->why;
+    EXPECT_EQ(out.value, 1) << c->why;
+    EXPECT_EQ(ToString(out.bytes), c->want) << c->why;
+  }
+}
+
+TEST(DeleteImgTag, ModeZeroDeletesEveryImageTag) {
+  const Case cases[] = {
+      {"tags with attributes go from '<' to '>'; text, links and other tags stay", "", 0,
+       "a<img src=\"x.gif\" alt=\"X\">b<a href=\"y\"><IMG SRC=y.png></a>c", "ab<a href=\"y\"></a>c"},
+      {"any mode but 1 and 2 deletes all, the list unread", "x.gif", 7, "<img src=\"x.gif\">-<img src='y'>", "-"},
+      {"a name that merely begins with img counts", "", 0, "<imgx>t", "t"},
+      {"image tags inside a comment are not touched", "", 0, "<!-- <img src=\"a\"> -->",
+       "<!-- <img src=\"a\"> -->"},
+      {"a comment inside an image tag goes with it", "", 0, "<img <!-- > -->>t", ">t"},
+      {"a '>' inside a quoted value ends the tag there", "", 0, "<img alt=\"a>b\">t", "b\">t"},
+      {"an image tag left open runs to the end of the document", "", 0, "text<img src=\"a\"", "text"},
+      {"a document without images comes back byte for byte", "", 0, "<p>plain \x82\xA0 text</p>\r\n",
+       "<p>plain \x82\xA0 text</p>\r\n"},
+      {"an empty document", "", 0, "", ""},
+  };
+  RunCases(std::begin(cases), std::end(cases));
+}
+
+TEST(DeleteImgTag, ListedNamesChooseTheTags) {
+  const std::string page = "<img src=\"images/LOGO.gif\">|<img src=\"photo.jpg\">|<img alt=\"none\">";
+  const Case cases[] = {
+      {"mode 1: the tag whose value contains the name goes, without regard to case", "logo.gif", 1, page,
+       "|<img src=\"photo.jpg\">|<img alt=\"none\">"},
+      {"mode 2: the reverse, and the tag without a source goes too", "logo.gif", 2, page,
+       "<img src=\"images/LOGO.gif\">||"},
+      {"names of the list are cut at CR LF and tried in turn", "nothing\r\nphoto.jpg", 1, page,
+       "<img src=\"images/LOGO.gif\">||<img alt=\"none\">"},
+      {"a capital letter in a name matches as well", "PHOTO", 1, page,
+       "<img src=\"images/LOGO.gif\">||<img alt=\"none\">"},
+      {"a CR alone or an LF alone does not cut the list", "logo.gif\rx", 1, page, page},
+      {"a name's bytes other than letters compare exactly", "logo_gif", 1, page, page},
+      {"apostrophes quote a value as well", "a.gif", 1, "<img src='a.gif'>t", "t"},
+      {"blanks before the quote are allowed", "a.gif", 1, "<img src= \"a.gif\">t", "t"},
+      {"no name is tried at the other quote character inside a value", "'b", 1, "<img src=\"a'b\">t",
+       "<img src=\"a'b\">t"},
+      {"but a name tried before it compares the quote as any byte", "a'b", 1, "<img src=\"a'b\">t", "t"},
+      {"the value ends at its closing quote: a name behind it is not read", "alt", 1,
+       "<img src=\"x\" title=\"alt\">t", "<img src=\"x\" title=\"alt\">t"},
+      {"a second source attribute of the tag is read too", "b.gif", 1, "<img src=\"a.gif\" src=\"b.gif\">t",
+       "t"},
+  };
+  RunCases(std::begin(cases), std::end(cases));
+}
+
+TEST(DeleteImgTag, TheSourceAttributeMustStandAsTheRulesSay) {
+  const Case cases[] = {
+      {"an unquoted value is not read: the next quoted value of the tag is read in its place", "x", 1,
+       "<img src=a.gif alt=\"x\">t", "t"},
+      {"an unquoted value with no quoted value after it is unlisted (mode 1 keeps it)", "a.gif", 1,
+       "<img src=a.gif>t", "<img src=a.gif>t"},
+      {"an unquoted value with no quoted value after it is unlisted (mode 2 deletes it)", "a.gif", 2,
+       "<img src=a.gif>t", "t"},
+      {"a blank before the '=' hides the attribute", "a.gif", 1, "<img src =\"a.gif\">t",
+       "<img src =\"a.gif\">t"},
+      {"a name that merely ends in src is no source attribute", "a.gif", 1, "<img data-src=\"a.gif\">t",
+       "<img data-src=\"a.gif\">t"},
+      {"a tab, CR or LF before the name serves as a blank", "a.gif", 1, "<img\tSRC=\"a.gif\">t", "t"},
+      {"image tags inside a comment are not touched", "", 2, "<!-- <img> -->", "<!-- <img> -->"},
+      {"an image tag left open stays in modes 1 and 2", "a", 1, "t<img src=\"a\"", "t<img src=\"a\""},
+      {"an image tag left open stays in mode 2 as well", "zzz", 2, "t<img src=\"a\"", "t<img src=\"a\""},
+      {"a second <img in a tag restarts it: only the part from there goes", "", 2, "<img x <img>t", "<img x t"},
+  };
+  RunCases(std::begin(cases), std::end(cases));
+}
+
+TEST(DeleteImgTag, EmptyNamesMatchEveryNonEmptyValue) {
+  const std::string page = "<img src=\"a.gif\">|<img src=\"\">|<img>";
+  const Case cases[] = {
+      {"a list ending in CR LF holds an empty name: mode 1 deletes every tag with a non-empty value",
+       "zzz\r\n", 1, page, "|<img src=\"\">|<img>"},
+      {"the same list in mode 2 keeps those tags and deletes the rest", "zzz\r\n", 2, page, "<img src=\"a.gif\">||"},
+      {"two pairs in a row give an empty name", "zzz\r\n\r\nyyy", 1, page, "|<img src=\"\">|<img>"},
+      {"a list of length 0 is one empty name (mode 1)", "", 1, page, "|<img src=\"\">|<img>"},
+      {"a list of length 0 is one empty name (mode 2)", "", 2, page, "<img src=\"a.gif\">||"},
+  };
+  RunCases(std::begin(cases), std::end(cases));
+}
+
+TEST(DeleteImgTag, ArgumentsAreReadInTheirLow16Bits) {
+  const std::string page = "<img src=\"a.gif\">|<img src=\"b.gif\">";
+  const std::string names = "b.gif\r\na.gif";
+  // Length 0x10005 reads as 5: the list holds b.gif alone.
+  const Output five = DeleteImgTag(View(page), names.data(), 0x10005, 1);
+  EXPECT_EQ(ToString(five.bytes), "<img src=\"a.gif\">|");
+  // Mode 0x10001 reads as mode 1.
+  const Output mode_one = DeleteImgTag(View(page), names.data(), 5, 0x10001);
+  EXPECT_EQ(ToString(mode_one.bytes), "<img src=\"a.gif\">|");
+  // A mode whose low 16 bits are 0 deletes all.
+  const Output all = DeleteImgTag(View(page), names.data(), 5, 0x20000);
+  EXPECT_EQ(ToString(all.bytes), "|");
+}
+
+TEST(DeleteImgTag, ANegativeListLengthWritesNothingInModesOneAndTwo) {
+  const std::string page = "<img src=\"a.gif\">t";
+  const std::string names = "a.gif";
+  for (const std::int32_t length : {-1, 0x8000, 0xFFFF, 0x18000}) {
+    for (const std::int32_t mode : {1, 2}) {
+      const Output out = DeleteImgTag(View(page), names.data(), length, mode);
+      EXPECT_FALSE(out.written) << length << " " << mode;
+      EXPECT_EQ(out.value, 0) << length << " " << mode;
+    }
+    // In the other modes the list is not read, nor its length.
+    const Output all = DeleteImgTag(View(page), nullptr, length, 0);
+    EXPECT_TRUE(all.written) << length;
+    EXPECT_EQ(ToString(all.bytes), "t") << length;
+  }
+
+  // On files: the result is 0 and an existing output keeps its bytes.
+  testing::ScratchDir dir;
+  testing::WriteFile(dir.File("in.html"), page);
+  testing::WriteFile(dir.File("out.html"), std::string("old"));
+  EXPECT_EQ(fHtmlDeleteImgTag(dir.File("in.html").c_str(), dir.File("out.html").c_str(), names.data(), -1, 1, 0), 0);
+  EXPECT_EQ(ToString(*testing::ReadFile(dir.File("out.html"))), "old");
+  EXPECT_EQ(fHtmlDeleteImgTag(dir.File("in.html").c_str(), dir.File("new.html").c_str(), names.data(), 0x8000, 2, 0),
+            0);
+  EXPECT_FALSE(testing::ReadFile(dir.File("new.html")).has_value());
+}
+
+TEST(DeleteImgTag, WritesTheDocumentsOwnBytesExactly) {
+  // A document that itself ends in zero bytes keeps them.
+  const Output kept = DeleteImgTag(View(std::string("a<img>\0", 7)), nullptr, 0, 0);
+  EXPECT_EQ(ToString(kept.bytes), std::string("a\0", 2));
+  // An image tag left open takes the document's own zero bytes with it.
+  const Output open = DeleteImgTag(View(std::string("a<img\0", 6)), nullptr, 0, 0);
+  EXPECT_EQ(ToString(open.bytes), "a");
+}
+
+TEST(DeleteImgTag, TheExportOnFiles) {
+  testing::ScratchDir dir;
+  const std::string input = "x<img src=\"pics/Logo.GIF\">y<img src=\"z.png\">";
+  const std::string names = "logo.gif";
+  testing::ExpectExportMatches(
+      dir, ToBytes(input), DeleteImgTag(View(input), names.data(), 8, 1),
+      [&](const char* in, const char* out) { return fHtmlDeleteImgTag(in, out, names.data(), 8, 1, 0); },
+      "mode 1");
+  EXPECT_EQ(ToString(*testing::ReadFile(dir.File("out.html"))), "xy<img src=\"z.png\">");
+
+  testing::ExpectMissingInputWritesNothing(
+      dir, [](const char* in, const char* out) { return fHtmlDeleteImgTag(in, out, nullptr, 0, 0, 0); });
+  testing::ExpectFailedWriteKeepsOldOutput(
+      dir, "a<img>b", [](const char* in, const char* out) { return fHtmlDeleteImgTag(in, out, nullptr, 0, 0, 0); });
+}
+
+TEST(DeleteImgTag, AWorkingBufferThatCannotBeAllocatedGivesZeroAndNoOutput) {
+  testing::ScratchDir dir;
+  const std::string names = "a\r\nb";
+  // The document's two buffers come first, then the mask and the name table.
+  testing::ExpectAllocationFailuresWriteNothing(dir, "<img src=\"a\">", 3, 4, [&](const char* in, const char* out) {
+    return fHtmlDeleteImgTag(in, out, names.data(), 4, 1, 0);
+  });
+}
+
+TEST(DeleteImgTag, CorpusPagesLoseOnlyImageTags) {
+  const auto files = testing::CorpusFiles();
+  if (files.empty()) GTEST_SKIP() << "no corpus";
+  testing::ScratchDir dir;
+  // A name that no page holds, and a short one that many values hold.
+  const std::string absent = "\x01\x02\x03";
+  const std::string common = ".gif\r\n.png\r\n.jpg";
+  const auto size = [](const std::string& s) { return static_cast<std::int32_t>(s.size()); };
+  for (const auto& path : files) {
+    const auto bytes = *testing::ReadFile(path.string());
+    const Output all = DeleteImgTag(Bytes(bytes), nullptr, 0, 0);
+    ASSERT_TRUE(all.written) << path;
+    EXPECT_LE(all.bytes.size(), bytes.size()) << path;
+    EXPECT_TRUE(testing::IsSubsequence(all.bytes, bytes)) << path;
+    if (!testing::ContainsFolded(bytes, "<img")) {
+      EXPECT_EQ(all.bytes, bytes) << path;
+    }
+
+    // Nothing is listed under a name that no page holds.
+    EXPECT_EQ(DeleteImgTag(Bytes(bytes), absent.data(), size(absent), 1).bytes, bytes) << path;
+
+    // Modes 1 and 2 share out the image tags: none goes in both, and
+    // together they delete no more than mode 0.
+    const Output listed = DeleteImgTag(Bytes(bytes), common.data(), size(common), 1);
+    const Output unlisted = DeleteImgTag(Bytes(bytes), common.data(), size(common), 2);
+    EXPECT_TRUE(testing::IsSubsequence(listed.bytes, bytes)) << path;
+    EXPECT_TRUE(testing::IsSubsequence(unlisted.bytes, bytes)) << path;
+    EXPECT_LE((bytes.size() - listed.bytes.size()) + (bytes.size() - unlisted.bytes.size()),
+              bytes.size() - all.bytes.size())
+        << path;
+
+    testing::ExpectExportMatches(
+        dir, bytes, listed,
+        [&](const char* in, const char* o) { return fHtmlDeleteImgTag(in, o, common.data(), size(common), 1, 0); },
+        path.string());
+  }
+}
+
+}  // namespace
+}  // namespace vormik

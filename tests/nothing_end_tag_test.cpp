@@ -1,0 +1,184 @@
+// Unmatched end-tag removal: the element table, the counting of open tags,
+// the tag and comment rule of the filter, the passes, the exports on files,
+// and the corpus.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/files.h"
+#include "support/removal_checks.h"
+#include "vormik.h"
+#include "vormik.hpp"
+
+namespace vormik {
+namespace {
+
+using testing::ToBytes;
+using testing::ToString;
+using testing::View;
+
+struct Case {
+  const char* why;
+  std::string input;
+  std::string want;
+};
+
+void RunCases(const Case* begin, const Case* end) {
+  for (const Case* c = begin; c != end; ++c) {
+    const Output out = DeleteNothingEndTag(View(c->input));
+    EXPECT_TRUE(out.written) << c->why;
+    EXPECT_EQ(out.value, 1) << c->why;
+    EXPECT_EQ(ToString(out.bytes), c->want) << c->why;
+  }
+}
+
+// The 76 element names, as the element table lists them.
+const char* const kElements[] = {
+    "a",        "applet",  "blockquote", "button", "body",    "big",      "b",        "colgroup", "caption",
+    "center",   "code",    "cite",       "div",    "dfn",     "del",      "dl",       "dt",       "dd",
+    "em",       "frameset", "fieldset",  "font",   "form",    "html",     "head",     "h1",       "h2",
+    "h3",       "h4",      "h5",         "h6",     "iframe",  "ins",      "i",        "kbd",      "legend",
+    "label",    "li",      "marquee",    "map",    "noframes", "nobr",    "optgroup", "option",   "object",
+    "ol",       "pre",     "p",          "q",      "ruby",    "rb",       "rt",       "rp",       "strike",
+    "select",   "script",  "strong",     "small",  "span",    "samp",     "sup",      "sub",      "s",
+    "textarea", "title",   "table",      "thead",  "tfoot",   "tbody",    "tt",       "tr",       "td",
+    "th",       "ul",      "u",          "var"};
+static_assert(sizeof(kElements) / sizeof(kElements[0]) == 76);
+
+TEST(DeleteNothingEndTag, EveryElementHasACountOfItsOwn) {
+  // Behind an open <A>, the end tags of all the other elements close
+  // nothing and go; the end tag of A closes it and stays.
+  for (const char* a : kElements) {
+    std::string input = std::string("<") + a + ">";
+    for (const char* b : kElements) {
+      if (std::string(a) != b) input += std::string("</") + b + ">";
+    }
+    input += std::string("</") + a + ">";
+    EXPECT_EQ(ToString(DeleteNothingEndTag(View(input)).bytes), std::string("<") + a + "></" + a + ">") << a;
+  }
+}
+
+TEST(DeleteNothingEndTag, OnlyTheNamesOfTheTableAreRecognised) {
+  const Case cases[] = {
+      {"abbr, br, hr, img and h7 are no elements of the table", "</abbr></br></hr></img></h7>",
+       "</abbr></br></hr></img></h7>"},
+      {"nor are names starting with g, j, w, x, y, z or a digit", "</g></jx></wbr></xmp></y></z></1>",
+       "</g></jx></wbr></xmp></y></z></1>"},
+      {"dir is neither div nor a two-letter d name", "</dir>", "</dir>"},
+      {"dl, dt and dd are taken on two letters: <dlx> opens a dl", "<dlx></dl>", "<dlx></dl>"},
+      {"so is em: <embed> opens an em", "<embed src=x></em>", "<embed src=x></em>"},
+      {"and an end tag that begins with em closes an em", "</emx></EMBED>", ""},
+      {"the second letter of the two-letter names in either case", "</DT></dD>", ""},
+      {"the digit of h1 to h6 must be followed by a delimiter", "</h1x></H6>", "</h1x>"},
+      {"a tab does not end a name", "</p\t>", "</p\t>"},
+      {"a blank, LF or CR does", "</P ></p\n></p\r>", ""},
+      {"a '/' does not end a name", "<p/></p/></p>", "<p/></p/>"},
+  };
+  RunCases(std::begin(cases), std::end(cases));
+}
+
+TEST(DeleteNothingEndTag, EndTagsThatCloseNothingGo) {
+  const Case cases[] = {
+      {"an empty document", "", ""},
+      {"a lone end tag", "</p>", ""},
+      {"counts are per element, not by nesting", "<b><i></b></i>", "<b><i></b></i>"},
+      {"nothing is open when the end tag comes; the opening tag after it stays", "</b><b>text", "<b>text"},
+      {"the second end tag of one pair", "<p>a</p></p>", "<p>a</p>"},
+      {"another element's open tag does not help", "<b></i></b>", "<b></b>"},
+      {"capital letters", "<P>a</P></P>", "<P>a</P>"},
+      {"an opening tag written with '/>' never counts", "<p /></p>", "<p />"},
+      {"an end tag whose '>' follows a '/' stays", "</p />", "</p />"},
+      {"an opening tag cut off by a '<' does not count", "<p <b></p>", "<p <b>"},
+      {"an end tag cut off by a '<' is not deleted", "</p <b>", "</p <b>"},
+      {"an end tag without its '>' still uses up an open tag", "<b></b </b>", "<b></b "},
+      {"a tag cut off by the end of the document stays", "a</p", "a</p"},
+      {"a '>' at the very start is text", ">x</p>", ">x"},
+      {"a document without end tags comes back byte for byte", "<p>plain \x82\xA0 text<br>\r\n",
+       "<p>plain \x82\xA0 text<br>\r\n"},
+  };
+  RunCases(std::begin(cases), std::end(cases));
+}
+
+TEST(DeleteNothingEndTag, CommentsHideTagsButNotTheirCounts) {
+  const Case cases[] = {
+      {"an end tag in a comment uses up the open tag, so the one after it goes", "<b><!-- </b> --></b>",
+       "<b><!-- </b> -->"},
+      {"nothing in a comment is deleted", "<!-- </b> -->", "<!-- </b> -->"},
+      {"an opening tag in a comment does not count", "<!-- <p> --></p>", "<!-- <p> -->"},
+      {"the comment ends at the first '-' of its closer: the '>' behind ends a <p", "<!-- <p --></p>",
+       "<!-- <p --></p>"},
+      {"a comment never closed: no end tag in it goes", "<b><!-- </b></b>", "<b><!-- </b></b>"},
+      {"'<!-->' is a whole comment", "<!--></p>", "<!-->"},
+  };
+  RunCases(std::begin(cases), std::end(cases));
+}
+
+TEST(DeleteNothingEndTag, ADeletionThatFormsANewEndTagTakesAnotherPass) {
+  const Case cases[] = {
+      {"</b> goes in the first pass, the </p> so formed in the second", "<</b>/p>", ""},
+      {"three levels of joined tags", "<<</b>/i>/p>x", "x"},
+      {"a joined end tag that closes something stays", "<p><</b>/p>", "<p></p>"},
+  };
+  RunCases(std::begin(cases), std::end(cases));
+}
+
+TEST(DeleteNothingEndTag, WritesTheDocumentsOwnBytesExactly) {
+  const Output out = DeleteNothingEndTag(View(std::string("</p>a\0", 6)));
+  EXPECT_EQ(ToString(out.bytes), std::string("a\0", 2));
+}
+
+TEST(DeleteNothingEndTag, TheExportOnFiles) {
+  testing::ScratchDir dir;
+  const std::string input = "</div><div>x</div></td>";
+  testing::ExpectExportMatches(
+      dir, ToBytes(input), DeleteNothingEndTag(View(input)),
+      [](const char* in, const char* out) { return fHtmlDeleteNothingEndTag(in, out, 0, 0); }, "simple");
+  EXPECT_EQ(ToString(*testing::ReadFile(dir.File("out.html"))), "<div>x</div>");
+
+  testing::ExpectMissingInputWritesNothing(
+      dir, [](const char* in, const char* out) { return fHtmlDeleteNothingEndTag(in, out, 0, 0); });
+
+  testing::ExpectFailedWriteKeepsOldOutput(
+      dir, "a</p>b", [](const char* in, const char* out) { return fHtmlDeleteNothingEndTag(in, out, 0, 0); });
+
+  // The output may be the input file itself.
+  testing::WriteFile(dir.File("same.html"), std::string("a</p>b"));
+  ASSERT_EQ(fHtmlDeleteNothingEndTag(dir.File("same.html").c_str(), dir.File("same.html").c_str(), 0, 0), 1);
+  EXPECT_EQ(ToString(*testing::ReadFile(dir.File("same.html"))), "ab");
+
+  // An output in a folder that does not exist gives 0.
+  EXPECT_EQ(fHtmlDeleteNothingEndTag(dir.File("same.html").c_str(), dir.File("no/such/out.html").c_str(), 0, 0), 0);
+}
+
+TEST(DeleteNothingEndTag, AWorkingBufferThatCannotBeAllocatedGivesZeroAndNoOutput) {
+  testing::ScratchDir dir;
+  // The document's two buffers come first, then the mask and the range list.
+  testing::ExpectAllocationFailuresWriteNothing(dir, "</p>", 3, 4, [](const char* in, const char* out) {
+    return fHtmlDeleteNothingEndTag(in, out, 0, 0);
+  });
+}
+
+TEST(DeleteNothingEndTag, CorpusPagesLoseOnlyEndTags) {
+  const auto files = testing::CorpusFiles();
+  if (files.empty()) GTEST_SKIP() << "no corpus";
+  testing::ScratchDir dir;
+  for (const auto& path : files) {
+    const auto bytes = *testing::ReadFile(path.string());
+    const Output out = DeleteNothingEndTag(Bytes(bytes));
+    ASSERT_TRUE(out.written) << path;
+    EXPECT_EQ(out.value, 1) << path;
+    EXPECT_LE(out.bytes.size(), bytes.size()) << path;
+    EXPECT_TRUE(testing::IsSubsequence(out.bytes, bytes)) << path;
+    if (!testing::ContainsFolded(bytes, "</")) {
+      EXPECT_EQ(out.bytes, bytes) << path;
+    }
+    // The passes end only when one finds nothing, so a second run finds nothing.
+    EXPECT_EQ(DeleteNothingEndTag(Bytes(out.bytes)).bytes, out.bytes) << path;
+    testing::ExpectExportMatches(
+        dir, bytes, out, [](const char* in, const char* o) { return fHtmlDeleteNothingEndTag(in, o, 0, 0); },
+        path.string());
+  }
+}
+
+}  // namespace
+}  // namespace vormik

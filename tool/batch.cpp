@@ -1,0 +1,77 @@
+#include "tool/batch.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "tool/progress.h"
+
+namespace vormik::tool {
+
+BatchTotals RunBatch(const std::vector<InputFile>& files, unsigned threads, bool progress,
+                     const std::function<FileOutcome(const InputFile&)>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  std::uint64_t total_bytes = 0;
+  for (const auto& f : files) total_bytes += f.size;
+  Progress bar(progress, files.size(), total_bytes);
+
+  std::vector<std::optional<FileOutcome>> outcomes(files.size());
+  std::atomic<std::size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::uint64_t files_done = 0, bytes_done = 0;
+
+  auto worker = [&] {
+    for (std::size_t i; (i = next++) < files.size();) {
+      FileOutcome outcome = work(files[i]);
+      std::lock_guard lock(mutex);
+      ++files_done;
+      bytes_done += files[i].size;
+      outcomes[i] = std::move(outcome);
+      finished.notify_one();
+    }
+  };
+  const unsigned count = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(files.size())));
+  std::vector<std::jthread> pool;
+  for (unsigned t = 0; t < count && !files.empty(); ++t) pool.emplace_back(worker);
+
+  // This thread prints the outcomes in input order as they come in.
+  BatchTotals totals;
+  std::unique_lock lock(mutex);
+  for (std::size_t printed = 0; printed < files.size();) {
+    finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return outcomes[printed].has_value(); });
+    while (printed < files.size() && outcomes[printed]) {
+      FileOutcome& o = *outcomes[printed];
+      bar.Clear();
+      if (!o.report.empty()) std::fwrite(o.report.data(), 1, o.report.size(), stdout);
+      std::fflush(stdout);
+      if (o.failed) std::fprintf(stderr, "vormik: %s: %s\n", files[printed].path.c_str(), o.cause.c_str());
+      ++totals.files;
+      totals.bytes_in += o.bytes_in;
+      totals.bytes_out += o.bytes_out;
+      totals.changed += o.changed;
+      totals.failed += o.failed;
+      outcomes[printed].reset();
+      ++printed;
+    }
+    bar.Show(files_done, bytes_done);
+  }
+  lock.unlock();
+  pool.clear();
+  bar.Clear();
+  totals.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return totals;
+}
+
+void PrintSummary(const BatchTotals& t) {
+  std::fprintf(stderr, "vormik: %llu files, %llu bytes in, %llu bytes out, %llu changed, %llu failed, %.2f s\n",
+               static_cast<unsigned long long>(t.files), static_cast<unsigned long long>(t.bytes_in),
+               static_cast<unsigned long long>(t.bytes_out), static_cast<unsigned long long>(t.changed),
+               static_cast<unsigned long long>(t.failed), t.seconds);
+}
+
+}  // namespace vormik::tool

@@ -1,0 +1,459 @@
+#include "tool/commands.h"
+
+#include <CLI/CLI.hpp>
+#include <array>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+namespace vormik::tool {
+
+namespace {
+
+// ---- words to arguments ------------------------------------------------------
+
+using Word = std::pair<std::string_view, std::int32_t>;
+
+// One word of `words`, or a number (decimal or 0x hexadecimal) when
+// `numbers` allows it.
+std::int32_t WordValue(std::string_view option, std::string_view word, std::span<const Word> words,
+                       bool numbers) {
+  for (const auto& [name, value] : words)
+    if (name == word) return value;
+  if (numbers && !word.empty()) {
+    const int base = word.starts_with("0x") || word.starts_with("0X") ? 16 : 10;
+    const char* first = word.data() + (base == 16 ? 2 : 0);
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(first, word.data() + word.size(), value, base);
+    if (error == std::errc() && end == word.data() + word.size()) return static_cast<std::int32_t>(value);
+  }
+  std::string known;
+  for (const auto& [name, value] : words) known += (known.empty() ? "" : ", ") + std::string(name);
+  throw UsageError("--" + std::string(option) + ": unknown word '" + std::string(word) + "' (known: " + known +
+                   (numbers ? ", or a number" : "") + ")");
+}
+
+// Items of a list: separated by ',' or by '+' (the form used inside the
+// steps of `vormik run`, where ',' separates the steps).
+std::vector<std::string> ListItems(std::string_view list) {
+  std::vector<std::string> items;
+  std::string item;
+  for (const char c : list) {
+    if (c == ',' || c == '+') {
+      if (!item.empty()) items.push_back(item);
+      item.clear();
+    } else {
+      item += c;
+    }
+  }
+  if (!item.empty()) items.push_back(item);
+  return items;
+}
+
+// The bitwise or of the list's words (or numbers).
+std::int32_t FlagsValue(std::string_view option, std::string_view list, std::span<const Word> words) {
+  const auto items = ListItems(list);
+  if (items.empty()) throw UsageError("--" + std::string(option) + ": give at least one word");
+  std::int32_t flags = 0;
+  for (const auto& item : items) flags |= WordValue(option, item, words, true);
+  return flags;
+}
+
+std::string ReadTextFile(std::string_view option, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw UsageError("--" + std::string(option) + ": cannot read " + path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A marker given on the command line: its text with the escapes \\, \n, \r,
+// \t, \0 and \xHH.
+std::string Unescape(std::string_view option, std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) throw UsageError("--" + std::string(option) + ": a lone '\\' at the end");
+    switch (text[i]) {
+      case '\\': out += '\\'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case '0': out += '\0'; break;
+      case 'x': {
+        unsigned value = 0;
+        const char* first = text.data() + i + 1;
+        const char* last = first + std::min<std::size_t>(2, text.size() - i - 1);
+        const auto [end, error] = std::from_chars(first, last, value, 16);
+        if (error != std::errc() || end != last || last - first != 2)
+          throw UsageError("--" + std::string(option) + ": \\x needs two hexadecimal digits");
+        out += static_cast<char>(value);
+        i += 2;
+        break;
+      }
+      default:
+        throw UsageError("--" + std::string(option) + ": unknown escape '\\" + std::string(1, text[i]) + "'");
+    }
+  }
+  return out;
+}
+
+// ---- the filters -------------------------------------------------------------
+
+// A filter without options.
+template <Output (*Run)(Bytes)>
+class Plain final : public Filter {
+ public:
+  Output Apply(Bytes d) const override { return Run(d); }
+};
+template <Output (*Run)(Bytes)>
+std::unique_ptr<Filter> MakePlain(CLI::App&) {
+  return std::make_unique<Plain<Run>>();
+}
+
+constexpr std::array<Word, 11> kFormKinds{{{"input", 0x1},
+                                          {"form", 0x2},
+                                          {"button", 0x4},
+                                          {"textarea", 0x8},
+                                          {"select", 0x10},
+                                          {"option", 0x20},
+                                          {"optgroup", 0x40},
+                                          {"label", 0x80},
+                                          {"fieldset", 0x100},
+                                          {"legend", 0x200},
+                                          {"all", 0x3FF}}};
+
+// A filter whose one option is a list of words that add up to its flags.
+class FlagsFilter final : public Filter {
+ public:
+  using Run = Output (*)(Bytes, std::int32_t);
+  FlagsFilter(CLI::App& app, Run run, std::string_view option, std::span<const Word> words, std::string help)
+      : run_(run), option_(option), words_(words) {
+    std::string upper(option);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    app.add_option("--" + option_, list_, std::move(help))->type_name(upper)->required();
+  }
+  void Finish() override { flags_ = FlagsValue(option_, list_, words_); }
+  Output Apply(Bytes d) const override { return run_(d, flags_); }
+
+ private:
+  Run run_;
+  std::string option_, list_;
+  std::span<const Word> words_;
+  std::int32_t flags_ = 0;
+};
+
+std::unique_ptr<Filter> MakeForms(CLI::App& app) {
+  return std::make_unique<FlagsFilter>(app, &DeleteFormInfo, "kinds", kFormKinds,
+                                       "form controls whose tags go: all, or a list of input, form, button, "
+                                       "textarea, select, option, optgroup, label, fieldset, legend (or a flags "
+                                       "number)");
+}
+
+class Images final : public Filter {
+ public:
+  explicit Images(CLI::App& app) {
+    auto* all = app.add_flag("--all", all_, "remove every image tag");
+    auto* listed = app.add_option("--listed", listed_,
+                                  "remove the image tags whose source contains one of NAMES (a list)");
+    auto* unlisted = app.add_option("--unlisted", unlisted_,
+                                    "remove the image tags whose source contains none of NAMES (a list)");
+    auto* from = app.add_option("--names-from", names_from_,
+                                "read names from FILE, one a line (with --unlisted: for it, else for --listed)");
+    listed->allow_extra_args(false)->type_name("NAMES")->excludes(all, unlisted);
+    unlisted->allow_extra_args(false)->type_name("NAMES")->excludes(all);
+    from->type_name("FILE")->excludes(all);
+  }
+  void Finish() override {
+    mode_ = !unlisted_.empty() ? 2 : (!listed_.empty() || !names_from_.empty()) ? 1 : 0;
+    if (mode_ == 0 && !all_) throw UsageError("say which images go: --all, --listed NAMES or --unlisted NAMES");
+    std::vector<std::string> names;
+    for (const auto& list : mode_ == 2 ? unlisted_ : listed_)
+      for (auto& item : ListItems(list)) names.push_back(std::move(item));
+    if (!names_from_.empty()) {
+      std::istringstream lines(ReadTextFile("names-from", names_from_));
+      for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) names.push_back(line);
+      }
+    }
+    // The library takes the names separated by CR LF.
+    for (const auto& name : names) list_ += (list_.empty() ? "" : "\r\n") + name;
+    if (mode_ != 0 && list_.size() > 32767) throw UsageError("the names come to more than 32767 bytes");
+  }
+  Output Apply(Bytes d) const override {
+    return DeleteImgTag(d, list_.data(), static_cast<std::int32_t>(list_.size()), mode_);
+  }
+
+ private:
+  bool all_ = false;
+  std::vector<std::string> listed_, unlisted_;
+  std::string names_from_, list_;
+  std::int32_t mode_ = 0;
+};
+
+constexpr std::array<Word, 2> kBorders{{{"zero", 1}, {"none", 2}}};
+
+std::unique_ptr<Filter> MakeTables(CLI::App& app) {
+  return std::make_unique<FlagsFilter>(app, &DeleteTableTag, "border", kBorders,
+                                       "tables whose tags go, by their border: a list of zero (border=0) and none "
+                                       "(no border setting), or a flags number");
+}
+
+// The characters that stand for line breaks, by code.
+constexpr std::string_view kMarkerAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!$%()*,./:?[]^_{}|~";
+constexpr std::int32_t kEntityMarker = 0xFFFF;
+constexpr std::array<Word, 3> kRuns{{{"none", 0}, {"collapse", 1}, {"br", 2}}};
+
+class LineBreaks final : public Filter {
+ public:
+  explicit LineBreaks(CLI::App& app) {
+    app.add_option("--marker", marker_,
+                   "the character for a line break: auto (the first one the text lacks), a code 0 to 80 of "
+                   "the alphabet " + std::string(kMarkerAlphabet) + ", or entity (\"&#1;\")")
+        ->type_name("MARKER")
+        ->capture_default_str();
+    app.add_option("--runs", runs_,
+                   "runs of line breaks: none (each one becomes the marker), collapse (a run becomes one "
+                   "marker), br (a run becomes one <br>, a lone one the marker)")
+        ->type_name("RUNS")
+        ->capture_default_str();
+  }
+  void Finish() override {
+    run_mode_ = WordValue("runs", runs_, kRuns, false);
+    if (marker_ == "auto") return;
+    use_marker_ = 1;
+    if (marker_ == "entity") {
+      code_ = kEntityMarker;
+      return;
+    }
+    code_ = WordValue("marker", marker_, std::array<Word, 2>{{{"auto", 0}, {"entity", kEntityMarker}}}, true);
+    if (code_ < 0 || code_ >= static_cast<std::int32_t>(kMarkerAlphabet.size()))
+      throw UsageError("--marker: a code runs from 0 to 80");
+  }
+  Output Apply(Bytes d) const override { return ChangeBR(d, code_, use_marker_, run_mode_); }
+  std::string DescribeValue(std::int32_t value) const override {
+    if (value == -1) return "marker &#1;";
+    if (value >= 1 && value <= static_cast<std::int32_t>(kMarkerAlphabet.size()))
+      return "marker " + std::string(1, kMarkerAlphabet[value - 1]) + " (code " + std::to_string(value - 1) + ")";
+    return "no marker (no line break replaced)";
+  }
+  bool ReportsValue() const override { return true; }
+
+ private:
+  std::string marker_ = "auto", runs_ = "none";
+  std::int32_t code_ = 0, use_marker_ = 0, run_mode_ = 0;
+};
+
+// The two markers of the section filters: text with escapes, or a file.
+class Sections : public Filter {
+ public:
+  explicit Sections(CLI::App& app) {
+    auto* start = app.add_option("--start", start_, "the start marker, as text (escapes \\n \\r \\t \\\\ \\xHH)")
+                     ->type_name("TEXT");
+    auto* end = app.add_option("--end", end_, "the end marker, as text (escapes as --start)");
+    app.add_option("--start-from", start_from_, "read the start marker from FILE, byte for byte")->excludes(start);
+    app.add_option("--end-from", end_from_, "read the end marker from FILE, byte for byte")->excludes(end);
+  }
+  void Finish() override {
+    start_ = start_from_.empty() ? Unescape("start", start_) : ReadTextFile("start-from", start_from_);
+    end_ = end_from_.empty() ? Unescape("end", end_) : ReadTextFile("end-from", end_from_);
+    if (start_.empty() || end_.empty()) throw UsageError("give both markers: --start and --end (or --start-from, --end-from)");
+    if (start_.size() > 32767 || end_.size() > 32767) throw UsageError("a marker holds at most 32767 bytes");
+  }
+
+ protected:
+  std::int32_t StartLength() const { return static_cast<std::int32_t>(start_.size()); }
+  std::int32_t EndLength() const { return static_cast<std::int32_t>(end_.size()); }
+  std::string start_, end_, start_from_, end_from_;
+};
+
+class Cut final : public Sections {
+ public:
+  using Sections::Sections;
+  Output Apply(Bytes d) const override {
+    return DeleteSelectCommentData(d, start_.data(), StartLength(), end_.data(), EndLength());
+  }
+};
+
+class Keep final : public Sections {
+ public:
+  using Sections::Sections;
+  Output Apply(Bytes d) const override {
+    return LeaveSelectCommentData(d, start_.data(), StartLength(), end_.data(), EndLength());
+  }
+};
+
+constexpr std::array<Word, 2> kLinkForms{{{"element", 0}, {"cells", 1}}};
+
+class Links final : public Filter {
+ public:
+  explicit Links(CLI::App& app) {
+    app.add_option("--form", words_,
+                   "one row per link: element (the whole link in a cell) or cells (its address and its content)")
+        ->type_name("FORM")
+        ->capture_default_str();
+  }
+  void Finish() override { form_ = WordValue("form", words_, kLinkForms, false); }
+  Output Apply(Bytes d) const override { return LeaveLinkTag(d, form_); }
+
+ private:
+  std::string words_ = "element";
+  std::int32_t form_ = 0;
+};
+
+constexpr std::array<Word, 4> kCharsetNames{
+    {{"shift_jis", 0}, {"iso-2022-jp", 1}, {"euc-jp", 2}, {"utf-8", 3}}};
+
+class DeclareCharset final : public Filter {
+ public:
+  explicit DeclareCharset(CLI::App& app) {
+    app.add_option("--charset", words_,
+                   "the character set to declare: auto (the one the charset command finds in the same "
+                   "document), shift_jis, iso-2022-jp, euc-jp or utf-8")
+        ->type_name("CHARSET")
+        ->capture_default_str();
+  }
+  void Finish() override {
+    if (words_ != "auto") code_ = WordValue("charset", words_, kCharsetNames, false);
+  }
+  Output Apply(Bytes d) const override { return CheckAndCharset(d, code_ ? *code_ : GetCharset(d)); }
+
+ private:
+  std::string words_ = "auto";
+  std::optional<std::int32_t> code_;
+};
+
+template <class F>
+std::unique_ptr<Filter> Make(CLI::App& app) {
+  return std::make_unique<F>(app);
+}
+
+// ---- the detectors -----------------------------------------------------------
+
+constexpr std::array<std::pair<std::int32_t, std::string_view>, 5> kCharsetWords{{{0, "shift_jis"},
+                                                                                   {1, "iso-2022-jp"},
+                                                                                   {2, "euc-jp"},
+                                                                                   {3, "utf-8"},
+                                                                                   {-1, "none"}}};
+constexpr std::array<std::pair<std::int32_t, std::string_view>, 4> kOfficeWords{
+    {{1, "word processor"}, {2, "spreadsheet"}, {3, "presentation"}, {0, "none"}}};
+
+const Detector kCharsetDetector{&GetCharset, "charset", kCharsetWords};
+const Detector kOfficeDetector{&CheckOfficeApp, "office", kOfficeWords};
+
+// ---- the table ---------------------------------------------------------------
+
+const std::array kCommands{
+    Command{"marquee", CommandKind::kFilter, "remove the tags of marquee elements, keeping their text",
+            "vormik marquee -r site --out-dir clean", "", &MakePlain<DeleteMarqueeTag>},
+    Command{"forms", CommandKind::kFilter, "remove the tags of form controls chosen by kind",
+            "vormik forms --kinds input,form,select page.html out.html", "kinds", &MakeForms},
+    Command{"images", CommandKind::kFilter, "remove image tags: all, or those whose source names (or names none of) a list",
+            "vormik images --listed spacer.gif,ad.png -r site --in-place", "listed", &Make<Images>},
+    Command{"end-tags", CommandKind::kFilter, "remove end tags that close nothing",
+            "vormik end-tags page.html out.html", "", &MakePlain<DeleteNothingEndTag>},
+    Command{"tables", CommandKind::kFilter, "remove the tags of tables chosen by their border (zero, none)",
+            "vormik tables --border zero,none page.html out.html", "border", &MakeTables},
+    Command{"outer-tables", CommandKind::kFilter, "remove the tags of the outermost tables",
+            "vormik outer-tables page.html out.html", "", &MakePlain<DeleteOutSideTableTag>},
+    Command{"table-only", CommandKind::kFilter, "keep only the tables of the body",
+            "vormik table-only page.html out.html", "", &MakePlain<LeaveTableOnlyTag>},
+    Command{"colspan", CommandKind::kFilter, "lower the column spans of rows wider than their table",
+            "vormik colspan page.html out.html", "", &MakePlain<CheckColSpan>},
+    Command{"union", CommandKind::kUnion, "join the second document into the first, before its closing html tag",
+            "vormik union first.html second.html --output joined.html", ""},
+    Command{"br", CommandKind::kFilter, "replace line-break tags by a marker character (prints the marker used)",
+            "vormik br --marker auto --runs collapse page.html out.html", "marker", &Make<LineBreaks>},
+    Command{"strip-br", CommandKind::kFilter, "delete every <br> tag", "vormik strip-br page.html out.html", "",
+            &MakePlain<DeleteBRTag>},
+    Command{"nbsp", CommandKind::kFilter, "replace every &nbsp; of the text by a space",
+            "vormik nbsp -r site --out-dir clean", "", &MakePlain<ChangeNbsp>},
+    Command{"cut", CommandKind::kFilter, "remove every section from a start marker through the next end marker",
+            "vormik cut --start '<!-- ad -->' --end '<!-- /ad -->' page.html out.html", "", &Make<Cut>},
+    Command{"keep", CommandKind::kFilter, "keep only the sections between a start and an end marker",
+            "vormik keep --start '<!-- body -->' --end '<!-- /body -->' page.html out.html", "", &Make<Keep>},
+    Command{"links", CommandKind::kFilter, "write the document's links as table rows",
+            "vormik links --form cells page.html links.html", "form", &Make<Links>},
+    Command{"image-sources", CommandKind::kFilter, "write the document's image sources as table rows",
+            "vormik image-sources page.html sources.html", "", &MakePlain<LeaveImgSrc>},
+    Command{"charset", CommandKind::kDetect, "print each document's character set (or none)",
+            "vormik charset --summary -r site", "", nullptr, &kCharsetDetector},
+    Command{"declare-charset", CommandKind::kFilter, "insert a character-set declaration where the head has none",
+            "vormik declare-charset --charset auto -r site --in-place", "charset", &Make<DeclareCharset>},
+    Command{"office", CommandKind::kDetect, "print which office application made each document (or none)",
+            "vormik office --json *.html", "", nullptr, &kOfficeDetector},
+    Command{"run", CommandKind::kRun, "apply several filters to each document in order, in memory",
+            "vormik run --steps marquee,forms=all,end-tags,nbsp,declare-charset=auto -r site --out-dir clean", ""},
+};
+
+}  // namespace
+
+std::string_view Detector::Word(std::int32_t value) const {
+  for (const auto& [code, word] : words)
+    if (code == value) return word;
+  return "none";
+}
+
+std::span<const Command> Commands() { return kCommands; }
+
+const Command* FindCommand(std::string_view name) {
+  for (const auto& command : kCommands)
+    if (command.name == name) return &command;
+  return nullptr;
+}
+
+std::vector<std::unique_ptr<Filter>> ParseSteps(std::string_view steps) {
+  std::vector<std::unique_ptr<Filter>> filters;
+  std::size_t begin = 0;
+  while (begin <= steps.size()) {
+    const std::size_t comma = std::min(steps.find(',', begin), steps.size());
+    const std::string_view step = steps.substr(begin, comma - begin);
+    begin = comma + 1;
+    if (step.empty()) throw UsageError("--steps: an empty step");
+
+    // NAME[=VALUE][:OPTION=VALUE...] becomes the filter's own options.
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= step.size();) {
+      const std::size_t colon = std::min(step.find(':', at), step.size());
+      parts.emplace_back(step.substr(at, colon - at));
+      at = colon + 1;
+    }
+    std::string name = parts[0];
+    std::vector<std::string> args;
+    if (const auto equals = name.find('='); equals != std::string::npos) {
+      args = {"", name.substr(equals + 1)};
+      name.resize(equals);
+    }
+    const Command* command = FindCommand(name);
+    if (command == nullptr || command->kind != CommandKind::kFilter)
+      throw UsageError("--steps: '" + name + "' is not a filter (see vormik --help)");
+    if (!args.empty()) {
+      if (command->main_option.empty()) throw UsageError("--steps: " + name + " takes no value");
+      args[0] = "--" + std::string(command->main_option);
+    }
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+      const auto equals = parts[i].find('=');
+      args.push_back("--" + parts[i].substr(0, equals));
+      if (equals != std::string::npos) args.push_back(parts[i].substr(equals + 1));
+    }
+
+    CLI::App app(std::string(command->summary), name);
+    auto filter = command->make(app);
+    std::reverse(args.begin(), args.end());
+    try {
+      app.parse(args);
+    } catch (const CLI::ParseError& e) {
+      throw UsageError("--steps: " + name + ": " + e.what());
+    }
+    filter->Finish();
+    filters.push_back(std::move(filter));
+  }
+  return filters;
+}
+
+}  // namespace vormik::tool

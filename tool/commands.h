@@ -1,0 +1,74 @@
+// The subcommands of vormik: one table entry each, with the words of its
+// options turned into the arguments of the library's filter.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vormik.hpp"
+
+namespace CLI {
+class App;
+}
+
+namespace vormik::tool {
+
+// A command line that cannot be carried out as written: exit status 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// One filter, its options read: runs on a document's bytes in memory.
+class Filter {
+ public:
+  virtual ~Filter() = default;
+  // Turns the words of the options into the filter's arguments once the
+  // command line is read; throws UsageError for a word it does not know.
+  virtual void Finish() {}
+  virtual Output Apply(Bytes document) const = 0;
+  // The result value as a person reads it.
+  virtual std::string DescribeValue(std::int32_t value) const { return "result " + std::to_string(value); }
+  // Whether every run prints the value (the line-break marker): a caller
+  // needs it to find the former line breaks again.
+  virtual bool ReportsValue() const { return false; }
+};
+
+// A detection subcommand: one value per document, each with its word.
+struct Detector {
+  std::int32_t (*detect)(Bytes document);
+  std::string_view json_key;
+  // The values in the order the summary counts them, with their words.
+  std::span<const std::pair<std::int32_t, std::string_view>> words;
+  std::string_view Word(std::int32_t value) const;
+};
+
+enum class CommandKind { kFilter, kUnion, kDetect, kRun };
+
+struct Command {
+  std::string_view name;
+  CommandKind kind;
+  std::string_view summary;  // the line of `vormik --help`
+  std::string_view example;  // shown by the subcommand's --help
+  // The option that `NAME=VALUE` sets in the steps of `vormik run`; empty
+  // when the filter has no option.
+  std::string_view main_option;
+  // kFilter: adds the filter's own options to `app`; the filter reads them
+  // once `app` has parsed its arguments.
+  std::unique_ptr<Filter> (*make)(CLI::App& app) = nullptr;
+  const Detector* detector = nullptr;  // kDetect
+};
+
+std::span<const Command> Commands();
+const Command* FindCommand(std::string_view name);
+
+// The steps of `vormik run`: "STEP,STEP,..." where a STEP is a filter's
+// name, then optionally "=VALUE" for its main option and ":OPTION=VALUE"
+// for any other option (list items joined by '+'). Throws UsageError.
+std::vector<std::unique_ptr<Filter>> ParseSteps(std::string_view steps);
+
+}  // namespace vormik::tool

@@ -1,0 +1,49 @@
+#include "tool/progress.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace vormik::tool {
+
+std::string_view FormatSize(double bytes, char (&buffer)[32]) {
+  static constexpr const char* kUnits[] = {"B", "kB", "MB", "GB", "TB"};
+  int unit = 0;
+  while (bytes >= 1000 && unit < 4) bytes /= 1000, ++unit;
+  const int n = std::snprintf(buffer, sizeof buffer, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, kUnits[unit]);
+  return {buffer, static_cast<std::size_t>(n)};
+}
+
+Progress::Progress(bool shown, std::uint64_t total_files, std::uint64_t total_bytes)
+    : shown_(shown), total_files_(total_files), total_bytes_(total_bytes), start_(std::chrono::steady_clock::now()) {}
+
+void Progress::Show(std::uint64_t files_done, std::uint64_t bytes_done) {
+  if (!shown_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (drawn_ && now - last_ < std::chrono::milliseconds(100) && files_done < total_files_) return;
+  last_ = now;
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  const double fraction = total_bytes_ > 0 ? static_cast<double>(bytes_done) / static_cast<double>(total_bytes_)
+                          : total_files_ > 0 ? static_cast<double>(files_done) / static_cast<double>(total_files_)
+                                             : 1.0;
+  constexpr int kWidth = 24;
+  const int filled = static_cast<int>(fraction * kWidth);
+  const std::string bar = std::string(filled, '#') + std::string(kWidth - filled, '.');
+  const double rate = seconds > 0 ? static_cast<double>(bytes_done) / seconds : 0;
+  const double left = rate > 0 ? static_cast<double>(total_bytes_ - bytes_done) / rate : 0;
+  char done[32], total[32], speed[32];
+  std::fprintf(stderr, "\r[%s] %llu/%llu files  %s of %s  %s/s  %.0f s left \x1b[K", bar.c_str(),
+               static_cast<unsigned long long>(files_done), static_cast<unsigned long long>(total_files_),
+               FormatSize(static_cast<double>(bytes_done), done).data(),
+               FormatSize(static_cast<double>(total_bytes_), total).data(), FormatSize(rate, speed).data(), left);
+  std::fflush(stderr);
+  drawn_ = true;
+}
+
+void Progress::Clear() {
+  if (!drawn_) return;
+  std::fputs("\r\x1b[K", stderr);
+  drawn_ = false;
+}
+
+}  // namespace vormik::tool
