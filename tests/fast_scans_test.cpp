@@ -24,6 +24,12 @@ struct NamedCall {
 const std::vector<NamedCall>& Calls() {
   static const std::vector<NamedCall> calls = {
       {"DeleteMarqueeTag", [](Bytes d) { return DeleteMarqueeTag(d); }},
+      {"DeleteFormInfo all", [](Bytes d) { return DeleteFormInfo(d, 0x3FF); }},
+      {"DeleteFormInfo input and select", [](Bytes d) { return DeleteFormInfo(d, 0x11); }},
+      {"DeleteImgTag all", [](Bytes d) { return DeleteImgTag(d, nullptr, 0, 0); }},
+      {"DeleteImgTag listed", [](Bytes d) { return DeleteImgTag(d, "i.gif\r\nj", 8, 1); }},
+      {"DeleteImgTag unlisted", [](Bytes d) { return DeleteImgTag(d, "k", 1, 2); }},
+      {"DeleteNothingEndTag", [](Bytes d) { return DeleteNothingEndTag(d); }},
       {"DeleteTableTag 1", [](Bytes d) { return DeleteTableTag(d, 1); }},
       {"DeleteTableTag 2", [](Bytes d) { return DeleteTableTag(d, 2); }},
       {"DeleteTableTag 3", [](Bytes d) { return DeleteTableTag(d, 3); }},

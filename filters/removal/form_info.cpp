@@ -44,6 +44,14 @@ constexpr int kInput = 0;
 constexpr int kNoKind = -1;
 static_assert(kKindCount == 10);
 
+// The second bytes of the opening and end-tag literals, folded.
+bool BeginsALiteral(std::uint8_t second) {
+  switch (FoldCase(second)) {
+    case 'i': case 'f': case 'b': case 't': case 's': case 'o': case 'l': case '/': return true;
+    default: return false;
+  }
+}
+
 struct FormInfoRemoval {
   std::uint32_t kinds = 0;
   TagRange records[kKindCount]{};
@@ -107,14 +115,16 @@ struct FormInfoRemoval {
     for (TagRange& record : records) ResetRange(record);
     pending_kind = kNoKind;
     TagTracker tags;
-    for (std::uint32_t i = 0; i < n; ++i) {
+    // Every literal begins with '<', and a kind is pending only inside a tag.
+    for (std::uint32_t i = NextTagByte(doc, 0, n, tags); i < n; i = NextTagByte(doc, i + 1, n, tags)) {
       switch (tags.Step(doc, i)) {
         case TagStep::kTagEnds:
           TagEnds(i, ranges);
           break;
         case TagStep::kInsideTag:
-          // Every literal begins with '<': no other byte can match one.
-          if (doc[i] != '<') break;
+          // Every literal begins with '<': no other byte can match one, and
+          // none whose second byte is not one of theirs.
+          if (doc[i] != '<' || !BeginsALiteral(doc[i + 1])) break;
           OpeningLiterals(doc, i);
           EndTagLiterals(doc, i, ranges);
           break;

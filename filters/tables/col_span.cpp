@@ -11,8 +11,9 @@
 // a space), so the document keeps its length exactly: nothing is inserted or
 // deleted. All counts are 32-bit and wrap around.
 //
-// Result: false only when the format buffer cannot be allocated; the
-// document in the buffer is then unchanged.
+// Result: false only when a working buffer (the format buffer, the table
+// records) cannot be allocated; the document in the buffer is then
+// unchanged.
 //
 // Passes: pass p analyses the tables from the (p + 1)-th table start tag
 // on, so a document with T tables takes T + 1 passes, and each compared row
@@ -581,19 +582,22 @@ bool CheckColSpan(std::uint8_t* buffer, std::uint32_t length) {
   std::uint32_t closes = 0;
   const std::uint32_t tables = repair.CountTableStarts(closes);
   // The records stay within twice the document; without them (too many
-  // tables, or no memory for them) every pass goes on byte by byte.
+  // tables) every pass goes on byte by byte. Like every working buffer,
+  // a record buffer that cannot be allocated fails the call.
   TableRecord* records = nullptr;
   std::uint32_t* close_positions = nullptr;
   const std::uint64_t record_bytes = std::uint64_t{tables} * sizeof(TableRecord) + std::uint64_t{closes} * 4;
   if (tables != 0 && record_bytes <= 2ull * length) {
     records = static_cast<TableRecord*>(platform::AllocateZeroed(tables * sizeof(TableRecord)));
     close_positions = static_cast<std::uint32_t*>(platform::AllocateZeroed(closes * 4 + 4));
-    if (close_positions == nullptr) {
+    if (records == nullptr || close_positions == nullptr) {
       platform::FreeMemory(records);
-      records = nullptr;
+      platform::FreeMemory(close_positions);
+      platform::FreeMemory(format);
+      return false;
     }
   }
-  repair.RunFast(records, tables, records == nullptr ? nullptr : close_positions);
+  repair.RunFast(records, tables, close_positions);
   platform::FreeMemory(close_positions);
   platform::FreeMemory(records);
   platform::FreeMemory(format);

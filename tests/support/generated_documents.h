@@ -51,7 +51,8 @@ inline std::vector<std::string> GeneratedMarkupDocuments(int count, int most) {
       "<TABLE BORDER=\"1\">", "<table border>", "</table>", "</TABLE", "<body>", "<BODY bgcolor=x>", "</body>",
       "<a href=\"u\">", "<A HREF='v'>", "<a\thref=w>", "</a>", "</A >", "<img src=\"i.gif\">", "<IMG SRC='j'",
       "<img\nsrc=k>", " src=\"", " href=\"", "<br>", "<BR/>", "<br />", "&nbsp;", "<head>", "</head>", "<meta charset=x>",
-      "<META ", "charset=", "shift_jis", "utf-8", "\"euc-jp", "<br//>", "\x1b$B", "<", ">", "!--", "-->", "--", "-", "<!--", "<!-->", "\"", "'", "=", " ",
+      "<META ", "charset=", "shift_jis", "utf-8", "\"euc-jp", "<br//>", "\x1b$B", "<input type=x>", "<INPUT", "<select>", "</select>", "<form>",
+      "</FORM>", "<option>", "</option>", "<b>", "</b>", "</i>", "<p/>", "</p>", "/", "<", ">", "!--", "-->", "--", "-", "<!--", "<!-->", "\"", "'", "=", " ",
       "\t", "\r\n", "\n", "x", "text ", "\x82\xa0", "\xe3\x81\x82", "0", "1", "\0"};
   return GeneratedDocumentsOf(kPieces, count, most, 20240617u);
 }
