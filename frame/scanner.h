@@ -111,17 +111,40 @@ struct TagTracker {
 // the fast forms against the literal ones; it is off otherwise.
 extern thread_local bool LiteralScans;
 
+// The second bytes of a filter's literals that begin with '<', in both
+// cases, and the '!' of a comment opener: inside a tag, a '<' followed by
+// any other byte changes no flag and begins no test.
+struct LiteralStarts {
+  bool second[256] = {};
+  constexpr explicit LiteralStarts(const char* seconds) {
+    second['!'] = true;
+    for (const char* c = seconds; *c != '\0'; ++c) {
+      const auto b = static_cast<std::uint8_t>(*c);
+      second[b] = true;
+      if (b >= 'a' && b <= 'z') second[b - 32] = true;
+    }
+  }
+};
+
 // Where the tracking rule next has something to tell a filter whose tests
 // inside a tag all begin with '<', and whose tag-end actions do nothing
 // outside a tag: in a comment the next '-' (a closer begins with it), inside
 // a tag the next '<' or '>', outside tags the next '<'. Every byte passed
 // over is one that Step reports as text, comment or a tag byte that is no
-// '<', and none of them changes the flags.
-inline std::uint32_t NextTagByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n, const TagTracker& tags) {
+// '<', and none of them changes the flags. With `starts`, a '<' inside a
+// tag whose next byte begins none of the filter's literals is passed over
+// too.
+inline std::uint32_t NextTagByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n, const TagTracker& tags,
+                                 const LiteralStarts* starts = nullptr) {
   if (LiteralScans) return i;
   if (tags.in_comment) return FindAnyOf<'-'>(doc, i, n);
-  if (tags.in_tag) return FindAnyOf<'<', '>'>(doc, i, n);
-  return FindAnyOf<'<'>(doc, i, n);
+  if (!tags.in_tag) return FindAnyOf<'<'>(doc, i, n);
+  for (;; ++i) {
+    i = FindAnyOf<'<', '>'>(doc, i, n);
+    // A '<' stands at least two bytes before n: the document ends in two
+    // zero bytes.
+    if (i >= n || starts == nullptr || doc[i] == '>' || starts->second[doc[i + 1]]) return i;
+  }
 }
 
 // For the trackings that look one byte ahead (a tag's state ends at the byte

@@ -23,6 +23,9 @@
 namespace vormik {
 namespace {
 
+// "<a" and "</a".
+constexpr LiteralStarts kLinkStarts("a/");
+
 // Tab, LF, CR, space or '>': the bytes that may follow "<a" and "</a".
 bool EndsLinkName(std::uint8_t b) { return IsAttributeBlank(b) || b == '>'; }
 
@@ -99,7 +102,7 @@ void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, std
     // "href" value is read byte by byte. The bytes passed over are all
     // dropped or all kept, as the byte before them.
     if (!in_link || whole_element || !tags.in_tag || tags.in_comment) {
-      const std::uint32_t next = NextTagByte(doc, i + 1, n, tags);
+      const std::uint32_t next = NextTagByte(doc, i + 1, n, tags, &kLinkStarts);
       if (!in_link || (!whole_element && drop)) std::memset(mask + i + 1, kRowDrop, next - (i + 1));
       i = next - 1;
     }

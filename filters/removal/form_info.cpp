@@ -19,6 +19,9 @@
 namespace vormik {
 namespace {
 
+// The opening and end-tag literals of the ten kinds.
+constexpr LiteralStarts kFormStarts("ifbtsol/");
+
 struct FormKind {
   std::uint32_t flag;
   const char* opening;  // prefix test: whatever follows the name matches
@@ -116,7 +119,8 @@ struct FormInfoRemoval {
     pending_kind = kNoKind;
     TagTracker tags;
     // Every literal begins with '<', and a kind is pending only inside a tag.
-    for (std::uint32_t i = NextTagByte(doc, 0, n, tags); i < n; i = NextTagByte(doc, i + 1, n, tags)) {
+    for (std::uint32_t i = NextTagByte(doc, 0, n, tags, &kFormStarts); i < n;
+         i = NextTagByte(doc, i + 1, n, tags, &kFormStarts)) {
       switch (tags.Step(doc, i)) {
         case TagStep::kTagEnds:
           TagEnds(i, ranges);

@@ -23,6 +23,9 @@
 namespace vormik {
 namespace {
 
+// "<img".
+constexpr LiteralStarts kImageStarts("i");
+
 enum ImageMode : std::int16_t { kDeleteListed = 1, kDeleteUnlisted = 2 };
 
 // One name of the list: list bytes [start, end).
@@ -151,13 +154,13 @@ struct ImageScan {
   // counts.
   void Scan(const std::uint8_t* doc, std::uint32_t n) {
     TagTracker tags;
-    for (std::uint32_t i = NextTagByte(doc, 0, n, tags); i < n;) {
+    for (std::uint32_t i = NextTagByte(doc, 0, n, tags, &kImageStarts); i < n;) {
       ScanByte(doc, i, n, tags);
       if (in_image && ReadsSources()) {
         ++i;
         continue;
       }
-      const std::uint32_t next = NextTagByte(doc, i + 1, n, tags);
+      const std::uint32_t next = NextTagByte(doc, i + 1, n, tags, &kImageStarts);
       if (in_image) std::memset(mask + i + 1, '1', next - (i + 1));
       i = next;
     }

@@ -12,6 +12,9 @@
 namespace vormik {
 namespace {
 
+// "<marquee" and "</marquee>".
+constexpr LiteralStarts kMarqueeStarts("m/");
+
 struct MarqueeRemoval {
   TagRange record{};
   // Set by an opening literal, cleared at the next tag end: the '>' that
@@ -24,7 +27,8 @@ struct MarqueeRemoval {
     TagTracker tags;
     // Both literals begin with '<', and waiting_for_tag_end is only ever
     // set inside a tag.
-    for (std::uint32_t i = NextTagByte(doc, 0, n, tags); i < n; i = NextTagByte(doc, i + 1, n, tags)) {
+    for (std::uint32_t i = NextTagByte(doc, 0, n, tags, &kMarqueeStarts); i < n;
+         i = NextTagByte(doc, i + 1, n, tags, &kMarqueeStarts)) {
       switch (tags.Step(doc, i)) {
         case TagStep::kTagEnds:
           if (waiting_for_tag_end && record.depth == 1) record.openEnd = i;

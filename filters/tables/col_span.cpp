@@ -56,6 +56,12 @@ constexpr std::size_t kFormatSize = 12;
 
 inline bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
 
+// The second bytes of every literal that begins with '<' ("<table",
+// "</table>", "<colgroup", "<col", "<tr", "<td", "<th" and their end tags):
+// inside a tag, a '<' followed by any other byte (but the '!' of a comment
+// opener) changes nothing. A '<' stands at least two bytes before the end.
+constexpr LiteralStarts kTableLiteralStarts("t/c");
+
 // The literal at p, followed by a byte that ends a tag name (CR, LF, space
 // or '>'). A match ends before the two zero bytes, so the byte behind it is
 // inside the buffer.
@@ -293,7 +299,10 @@ class ColSpanRepair {
       return FindAnyOf<'<'>(doc_, i, length_);
     }
     if (span_.Reading() || colspan_.Reading()) return i;
-    return FindAnyOf<'<', '>', 'c', 'C', 's', 'S'>(doc_, i, length_);
+    for (;; ++i) {
+      i = FindAnyOf<'<', '>', 'c', 'C', 's', 'S'>(doc_, i, length_);
+      if (i >= length_ || doc_[i] != '<' || kTableLiteralStarts.second[doc_[i + 1]]) return i;
+    }
   }
 
   LiveState CaptureLiveState() const {
@@ -499,7 +508,10 @@ class ColSpanRepair {
     if (!tags.in_tag) return FindAnyOf<'<'>(doc_, j, length_);
     if (in_nested_table) return FindAnyOf<'<', '>'>(doc_, j, length_);
     if (colspan_.Reading()) return j;
-    return FindAnyOf<'<', '>', 'c', 'C'>(doc_, j, length_);
+    for (;; ++j) {
+      j = FindAnyOf<'<', '>', 'c', 'C'>(doc_, j, length_);
+      if (j >= length_ || doc_[j] != '<' || kTableLiteralStarts.second[doc_[j + 1]]) return j;
+    }
   }
 
   // Finds the next "colspan" value of the row and lowers it by the excess.

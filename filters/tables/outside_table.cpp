@@ -14,6 +14,9 @@
 namespace vormik {
 namespace {
 
+// "<table" and "</table>".
+constexpr LiteralStarts kTableStarts("t/");
+
 struct OutSideTableRemoval {
   TagRange record{};  // the outermost open table; depth counts nesting
   bool in_table_start_tag = false;
@@ -27,7 +30,8 @@ struct OutSideTableRemoval {
     TagTracker tags;
     // Both literals begin with '<', and in_table_start_tag is only ever set
     // inside a tag.
-    for (std::uint32_t i = NextTagByte(doc, 0, n, tags); i < n; i = NextTagByte(doc, i + 1, n, tags)) {
+    for (std::uint32_t i = NextTagByte(doc, 0, n, tags, &kTableStarts); i < n;
+         i = NextTagByte(doc, i + 1, n, tags, &kTableStarts)) {
       switch (tags.Step(doc, i)) {
         case TagStep::kTagEnds:
           if (in_table_start_tag && pending) {
