@@ -43,6 +43,15 @@ const std::vector<NamedCall>& Calls() {
       {"ChangeBR own marker, runs to a break", [](Bytes d) { return ChangeBR(d, 3, 1, 2); }},
       {"ChangeNbsp", [](Bytes d) { return ChangeNbsp(d); }},
       {"CheckAndCharset", [](Bytes d) { return CheckAndCharset(d, 3); }},
+      {"UnionHtml with itself", [](Bytes d) { return UnionHtml(d, d); }},
+      {"UnionHtml with a page", [](Bytes d) {
+         static const std::string page = "<html><head><title>t</title></head><body>x<p>y</body></html>\r\n";
+         return UnionHtml(d, Bytes(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
+       }},
+      {"UnionHtml into a page", [](Bytes d) {
+         static const std::string page = "<HTML><body>first</body></HTML>\r\n";
+         return UnionHtml(Bytes(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()), d);
+       }},
       {"GetCharset", [](Bytes d) { return Output{GetCharset(d), true, {}}; }},
   };
   return calls;

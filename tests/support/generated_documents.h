@@ -52,7 +52,7 @@ inline std::vector<std::string> GeneratedMarkupDocuments(int count, int most) {
       "<a href=\"u\">", "<A HREF='v'>", "<a\thref=w>", "</a>", "</A >", "<img src=\"i.gif\">", "<IMG SRC='j'",
       "<img\nsrc=k>", " src=\"", " href=\"", "<br>", "<BR/>", "<br />", "&nbsp;", "<head>", "</head>", "<meta charset=x>",
       "<META ", "charset=", "shift_jis", "utf-8", "\"euc-jp", "<br//>", "\x1b$B", "<input type=x>", "<INPUT", "<select>", "</select>", "<form>",
-      "</FORM>", "<option>", "</option>", "<b>", "</b>", "</i>", "<p/>", "</p>", "/", "<", ">", "!--", "-->", "--", "-", "<!--", "<!-->", "\"", "'", "=", " ",
+      "</FORM>", "<option>", "</option>", "<b>", "</b>", "</i>", "<p/>", "</p>", "/", "<html>", "</html>", "</HTML>", "<head", "<HEAD>", "<", ">", "!--", "-->", "--", "-", "<!--", "<!-->", "\"", "'", "=", " ",
       "\t", "\r\n", "\n", "x", "text ", "\x82\xa0", "\xe3\x81\x82", "0", "1", "\0"};
   return GeneratedDocumentsOf(kPieces, count, most, 20240617u);
 }
