@@ -37,6 +37,17 @@ constexpr char kAlphabet[kAlphabetSize + 1] =
     "!$%()*,./:?[]^_{}|~";
 static_assert(sizeof(kAlphabet) == kAlphabetSize + 1);
 
+// Code of each byte in the alphabet, kNoCode for the bytes outside it.
+constexpr std::uint8_t kNoCode = 0xFF;
+struct CodeTable {
+  std::uint8_t code[256];
+  constexpr CodeTable() : code() {
+    for (auto& c : code) c = kNoCode;
+    for (std::uint32_t k = 0; k < kAlphabetSize; ++k) code[static_cast<std::uint8_t>(kAlphabet[k])] = static_cast<std::uint8_t>(k);
+  }
+};
+constexpr CodeTable kCodes;
+
 // Run modes (low 16 bits of the argument).
 constexpr std::uint16_t kRunsToMarker = 1;
 constexpr std::uint16_t kRunsToBreak = 2;
@@ -130,34 +141,27 @@ std::uint32_t CollapseRuns(const std::uint8_t* doc, std::uint32_t n, std::uint8_
 // kEntityMarkerCode when it uses all of them. A byte belongs to the text when
 // it is not a '<' and in-tag was clear when the scan reached it.
 std::uint8_t ChooseMarker(const std::uint8_t* doc, std::uint32_t n) {
-  // Bytes of the text seen so far. Once the text has used every code the
-  // choice is made, and the rest of the document cannot change it; that is
-  // looked at every kCheckEvery bytes of text.
+  bool used[kAlphabetSize] = {};
+  // Bytes of the text seen so far; once the text has used every code the
+  // choice is made, and the rest of the document cannot change it.
   bool seen[256] = {};
-  constexpr std::uint32_t kCheckEvery = 1u << 16;
-  std::uint32_t text_since_check = 0;
-  const auto all_used = [&] {
-    for (std::uint32_t code = 0; code < kAlphabetSize; ++code) {
-      if (!seen[static_cast<std::uint8_t>(kAlphabet[code])]) return false;
-    }
-    return true;
-  };
+  std::uint32_t codes_used = 0;
   EarlyTagTracker tags;
+  const auto mark = [&](std::uint8_t b) {
+    if (seen[b]) return;
+    seen[b] = true;
+    if (const std::uint8_t code = kCodes.code[b]; code != kNoCode) {
+      used[code] = true;
+      ++codes_used;
+    }
+  };
   std::uint32_t i = 0;
-  while (i < n) {
+  while (i < n && (codes_used < kAlphabetSize || LiteralScans)) {
     // Outside a tag every byte up to the next '<' is text and changes no
     // tracking flag.
     if (!tags.in_tag) {
-      const std::uint32_t open = LiteralScans ? i : FindAnyOf<'<'>(doc, i, n);
-      for (std::uint32_t j = i; j < open; ++j) seen[doc[j]] = true;
-      text_since_check += open - i;
-      i = open;
-      while (i < n && doc[i] != '<') seen[doc[i++]] = true;
+      while (i < n && doc[i] != '<') mark(doc[i++]);
       if (i == n) break;
-      if (text_since_check >= kCheckEvery && !LiteralScans) {
-        text_since_check = 0;
-        if (all_used()) break;
-      }
     } else {
       // Inside a tag, the bytes before the next at which the flags can
       // change are no text and change nothing.
@@ -169,7 +173,7 @@ std::uint8_t ChooseMarker(const std::uint8_t* doc, std::uint32_t n) {
     ++i;
   }
   for (std::uint32_t code = 0; code < kAlphabetSize; ++code) {
-    if (!seen[static_cast<std::uint8_t>(kAlphabet[code])]) return static_cast<std::uint8_t>(code);
+    if (!used[code]) return static_cast<std::uint8_t>(code);
   }
   return kEntityMarkerCode;
 }

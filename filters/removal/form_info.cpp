@@ -81,7 +81,10 @@ struct FormInfoRemoval {
   }
 
   void OpeningLiterals(const std::uint8_t* doc, std::uint32_t i) {
+    const std::uint8_t second = FoldCase(doc[i + 1]);
     for (int k = 0; k < kKindCount; ++k) {
+      // A literal whose second byte differs cannot match: passed over first.
+      if (static_cast<std::uint8_t>(kKinds[k].opening[1]) != second) continue;
       if ((kinds & kKinds[k].flag) == 0 || !MatchLiteral(doc, i, kKinds[k].opening)) continue;
       TagRange& record = records[k];
       if (k == kInput) {
@@ -99,8 +102,10 @@ struct FormInfoRemoval {
   // Tried whatever the flags: an end tag of a kind that is not chosen only
   // lowers its depth below 0 and completes nothing.
   void EndTagLiterals(const std::uint8_t* doc, std::uint32_t i, RangeList& ranges) {
+    if (doc[i + 1] != '/') return;
+    const std::uint8_t third = FoldCase(doc[i + 2]);
     for (int k = kInput + 1; k < kKindCount; ++k) {
-      if (!MatchLiteral(doc, i, kKinds[k].end_tag)) continue;
+      if (static_cast<std::uint8_t>(kKinds[k].end_tag[2]) != third || !MatchLiteral(doc, i, kKinds[k].end_tag)) continue;
       TagRange& record = records[k];
       --record.depth;
       if (record.depth == 0) {
