@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "frame/byte_search.h"
 #include "frame/filter_run.h"
@@ -111,63 +112,53 @@ struct TagTracker {
 // the fast forms against the literal ones; it is off otherwise.
 extern thread_local bool LiteralScans;
 
-// The second bytes of a filter's literals that begin with '<', in both
-// cases, and the '!' of a comment opener: inside a tag, a '<' followed by
-// any other byte changes no flag and begins no test.
-struct LiteralStarts {
-  bool second[256] = {};
-  constexpr explicit LiteralStarts(const char* seconds) {
-    second['!'] = true;
-    for (const char* c = seconds; *c != '\0'; ++c) {
-      const auto b = static_cast<std::uint8_t>(*c);
-      second[b] = true;
-      if (b >= 'a' && b <= 'z') second[b - 32] = true;
-    }
-  }
-};
+// The second bytes of a scan's literals that begin with '<' (both cases
+// written out), and the '!' of a comment opener: inside a tag, a '<'
+// followed by any other byte changes no flag and begins no test.
+template <std::uint8_t... kSeconds>
+using LiteralSeconds = ByteSet<'!', kSeconds...>;
+
+// Every '<' matters: the scan has a literal for any second byte.
+struct EverySecondByte {};
 
 // Where the tracking rule next has something to tell a filter whose tests
 // inside a tag all begin with '<', and whose tag-end actions do nothing
 // outside a tag: in a comment the next '-' (a closer begins with it), inside
-// a tag the next '<' or '>', outside tags the next '<'. Every byte passed
-// over is one that Step reports as text, comment or a tag byte that is no
-// '<', and none of them changes the flags. With `starts`, a '<' inside a
-// tag whose next byte begins none of the filter's literals is passed over
-// too.
-inline std::uint32_t NextTagByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n, const TagTracker& tags,
-                                 const LiteralStarts* starts = nullptr) {
+// a tag the next '>' or '<' (with Seconds, only a '<' followed by one of
+// them), outside tags the next '<'. Every byte passed over is one that Step
+// reports as text, comment or a tag byte that begins none of the filter's
+// literals, and none of them changes the flags. A '<' stands at least two
+// bytes before n: the document ends in two zero bytes.
+template <class Seconds = EverySecondByte>
+inline std::uint32_t NextTagByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n, const TagTracker& tags) {
   if (LiteralScans) return i;
   if (tags.in_comment) return FindAnyOf<'-'>(doc, i, n);
   if (!tags.in_tag) return FindAnyOf<'<'>(doc, i, n);
-  for (;; ++i) {
-    i = FindAnyOf<'<', '>'>(doc, i, n);
-    // A '<' stands at least two bytes before n: the document ends in two
-    // zero bytes.
-    if (i >= n || starts == nullptr || doc[i] == '>' || starts->second[doc[i + 1]]) return i;
+  if constexpr (std::is_same_v<Seconds, EverySecondByte>) {
+    return FindAnyOf<'<', '>'>(doc, i, n);
+  } else {
+    return FindTagEvent<ByteSet<'>'>, Seconds, ByteSet<>>(doc, i, n);
   }
 }
 
 // For the trackings that look one byte ahead (a tag's state ends at the byte
 // before its '>', a comment's at the byte before its "-->"): inside a tag,
 // the next position p >= i at which the flags can change or a test can
-// begin. p holds a '<' or one of kExtra (the first bytes of the scan's other
-// literals), or the byte behind it is a '-' or a '>'. n when there is none
-// before n (the last byte has nothing behind it to look at).
-template <std::uint8_t... kExtra>
+// begin. The byte at p is one of At (the first bytes of the scan's literals
+// that do not begin with '<'), or a '<' followed by one of Seconds, or the
+// byte behind p is a '-' or a '>'. n when there is none before n (the last
+// byte has nothing behind it to look at).
+template <class At = ByteSet<>, class Seconds = LiteralSeconds<>>
 inline std::uint32_t NextAheadTagByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) {
   if (LiteralScans || i >= n) return i;
-  const std::uint8_t b = doc[i];
-  if (b == '<' || ((b == kExtra) || ...)) return i;
-  const std::uint32_t k = FindAnyOf<'<', '-', '>', kExtra...>(doc, i + 1, n);
-  if (k >= n) return n;
-  return doc[k] == '-' || doc[k] == '>' ? k - 1 : k;
+  return FindTagEvent<At, Seconds, ByteSet<'-', '>'>>(doc, i, n);
 }
 
 // The same from any position: outside a tag only a '<' can change the
 // flags or begin a test.
-template <std::uint8_t... kExtra>
+template <class At = ByteSet<>, class Seconds = LiteralSeconds<>>
 inline std::uint32_t NextAheadByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n, bool in_tag) {
-  if (in_tag) return NextAheadTagByte<kExtra...>(doc, i, n);
+  if (in_tag) return NextAheadTagByte<At, Seconds>(doc, i, n);
   return LiteralScans || i >= n ? i : FindAnyOf<'<'>(doc, i, n);
 }
 

@@ -106,7 +106,7 @@ std::uint32_t CollapseRuns(const std::uint8_t* doc, std::uint32_t n, std::uint8_
     if (!tags.in_tag) {
       if (!CopyUntil(doc, n, '<', i, out, o)) break;
     } else {
-      CopyTo(doc, NextAheadTagByte(doc, i, n), i, out, o);
+      CopyTo(doc, NextAheadTagByte<ByteSet<>, LiteralSeconds<'b', 'B'>>(doc, i, n), i, out, o);
       if (i == n) break;
     }
     tags.Update(doc, n, i);

@@ -57,7 +57,7 @@ std::int32_t ScanDeclaration(const std::uint8_t* doc, std::uint32_t n) {
   // Every test begins at a '<', at the 'c' of "charset" or at the '=' of its
   // value: the bytes between the positions where the flags can change are
   // passed over.
-  for (std::uint32_t i = 0; i < n; i = NextAheadByte<'c', 'C', '='>(doc, i + 1, n, tags.in_tag)) {
+  for (std::uint32_t i = 0; i < n; i = NextAheadByte<ByteSet<'c', 'C', '='>, LiteralSeconds<'h', 'H', 'm', 'M', '/'>>(doc, i + 1, n, tags.in_tag)) {
     const AheadStep step = tags.Step(doc, n, i);
     if (step == AheadStep::kOutside) continue;
     if (step == AheadStep::kTagEnds) {

@@ -18,8 +18,8 @@
 namespace vormik {
 namespace {
 
-// "<img".
-constexpr LiteralStarts kImageStarts("i");
+// The second bytes of "<img".
+using ImageStarts = LiteralSeconds<'i', 'I'>;
 
 // Quote count of the image scan.
 enum QuoteState : std::uint32_t {
@@ -79,7 +79,7 @@ void ScanImages(const std::uint8_t* doc, std::uint32_t n, std::uint8_t* mask) {
     // and only a '<' can begin one: the bytes up to the next that can
     // change a state are dropped at once.
     if (!in_image && quotes != kValueClosed) {
-      const std::uint32_t next = NextTagByte(doc, i + 1, n, tags, &kImageStarts);
+      const std::uint32_t next = NextTagByte<ImageStarts>(doc, i + 1, n, tags);
       std::memset(mask + i + 1, kRowDrop, next - (i + 1));
       i = next - 1;
     }

@@ -24,8 +24,8 @@
 namespace vormik {
 namespace {
 
-// "<a" and "</a".
-constexpr LiteralStarts kLinkStarts("a/");
+// The second bytes of "<a" and "</a".
+using LinkStarts = LiteralSeconds<'a', 'A', '/'>;
 
 // Tab, LF, CR, space or '>': the bytes that may follow "<a" and "</a".
 bool EndsLinkName(std::uint8_t b) { return IsAttributeBlank(b) || b == '>'; }
@@ -104,7 +104,7 @@ void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, std
     // passed over are all dropped or all kept, as the byte before them.
     std::uint32_t next = i + 1;
     if (!in_link || whole_element || !tags.in_tag || tags.in_comment) {
-      next = NextTagByte(doc, i + 1, n, tags, &kLinkStarts);
+      next = NextTagByte<LinkStarts>(doc, i + 1, n, tags);
     } else if (!LiteralScans) {
       next = FindAnyOf<'<', '>', 'h', 'H', '"', '\''>(doc, i + 1, n);
     }

@@ -19,8 +19,8 @@
 namespace vormik {
 namespace {
 
-// The opening and end-tag literals of the ten kinds.
-constexpr LiteralStarts kFormStarts("ifbtsol/");
+// The second bytes of the opening and end-tag literals of the ten kinds.
+using FormStarts = LiteralSeconds<'i', 'I', 'f', 'F', 'b', 'B', 't', 'T', 's', 'S', 'o', 'O', 'l', 'L', '/'>;
 
 struct FormKind {
   std::uint32_t flag;
@@ -124,8 +124,8 @@ struct FormInfoRemoval {
     pending_kind = kNoKind;
     TagTracker tags;
     // Every literal begins with '<', and a kind is pending only inside a tag.
-    for (std::uint32_t i = NextTagByte(doc, 0, n, tags, &kFormStarts); i < n;
-         i = NextTagByte(doc, i + 1, n, tags, &kFormStarts)) {
+    for (std::uint32_t i = NextTagByte<FormStarts>(doc, 0, n, tags); i < n;
+         i = NextTagByte<FormStarts>(doc, i + 1, n, tags)) {
       switch (tags.Step(doc, i)) {
         case TagStep::kTagEnds:
           TagEnds(i, ranges);

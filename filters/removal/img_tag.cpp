@@ -23,8 +23,8 @@
 namespace vormik {
 namespace {
 
-// "<img".
-constexpr LiteralStarts kImageStarts("i");
+// The second bytes of "<img".
+using ImageStarts = LiteralSeconds<'i', 'I'>;
 
 enum ImageMode : std::int16_t { kDeleteListed = 1, kDeleteUnlisted = 2 };
 
@@ -154,13 +154,13 @@ struct ImageScan {
   // counts.
   void Scan(const std::uint8_t* doc, std::uint32_t n) {
     TagTracker tags;
-    for (std::uint32_t i = NextTagByte(doc, 0, n, tags, &kImageStarts); i < n;) {
+    for (std::uint32_t i = NextTagByte<ImageStarts>(doc, 0, n, tags); i < n;) {
       ScanByte(doc, i, n, tags);
       if (in_image && ReadsSources()) {
         ++i;
         continue;
       }
-      const std::uint32_t next = NextTagByte(doc, i + 1, n, tags, &kImageStarts);
+      const std::uint32_t next = NextTagByte<ImageStarts>(doc, i + 1, n, tags);
       if (in_image) std::memset(mask + i + 1, '1', next - (i + 1));
       i = next;
     }

@@ -12,8 +12,8 @@
 namespace vormik {
 namespace {
 
-// "<marquee" and "</marquee>".
-constexpr LiteralStarts kMarqueeStarts("m/");
+// The second bytes of "<marquee" and "</marquee>".
+using MarqueeStarts = LiteralSeconds<'m', 'M', '/'>;
 
 struct MarqueeRemoval {
   TagRange record{};
@@ -27,8 +27,8 @@ struct MarqueeRemoval {
     TagTracker tags;
     // Both literals begin with '<', and waiting_for_tag_end is only ever
     // set inside a tag.
-    for (std::uint32_t i = NextTagByte(doc, 0, n, tags, &kMarqueeStarts); i < n;
-         i = NextTagByte(doc, i + 1, n, tags, &kMarqueeStarts)) {
+    for (std::uint32_t i = NextTagByte<MarqueeStarts>(doc, 0, n, tags); i < n;
+         i = NextTagByte<MarqueeStarts>(doc, i + 1, n, tags)) {
       switch (tags.Step(doc, i)) {
         case TagStep::kTagEnds:
           if (waiting_for_tag_end && record.depth == 1) record.openEnd = i;

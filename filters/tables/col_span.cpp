@@ -60,7 +60,7 @@ inline bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
 // "</table>", "<colgroup", "<col", "<tr", "<td", "<th" and their end tags):
 // inside a tag, a '<' followed by any other byte (but the '!' of a comment
 // opener) changes nothing. A '<' stands at least two bytes before the end.
-constexpr LiteralStarts kTableLiteralStarts("t/c");
+using TableSeconds = LiteralSeconds<'t', 'T', 'c', 'C', '/'>;
 
 // The literal at p, followed by a byte that ends a tag name (CR, LF, space
 // or '>'). A match ends before the two zero bytes, so the byte behind it is
@@ -228,7 +228,7 @@ class ColSpanRepair {
         if (i < length_ && IsCommentMarker(doc_, i, kCommentCloser)) in_comment = false;
         continue;
       }
-      i = in_tag ? FindAnyOf<'<', '>'>(doc_, i, length_) : FindAnyOf<'<'>(doc_, i, length_);
+      i = in_tag ? FindTagEvent<ByteSet<'>'>, TableSeconds, ByteSet<>>(doc_, i, length_) : FindAnyOf<'<'>(doc_, i, length_);
       if (i >= length_) break;
       if (doc_[i] == '>') {
         in_tag = false;
@@ -299,10 +299,8 @@ class ColSpanRepair {
       return FindAnyOf<'<'>(doc_, i, length_);
     }
     if (span_.Reading() || colspan_.Reading()) return i;
-    for (;; ++i) {
-      i = FindAnyOf<'<', '>', 'c', 'C', 's', 'S'>(doc_, i, length_);
-      if (i >= length_ || doc_[i] != '<' || kTableLiteralStarts.second[doc_[i + 1]]) return i;
-    }
+    if (LiteralScans) return i;
+    return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S'>, TableSeconds, ByteSet<>>(doc_, i, length_);
   }
 
   LiveState CaptureLiveState() const {
@@ -508,10 +506,8 @@ class ColSpanRepair {
     if (!tags.in_tag) return FindAnyOf<'<'>(doc_, j, length_);
     if (in_nested_table) return FindAnyOf<'<', '>'>(doc_, j, length_);
     if (colspan_.Reading()) return j;
-    for (;; ++j) {
-      j = FindAnyOf<'<', '>', 'c', 'C'>(doc_, j, length_);
-      if (j >= length_ || doc_[j] != '<' || kTableLiteralStarts.second[doc_[j + 1]]) return j;
-    }
+    if (LiteralScans) return j;
+    return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableSeconds, ByteSet<>>(doc_, j, length_);
   }
 
   // Finds the next "colspan" value of the row and lowers it by the excess.

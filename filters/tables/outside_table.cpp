@@ -14,8 +14,8 @@
 namespace vormik {
 namespace {
 
-// "<table" and "</table>".
-constexpr LiteralStarts kTableStarts("t/");
+// The second bytes of "<table" and "</table>".
+using TableStarts = LiteralSeconds<'t', 'T', '/'>;
 
 struct OutSideTableRemoval {
   TagRange record{};  // the outermost open table; depth counts nesting
@@ -30,8 +30,8 @@ struct OutSideTableRemoval {
     TagTracker tags;
     // Both literals begin with '<', and in_table_start_tag is only ever set
     // inside a tag.
-    for (std::uint32_t i = NextTagByte(doc, 0, n, tags, &kTableStarts); i < n;
-         i = NextTagByte(doc, i + 1, n, tags, &kTableStarts)) {
+    for (std::uint32_t i = NextTagByte<TableStarts>(doc, 0, n, tags); i < n;
+         i = NextTagByte<TableStarts>(doc, i + 1, n, tags)) {
       switch (tags.Step(doc, i)) {
         case TagStep::kTagEnds:
           if (in_table_start_tag && pending) {

@@ -15,8 +15,8 @@
 namespace vormik {
 namespace {
 
-// "<table" and "</table>".
-constexpr LiteralStarts kTableStarts("t/");
+// The second bytes of "<table" and "</table>".
+using TableStarts = LiteralSeconds<'t', 'T', '/'>;
 
 // Border class of the start tag being read.
 enum BorderClass : int {
@@ -121,8 +121,8 @@ struct TableTagRemoval {
     // Both literals begin with '<', and in_table_start_tag is only ever set
     // inside a tag; within a table start tag every byte is read for the
     // border.
-    for (std::uint32_t i = NextTagByte(doc, 0, n, tags, &kTableStarts); i < n;
-         i = in_table_start_tag ? i + 1 : NextTagByte(doc, i + 1, n, tags, &kTableStarts)) {
+    for (std::uint32_t i = NextTagByte<TableStarts>(doc, 0, n, tags); i < n;
+         i = in_table_start_tag ? i + 1 : NextTagByte<TableStarts>(doc, i + 1, n, tags)) {
       switch (tags.Step(doc, i)) {
         case TagStep::kTagEnds:
           TagEnds(i);
