@@ -42,6 +42,7 @@ const std::vector<NamedCall>& Calls() {
       {"ChangeBR marker chosen, runs to a marker", [](Bytes d) { return ChangeBR(d, 3, 0, 1); }},
       {"ChangeBR own marker, runs to a break", [](Bytes d) { return ChangeBR(d, 3, 1, 2); }},
       {"ChangeNbsp", [](Bytes d) { return ChangeNbsp(d); }},
+      {"DeleteBRTag", [](Bytes d) { return DeleteBRTag(d); }},
       {"CheckAndCharset", [](Bytes d) { return CheckAndCharset(d, 3); }},
       {"UnionHtml with itself", [](Bytes d) { return UnionHtml(d, d); }},
       {"UnionHtml with a page", [](Bytes d) {

@@ -202,8 +202,8 @@ Replacement ReplaceTags(const std::uint8_t* doc, std::uint32_t n, std::uint8_t* 
   std::uint32_t o = 0;
   std::uint32_t i = 0;
   while (i < n) {
-    // Every rule starts at a '<'.
-    if (!CopyUntil(doc, n, '<', i, out, o)) break;
+    // Every rule starts at a '<' and a 'b'.
+    if (!CopyUntilOpen<ByteSet<'b', 'B'>>(doc, n, i, out, o)) break;
     if (run_mode == kRunsToBreak && MatchLiteral(doc, i, kCollapsedRun)) {
       o = AppendLiteral(out, o, "<br>") - 1;
       i += kCollapsedRunLength;

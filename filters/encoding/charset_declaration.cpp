@@ -18,6 +18,7 @@
 #include "filters/filters.h"
 #include "frame/document_io.h"
 #include "frame/result_room.h"
+#include "frame/byte_search.h"
 #include "frame/scanner.h"
 #include "vormik.h"
 
@@ -68,7 +69,14 @@ template <class OnHead>
 void ForEachHeadTag(const std::uint8_t* doc, std::uint32_t n, OnHead&& on_head) {
   const std::uint8_t* p = doc;
   const std::uint8_t* end = doc + n;
-  while ((p = static_cast<const std::uint8_t*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)))) != nullptr) {
+  // A '<' followed by an 'h' can begin the tag; the two zero bytes behind
+  // the document stand behind every '<'.
+  while (p < end) {
+    auto at = static_cast<std::uint32_t>(p - doc);
+    if (!LiteralScans) at = FindTagEvent<ByteSet<>, ByteSet<'h', 'H'>, ByteSet<>>(doc, at, n);
+    const void* open = std::memchr(doc + at, '<', n - at);
+    if (open == nullptr) break;
+    p = static_cast<const std::uint8_t*>(open);
     const auto i = static_cast<std::uint32_t>(p - doc);
     if (MatchLiteral(doc, i, "<head>")) {
       on_head(i);
