@@ -53,8 +53,8 @@ TEST(CheckColSpanFast, AgreesWithTheLiteralPassesOnPagesOfManyTables) {
       "<table><tr><td>a</td></tr><tr><td colspan=2>x</td><td>y</td><td>z</td></tr></table>",
       "<table><tr><td>a</td></tr><tr><td colspan=2><td colspan=3></tr></table>",
       "<table><colgroup span=2></colgroup><tr><td colspan=5>a</td><td colspan=4>b</td></tr></table>",
-      "<table><tr><td colspan=2>a</td></tr><tr><td colspan=3>b<table><tr><td colspan=4>c</td></tr>"
-      "<tr><td colspan=9>d</td></tr></table></td></tr></table>",
+      ("<table><tr><td colspan=2>a</td></tr><tr><td colspan=3>b<table><tr><td colspan=4>c</td></tr>"
+       "<tr><td colspan=9>d</td></tr></table></td></tr></table>"),
       "<!-- <table><tr><td colspan=3> --><p>text</p>",
       "<table><tr><td>a</td></tr><tr><td colspan=2>b</td></tr>",
       "</table>",
