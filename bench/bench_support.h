@@ -1,52 +1,73 @@
 // Inputs of the benchmarks: the large pages of the corpus, the whole corpus
 // as one batch, and generated pages of growing size; and a memcpy of the same
 // bytes, so that every figure reads as a ratio to the memory's own speed.
+//
+// Every export is measured the one same way: VORMIK_FILTER_BENCHMARKS(name,
+// call) registers name_LargePages, name_Corpus and name_Generated/size for a
+// call that takes one page. bench/report runs them all and prints the table.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
+
+#include "frame/platform.h"
 
 namespace vormik::bench {
 
 using Page = std::vector<std::uint8_t>;
 
-// The pages of ../shared/corpus/large, each whole.
+// The pages of ../shared/corpus/large, each whole, in name order.
 const std::vector<Page>& LargePages();
-// Every file of the corpus.
+// Every file of the corpus, in path order.
 const std::vector<Page>& CorpusPages();
-// A page of `size` bytes made of real markup: the large pages repeated, cut
-// at `size`.
+// A page of `size` bytes made of real markup: the large pages one after the
+// other, repeated, cut at `size`.
 Page GeneratedPage(std::size_t size);
 
-// Runs `filter` over every page of `pages` per iteration, counting bytes.
-template <class Filter>
-void RunOverPages(benchmark::State& state, const std::vector<Page>& pages, Filter&& filter) {
-  std::int64_t bytes = 0;
-  for (const Page& p : pages) bytes += static_cast<std::int64_t>(p.size());
-  for (auto _ : state) {
-    for (const Page& p : pages) benchmark::DoNotOptimize(filter(p));
-  }
-  state.SetBytesProcessed(state.iterations() * bytes);
+inline std::int64_t TotalBytes(const std::vector<Page>& pages) {
+  std::int64_t total = 0;
+  for (const Page& p : pages) total += static_cast<std::int64_t>(p.size());
+  return total;
 }
 
-// Registers, for one filter, the three inputs: large pages, the corpus as one
-// batch, and generated pages from 64 KB to 64 MB.
-#define VORMIK_FILTER_BENCHMARKS(name, filter)                                                  \
+// Runs `call` over every page of `pages` per iteration, counting bytes.
+// Reports peak_per_byte: the most bytes that the library held at once during
+// one call on the largest page, divided by that page's size.
+template <class Call>
+void RunOverPages(benchmark::State& state, const std::vector<Page>& pages, Call&& call) {
+  if (pages.empty()) {
+    state.SkipWithError("no corpus pages");
+    return;
+  }
+  const Page* largest = &pages.front();
+  for (const Page& p : pages) largest = p.size() > largest->size() ? &p : largest;
+  platform::ResetPeakBytes();
+  benchmark::DoNotOptimize(call(*largest));
+  const auto peak = static_cast<double>(platform::CurrentCounts().peak_bytes - platform::CurrentCounts().live_bytes);
+  for (auto _ : state) {
+    for (const Page& p : pages) benchmark::DoNotOptimize(call(p));
+  }
+  state.SetBytesProcessed(state.iterations() * TotalBytes(pages));
+  state.counters["peak_per_byte"] = largest->empty() ? 0.0 : peak / static_cast<double>(largest->size());
+}
+
+// Registers, for one export, the three inputs: large pages, the corpus as one
+// batch, and generated pages of 64 KB, 2 MB and 64 MB.
+#define VORMIK_FILTER_BENCHMARKS(name, call)                                                    \
   static void name##_LargePages(benchmark::State& state) {                                      \
-    ::vormik::bench::RunOverPages(state, ::vormik::bench::LargePages(), filter);                 \
+    ::vormik::bench::RunOverPages(state, ::vormik::bench::LargePages(), call);                   \
   }                                                                                             \
   BENCHMARK(name##_LargePages)->Unit(benchmark::kMillisecond);                                  \
   static void name##_Corpus(benchmark::State& state) {                                          \
-    ::vormik::bench::RunOverPages(state, ::vormik::bench::CorpusPages(), filter);                \
+    ::vormik::bench::RunOverPages(state, ::vormik::bench::CorpusPages(), call);                  \
   }                                                                                             \
   BENCHMARK(name##_Corpus)->Unit(benchmark::kMillisecond);                                      \
   static void name##_Generated(benchmark::State& state) {                                       \
     const std::vector<::vormik::bench::Page> pages{                                              \
         ::vormik::bench::GeneratedPage(static_cast<std::size_t>(state.range(0)))};               \
-    ::vormik::bench::RunOverPages(state, pages, filter);                                        \
+    ::vormik::bench::RunOverPages(state, pages, call);                                          \
   }                                                                                             \
   BENCHMARK(name##_Generated)->RangeMultiplier(32)->Range(64 << 10, 64 << 20)->Unit(benchmark::kMillisecond)
 

@@ -1,11 +1,9 @@
-// Non-breaking-space replacement on the large pages.
-#include "large_pages.h"
+// Non-breaking-space replacement.
+#include "bench_support.h"
+#include "vormik.hpp"
 
 namespace {
-
-void BM_ChangeNbsp(benchmark::State& state) {
-  vormik::bench::RunOnLargePages(state, [](vormik::Bytes d) { return vormik::ChangeNbsp(d); });
-}
-BENCHMARK(BM_ChangeNbsp);
-
+const auto kChangeNbsp = [](const vormik::bench::Page& p) { return vormik::ChangeNbsp(p); };
 }  // namespace
+
+VORMIK_FILTER_BENCHMARKS(ChangeNbsp, kChangeNbsp);

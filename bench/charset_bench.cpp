@@ -1,10 +1,9 @@
-// Character-set detection on the large pages of the corpus (in-memory interface).
-#include <benchmark/benchmark.h>
-
-#include "support/corpus_pages.h"
+// Character-set detection.
+#include "bench_support.h"
 #include "vormik.hpp"
 
-static void BM_GetCharset(benchmark::State& state) {
-  vormik::bench::RunOnLargePages(state, [](vormik::Bytes d) { return vormik::GetCharset(d); });
-}
-BENCHMARK(BM_GetCharset);
+namespace {
+const auto kGetCharset = [](const vormik::bench::Page& p) { return vormik::GetCharset(p); };
+}  // namespace
+
+VORMIK_FILTER_BENCHMARKS(GetCharset, kGetCharset);

@@ -1,10 +1,9 @@
-// The declaration check on the large pages of the corpus (in-memory interface).
-#include <benchmark/benchmark.h>
-
-#include "support/corpus_pages.h"
+// The character-set declaration check.
+#include "bench_support.h"
 #include "vormik.hpp"
 
-static void BM_CheckAndCharset(benchmark::State& state) {
-  vormik::bench::RunOnLargePages(state, [](vormik::Bytes d) { return vormik::CheckAndCharset(d, 3); });
-}
-BENCHMARK(BM_CheckAndCharset);
+namespace {
+const auto kCheckAndCharset = [](const vormik::bench::Page& p) { return vormik::CheckAndCharset(p, 3); };
+}  // namespace
+
+VORMIK_FILTER_BENCHMARKS(CheckAndCharset, kCheckAndCharset);

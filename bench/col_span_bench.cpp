@@ -1,34 +1,37 @@
-// Column span repair: the large corpus pages, and generated pages of many
-// small tables, where the passes (one per table) make the cost grow with
-// tables times length.
-#include <benchmark/benchmark.h>
-
+// Column span repair: the common inputs, and a generated page of 16 MB with
+// 10,000 tables, where the repair's passes (one per table) must not make the
+// cost grow with tables times length.
 #include <string>
 
-#include "bench/large_pages.h"
+#include "bench_support.h"
 #include "vormik.hpp"
 
-static void BM_CheckColSpan(benchmark::State& state) {
-  vormik::bench::RunOverLargePages(state, [](const vormik::bench::Page& page) {
-    benchmark::DoNotOptimize(vormik::CheckColSpan(page));
-  });
-}
-BENCHMARK(BM_CheckColSpan)->Unit(benchmark::kMillisecond);
+namespace {
+const auto kCheckColSpan = [](const vormik::bench::Page& p) { return vormik::CheckColSpan(p); };
 
-// `tables` tables of two rows each, the second row one column too wide.
-static vormik::bench::Page ManyTables(int tables) {
+// `tables` tables in `size` bytes: each a first row of two cells, then rows
+// one column too wide through a colspan, then plain text up to its share of
+// the page.
+vormik::bench::Page ManyTables(std::size_t size, int tables) {
   std::string page = "<html><body>\r\n";
+  const std::size_t share = size / static_cast<std::size_t>(tables);
   for (int t = 0; t < tables; ++t) {
-    page += "<table border=1><tr><td>a</td><td>b</td></tr>\r\n<tr><td colspan=3>c</td></tr></table>\r\n";
+    const std::size_t start = page.size();
+    page += "<table border=1><tr><td>a</td><td>b</td></tr>\r\n";
+    page += "<tr><td colspan=3>c</td></tr>\r\n<tr><td>d</td><td colspan=\"2\">e</td></tr></table>\r\n<p>";
+    while (page.size() - start + 6 < share) page += "text and <b>more</b> text. ";
+    page += "</p>\r\n";
   }
   page += "</body></html>\r\n";
   return vormik::bench::Page(page.begin(), page.end());
 }
 
-static void BM_CheckColSpanManyTables(benchmark::State& state) {
-  const vormik::bench::Page page = ManyTables(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(vormik::CheckColSpan(page));
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+void CheckColSpan_ManyTables(benchmark::State& state) {
+  const std::vector<vormik::bench::Page> pages{ManyTables(16u << 20, static_cast<int>(state.range(0)))};
+  vormik::bench::RunOverPages(state, pages, kCheckColSpan);
   state.counters["tables"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_CheckColSpanManyTables)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+}  // namespace
+
+VORMIK_FILTER_BENCHMARKS(CheckColSpan, kCheckColSpan);
+BENCHMARK(CheckColSpan_ManyTables)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,9 @@
-// Line-break tag removal on the large pages.
-#include "large_pages.h"
+// Line-break tag removal.
+#include "bench_support.h"
+#include "vormik.hpp"
 
 namespace {
-
-void BM_DeleteBRTag(benchmark::State& state) {
-  vormik::bench::RunOnLargePages(state, [](vormik::Bytes d) { return vormik::DeleteBRTag(d); });
-}
-BENCHMARK(BM_DeleteBRTag);
-
+const auto kDeleteBRTag = [](const vormik::bench::Page& p) { return vormik::DeleteBRTag(p); };
 }  // namespace
+
+VORMIK_FILTER_BENCHMARKS(DeleteBRTag, kDeleteBRTag);

@@ -1,19 +1,12 @@
-// Removal of marker sections on the large pages: the comments (many short
-// sections), and scripts (fewer, longer ones).
-#include "large_pages.h"
+// Removal of marker sections: the comments (many short sections), and
+// scripts (fewer, longer ones).
+#include "bench_support.h"
+#include "vormik.hpp"
 
 namespace {
-
-void BM_DeleteSelectCommentData_Comments(benchmark::State& state) {
-  vormik::bench::RunOnLargePages(state,
-                                 [](vormik::Bytes d) { return vormik::DeleteSelectCommentData(d, "<!--", 4, "-->", 3); });
-}
-BENCHMARK(BM_DeleteSelectCommentData_Comments);
-
-void BM_DeleteSelectCommentData_Scripts(benchmark::State& state) {
-  vormik::bench::RunOnLargePages(
-      state, [](vormik::Bytes d) { return vormik::DeleteSelectCommentData(d, "<script", 7, "</script>", 9); });
-}
-BENCHMARK(BM_DeleteSelectCommentData_Scripts);
-
+const auto kDeleteSelectCommentData = [](const vormik::bench::Page& p) { return vormik::DeleteSelectCommentData(p, "<!--", 4, "-->", 3); };
+const auto kDeleteSelectCommentData_Scripts = [](const vormik::bench::Page& p) { return vormik::DeleteSelectCommentData(p, "<script", 7, "</script>", 9); };
 }  // namespace
+
+VORMIK_FILTER_BENCHMARKS(DeleteSelectCommentData, kDeleteSelectCommentData);
+VORMIK_FILTER_BENCHMARKS(DeleteSelectCommentData_Scripts, kDeleteSelectCommentData_Scripts);

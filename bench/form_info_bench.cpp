@@ -1,17 +1,12 @@
-// Form control removal on the largest pages: one kind, and all ten at once.
-#include "largest_pages.h"
+// Form control removal: one kind, and all ten at once.
 #include "vormik.h"
+#include "bench_support.h"
+#include "vormik.hpp"
 
 namespace {
-
-void BM_DeleteFormInfo_Input(benchmark::State& state) {
-  vormik::bench::RunOnLargestPages(state, [](vormik::Bytes d) { return vormik::DeleteFormInfo(d, VORMIK_FORM_INPUT); });
-}
-BENCHMARK(BM_DeleteFormInfo_Input)->Unit(benchmark::kMillisecond);
-
-void BM_DeleteFormInfo_All(benchmark::State& state) {
-  vormik::bench::RunOnLargestPages(state, [](vormik::Bytes d) { return vormik::DeleteFormInfo(d, VORMIK_FORM_ALL); });
-}
-BENCHMARK(BM_DeleteFormInfo_All)->Unit(benchmark::kMillisecond);
-
+const auto kDeleteFormInfo = [](const vormik::bench::Page& p) { return vormik::DeleteFormInfo(p, VORMIK_FORM_ALL); };
+const auto kDeleteFormInfo_Input = [](const vormik::bench::Page& p) { return vormik::DeleteFormInfo(p, VORMIK_FORM_INPUT); };
 }  // namespace
+
+VORMIK_FILTER_BENCHMARKS(DeleteFormInfo, kDeleteFormInfo);
+VORMIK_FILTER_BENCHMARKS(DeleteFormInfo_Input, kDeleteFormInfo_Input);

@@ -1,10 +1,9 @@
-// The image source list on the large pages of the corpus (in-memory interface).
-#include <benchmark/benchmark.h>
-
-#include "support/corpus_pages.h"
+// The image source list.
+#include "bench_support.h"
 #include "vormik.hpp"
 
-static void BM_LeaveImgSrc(benchmark::State& state) {
-  vormik::bench::RunOnLargePages(state, [](vormik::Bytes d) { return vormik::LeaveImgSrc(d); });
-}
-BENCHMARK(BM_LeaveImgSrc);
+namespace {
+const auto kLeaveImgSrc = [](const vormik::bench::Page& p) { return vormik::LeaveImgSrc(p); };
+}  // namespace
+
+VORMIK_FILTER_BENCHMARKS(LeaveImgSrc, kLeaveImgSrc);

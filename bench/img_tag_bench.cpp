@@ -1,22 +1,14 @@
-// Image tag removal on the largest pages: every tag, and by a list of names
-// (each byte of a source value is tried against every name).
+// Image tag removal: every tag, and by a list of names (each byte of a
+// source value is tried against every name).
 #include <string>
-
-#include "largest_pages.h"
+#include "bench_support.h"
+#include "vormik.hpp"
 
 namespace {
-
-void BM_DeleteImgTag_All(benchmark::State& state) {
-  vormik::bench::RunOnLargestPages(state, [](vormik::Bytes d) { return vormik::DeleteImgTag(d, nullptr, 0, 0); });
-}
-BENCHMARK(BM_DeleteImgTag_All)->Unit(benchmark::kMillisecond);
-
-void BM_DeleteImgTag_Listed(benchmark::State& state) {
-  static const std::string names = "logo.gif\r\nspacer.gif\r\n.png\r\nbanner\r\nicon";
-  vormik::bench::RunOnLargestPages(state, [](vormik::Bytes d) {
-    return vormik::DeleteImgTag(d, names.data(), static_cast<std::int32_t>(names.size()), 1);
-  });
-}
-BENCHMARK(BM_DeleteImgTag_Listed)->Unit(benchmark::kMillisecond);
-
+const std::string kNames = "logo.gif\r\nspacer.gif\r\n.png\r\nbanner\r\nicon";
+const auto kDeleteImgTag = [](const vormik::bench::Page& p) { return vormik::DeleteImgTag(p, nullptr, 0, 0); };
+const auto kDeleteImgTag_Listed = [](const vormik::bench::Page& p) { return vormik::DeleteImgTag(p, kNames.data(), static_cast<std::int32_t>(kNames.size()), 1); };
 }  // namespace
+
+VORMIK_FILTER_BENCHMARKS(DeleteImgTag, kDeleteImgTag);
+VORMIK_FILTER_BENCHMARKS(DeleteImgTag_Listed, kDeleteImgTag_Listed);

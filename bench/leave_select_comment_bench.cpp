@@ -1,19 +1,12 @@
-// Keeping of marker sections on the large pages: the comments (many short
-// sections), and scripts (fewer, longer ones).
-#include "large_pages.h"
+// Keeping of marker sections: the comments (many short sections), and
+// scripts (fewer, longer ones).
+#include "bench_support.h"
+#include "vormik.hpp"
 
 namespace {
-
-void BM_LeaveSelectCommentData_Comments(benchmark::State& state) {
-  vormik::bench::RunOnLargePages(state,
-                                 [](vormik::Bytes d) { return vormik::LeaveSelectCommentData(d, "<!--", 4, "-->", 3); });
-}
-BENCHMARK(BM_LeaveSelectCommentData_Comments);
-
-void BM_LeaveSelectCommentData_Scripts(benchmark::State& state) {
-  vormik::bench::RunOnLargePages(
-      state, [](vormik::Bytes d) { return vormik::LeaveSelectCommentData(d, "<script", 7, "</script>", 9); });
-}
-BENCHMARK(BM_LeaveSelectCommentData_Scripts);
-
+const auto kLeaveSelectCommentData = [](const vormik::bench::Page& p) { return vormik::LeaveSelectCommentData(p, "<!--", 4, "-->", 3); };
+const auto kLeaveSelectCommentData_Scripts = [](const vormik::bench::Page& p) { return vormik::LeaveSelectCommentData(p, "<script", 7, "</script>", 9); };
 }  // namespace
+
+VORMIK_FILTER_BENCHMARKS(LeaveSelectCommentData, kLeaveSelectCommentData);
+VORMIK_FILTER_BENCHMARKS(LeaveSelectCommentData_Scripts, kLeaveSelectCommentData_Scripts);

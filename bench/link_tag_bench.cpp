@@ -1,15 +1,11 @@
-// The link list, both forms, on the large pages of the corpus (in-memory interface).
-#include <benchmark/benchmark.h>
-
-#include "support/corpus_pages.h"
+// The link list, both forms.
+#include "bench_support.h"
 #include "vormik.hpp"
 
-static void BM_LeaveLinkTagForm0(benchmark::State& state) {
-  vormik::bench::RunOnLargePages(state, [](vormik::Bytes d) { return vormik::LeaveLinkTag(d, 0); });
-}
-BENCHMARK(BM_LeaveLinkTagForm0);
+namespace {
+const auto kLeaveLinkTag = [](const vormik::bench::Page& p) { return vormik::LeaveLinkTag(p, 0); };
+const auto kLeaveLinkTag_Form1 = [](const vormik::bench::Page& p) { return vormik::LeaveLinkTag(p, 1); };
+}  // namespace
 
-static void BM_LeaveLinkTagForm1(benchmark::State& state) {
-  vormik::bench::RunOnLargePages(state, [](vormik::Bytes d) { return vormik::LeaveLinkTag(d, 1); });
-}
-BENCHMARK(BM_LeaveLinkTagForm1);
+VORMIK_FILTER_BENCHMARKS(LeaveLinkTag, kLeaveLinkTag);
+VORMIK_FILTER_BENCHMARKS(LeaveLinkTag_Form1, kLeaveLinkTag_Form1);

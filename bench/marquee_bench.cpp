@@ -1,7 +1,9 @@
+// Marquee tag removal.
 #include "bench_support.h"
 #include "vormik.hpp"
 
 namespace {
-const auto kMarquee = [](const vormik::bench::Page& p) { return vormik::DeleteMarqueeTag(p).bytes.size(); };
+const auto kDeleteMarqueeTag = [](const vormik::bench::Page& p) { return vormik::DeleteMarqueeTag(p); };
 }  // namespace
-VORMIK_FILTER_BENCHMARKS(DeleteMarqueeTag, kMarquee);
+
+VORMIK_FILTER_BENCHMARKS(DeleteMarqueeTag, kDeleteMarqueeTag);

@@ -1,11 +1,9 @@
-// Unmatched end-tag removal on the largest pages.
-#include "largest_pages.h"
+// Unmatched end-tag removal.
+#include "bench_support.h"
+#include "vormik.hpp"
 
 namespace {
-
-void BM_DeleteNothingEndTag(benchmark::State& state) {
-  vormik::bench::RunOnLargestPages(state, [](vormik::Bytes d) { return vormik::DeleteNothingEndTag(d); });
-}
-BENCHMARK(BM_DeleteNothingEndTag)->Unit(benchmark::kMillisecond);
-
+const auto kDeleteNothingEndTag = [](const vormik::bench::Page& p) { return vormik::DeleteNothingEndTag(p); };
 }  // namespace
+
+VORMIK_FILTER_BENCHMARKS(DeleteNothingEndTag, kDeleteNothingEndTag);

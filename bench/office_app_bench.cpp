@@ -1,10 +1,9 @@
-// The office generator scan on the large pages of the corpus (in-memory interface).
-#include <benchmark/benchmark.h>
-
-#include "support/corpus_pages.h"
+// The office generator scan.
+#include "bench_support.h"
 #include "vormik.hpp"
 
-static void BM_CheckOfficeApp(benchmark::State& state) {
-  vormik::bench::RunOnLargePages(state, [](vormik::Bytes d) { return vormik::CheckOfficeApp(d); });
-}
-BENCHMARK(BM_CheckOfficeApp);
+namespace {
+const auto kCheckOfficeApp = [](const vormik::bench::Page& p) { return vormik::CheckOfficeApp(p); };
+}  // namespace
+
+VORMIK_FILTER_BENCHMARKS(CheckOfficeApp, kCheckOfficeApp);

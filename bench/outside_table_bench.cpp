@@ -1,12 +1,9 @@
-// Removal of the tags of outermost tables on the large corpus pages.
-#include <benchmark/benchmark.h>
-
-#include "bench/large_pages.h"
+// Removal of the tags of outermost tables.
+#include "bench_support.h"
 #include "vormik.hpp"
 
-static void BM_DeleteOutSideTableTag(benchmark::State& state) {
-  vormik::bench::RunOverLargePages(state, [](const vormik::bench::Page& page) {
-    benchmark::DoNotOptimize(vormik::DeleteOutSideTableTag(page));
-  });
-}
-BENCHMARK(BM_DeleteOutSideTableTag)->Unit(benchmark::kMillisecond);
+namespace {
+const auto kDeleteOutSideTableTag = [](const vormik::bench::Page& p) { return vormik::DeleteOutSideTableTag(p); };
+}  // namespace
+
+VORMIK_FILTER_BENCHMARKS(DeleteOutSideTableTag, kDeleteOutSideTableTag);

@@ -1,12 +1,9 @@
-// The table-only copy of the body on the large corpus pages.
-#include <benchmark/benchmark.h>
-
-#include "bench/large_pages.h"
+// The table-only copy of the body.
+#include "bench_support.h"
 #include "vormik.hpp"
 
-static void BM_LeaveTableOnlyTag(benchmark::State& state) {
-  vormik::bench::RunOverLargePages(state, [](const vormik::bench::Page& page) {
-    benchmark::DoNotOptimize(vormik::LeaveTableOnlyTag(page));
-  });
-}
-BENCHMARK(BM_LeaveTableOnlyTag)->Unit(benchmark::kMillisecond);
+namespace {
+const auto kLeaveTableOnlyTag = [](const vormik::bench::Page& p) { return vormik::LeaveTableOnlyTag(p); };
+}  // namespace
+
+VORMIK_FILTER_BENCHMARKS(LeaveTableOnlyTag, kLeaveTableOnlyTag);

@@ -1,12 +1,9 @@
-// Table tag removal on the large corpus pages, both border classes.
-#include <benchmark/benchmark.h>
-
-#include "bench/large_pages.h"
+// Table tag removal, both border classes.
+#include "bench_support.h"
 #include "vormik.hpp"
 
-static void BM_DeleteTableTag(benchmark::State& state) {
-  vormik::bench::RunOverLargePages(state, [](const vormik::bench::Page& page) {
-    benchmark::DoNotOptimize(vormik::DeleteTableTag(page, 3));
-  });
-}
-BENCHMARK(BM_DeleteTableTag)->Unit(benchmark::kMillisecond);
+namespace {
+const auto kDeleteTableTag = [](const vormik::bench::Page& p) { return vormik::DeleteTableTag(p, 3); };
+}  // namespace
+
+VORMIK_FILTER_BENCHMARKS(DeleteTableTag, kDeleteTableTag);

@@ -118,6 +118,15 @@ std::int32_t SaveResult(const char* path, const std::uint8_t* buffer, std::uint3
   return ok ? 1 : 0;
 }
 
+void ExchangeDocumentBuffers() {
+  std::uint8_t* const text = SourceText;
+  SourceText = ResultText;
+  ResultText = text;
+  const std::uint32_t size = SourceSize;
+  SourceSize = ResultSize;
+  ResultSize = size;
+}
+
 void ReleaseDocument() {
   if (SourceText != nullptr) {
     platform::FreeMemory(SourceText);

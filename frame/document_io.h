@@ -49,6 +49,11 @@ std::int64_t LoadDocumentFromMemory(const std::uint8_t* bytes, std::size_t size,
 // keeps its old bytes and size, and a file that this call created is removed.
 std::int32_t SaveResult(const char* path, const std::uint8_t* buffer, std::uint32_t n);
 
+// Exchanges SourceText and ResultText with their sizes: what a filter wrote
+// into ResultText becomes the document, and the old document's buffer the
+// room for the next result.
+void ExchangeDocumentBuffers();
+
 // Frees SourceText and ResultText when they are set, and nulls them.
 void ReleaseDocument();
 

@@ -6,13 +6,44 @@
 namespace vormik::platform {
 namespace {
 
+// The sizes of the live blocks, so that a free can subtract what it gives
+// back. A call holds a handful of blocks at a time; beyond kTrackedBlocks
+// the bytes of a block go uncounted.
+constexpr int kTrackedBlocks = 32;
+struct TrackedBlock {
+  void* block;
+  std::size_t size;
+};
+
 struct SeamState {
   bool active = false;
   FaultPlan plan;
   CallCounts counts;
+  TrackedBlock blocks[kTrackedBlocks] = {};
 };
 
 thread_local SeamState seam;
+
+void TrackBlock(void* block, std::size_t size) {
+  for (TrackedBlock& t : seam.blocks) {
+    if (t.block == nullptr) {
+      t = {block, size};
+      seam.counts.live_bytes += size;
+      if (seam.counts.live_bytes > seam.counts.peak_bytes) seam.counts.peak_bytes = seam.counts.live_bytes;
+      return;
+    }
+  }
+}
+
+void UntrackBlock(void* block) {
+  for (TrackedBlock& t : seam.blocks) {
+    if (t.block == block) {
+      seam.counts.live_bytes -= t.size;
+      t = {nullptr, 0};
+      return;
+    }
+  }
+}
 
 // Counts the call and tells whether the plan makes this one fail.
 bool Fails(Call call) {
@@ -70,20 +101,29 @@ bool RemoveFile(const char* path) { return path != nullptr && os::RemoveFile(pat
 void* AllocateZeroed(std::size_t size) {
   if (Fails(Call::kAllocate)) return nullptr;
   void* block = os::AllocateZeroed(size);
-  if (block != nullptr) ++seam.counts.live_blocks;
+  if (block != nullptr) {
+    ++seam.counts.live_blocks;
+    TrackBlock(block, size);
+  }
   return block;
 }
 
 void FreeMemory(void* block) {
   if (block == nullptr) return;
   --seam.counts.live_blocks;
+  UntrackBlock(block);
   os::FreeMemory(block);
 }
 
 void InstallFaultPlan(const FaultPlan& plan) {
   seam.active = true;
   seam.plan = plan;
+  const std::size_t live_bytes = seam.counts.live_bytes;
   seam.counts = CallCounts{};
+  // The bytes of blocks allocated before the plan are still tracked and
+  // subtracted when they are freed.
+  seam.counts.live_bytes = live_bytes;
+  seam.counts.peak_bytes = live_bytes;
 }
 
 void ClearFaultPlan() {
@@ -93,5 +133,7 @@ void ClearFaultPlan() {
 }
 
 CallCounts CurrentCounts() { return seam.counts; }
+
+void ResetPeakBytes() { seam.counts.peak_bytes = seam.counts.live_bytes; }
 
 }  // namespace vormik::platform

@@ -68,10 +68,17 @@ struct CallCounts {
   unsigned calls[static_cast<int>(Call::kCount)] = {};
   long open_files = 0;
   long live_blocks = 0;
+  // Bytes of the blocks allocated right now, and the most there were at once
+  // since the plan was installed or ResetPeakBytes was called.
+  std::size_t live_bytes = 0;
+  std::size_t peak_bytes = 0;
 };
 
 void InstallFaultPlan(const FaultPlan& plan);
 void ClearFaultPlan();
 CallCounts CurrentCounts();
+// Starts a new peak count from the bytes allocated right now, so that the peak
+// of one call can be read after it.
+void ResetPeakBytes();
 
 }  // namespace vormik::platform

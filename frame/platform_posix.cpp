@@ -4,10 +4,12 @@
 // else (open-existing versus open-always, the size, one read, one write, the
 // length set at a position, zero-filled memory) behaves as the Win32 calls do.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 
 #include "frame/platform_os.h"
@@ -109,8 +111,23 @@ bool CloseFile(FileHandle file) { return ::close(static_cast<int>(file)) == 0; }
 bool RemoveFile(const char* path) { return ::unlink(path) == 0; }
 
 // calloc gives zero-filled memory, as committed VirtualAlloc pages are, and
-// lets the memory checkers see every block.
-void* AllocateZeroed(std::size_t size) { return std::calloc(size == 0 ? 1 : size, 1); }
+// lets the memory checkers see every block. A large block is asked to be
+// backed by huge pages where the system offers them: its first touch then
+// costs one fault per 2 MB instead of one per 4 KB, which for a document of
+// tens of megabytes is most of the cost of a call. The advice changes no
+// byte of the block.
+void* AllocateZeroed(std::size_t size) {
+  void* block = std::calloc(size == 0 ? 1 : size, 1);
+#if defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  if (block != nullptr && size >= 2 * kHugePage) {
+    const auto start = (reinterpret_cast<std::uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(kHugePage - 1);
+    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
+#endif
+  return block;
+}
 
 void FreeMemory(void* block) { std::free(block); }
 

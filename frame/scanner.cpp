@@ -7,6 +7,8 @@
 
 namespace vormik {
 
+thread_local bool LiteralScans = false;
+
 void MarkRanges(const TagRange* ranges, std::uint32_t count, std::uint8_t* mask) {
   for (std::uint32_t r = 0; r < count; ++r) {
     const TagRange& range = ranges[r];
@@ -43,19 +45,30 @@ void ReloadSource(std::uint32_t m, std::uint8_t* source, const std::uint8_t* res
   std::memcpy(source, result, m);
 }
 
+namespace {
+
+// Room for 146 records: marked a block at a time, however many a pass commits.
+constexpr std::size_t kRangeListBytes = 4096;
+
+}  // namespace
+
 FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter, std::uint32_t max_passes,
                            std::uint32_t range_bytes_per_loaded_byte) {
   FilterRun run;
   auto* mask = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
-  const std::uint64_t range_bytes = std::uint64_t{range_bytes_per_loaded_byte} * loaded;
-  TagRange* slots = nullptr;
-  if (range_bytes <= SIZE_MAX) slots = static_cast<TagRange*>(platform::AllocateZeroed(static_cast<std::size_t>(range_bytes)));
+  auto* slots = static_cast<TagRange*>(platform::AllocateZeroed(kRangeListBytes));
   if (mask == nullptr || slots == nullptr) {
     platform::FreeMemory(mask);
     platform::FreeMemory(slots);
     return run;
   }
-  RangeList ranges{slots, static_cast<std::uint32_t>(range_bytes / sizeof(TagRange)), 0};
+  const std::uint64_t capacity = std::uint64_t{range_bytes_per_loaded_byte} * loaded / sizeof(TagRange);
+  RangeList ranges;
+  ranges.slots = slots;
+  ranges.room = kRangeListBytes / sizeof(TagRange);
+  ranges.mask = mask;
+  ranges.capacity = static_cast<std::uint32_t>(capacity > 0xFFFFFFFFu ? 0xFFFFFFFFu : capacity);
+  const bool exchange = SourceSize == ResultSize;
 
   std::uint32_t n = loaded;
   // The two zero bytes behind the document end every pass's document; no
@@ -63,17 +76,31 @@ FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter, st
   std::uint32_t padding = loaded < 2 ? loaded : 2;
   std::uint32_t m = n;
   for (std::uint32_t pass = 0; pass < max_passes; ++pass) {
+    ranges.length = n;
     ranges.count = 0;
     scan(filter, SourceText, n, ranges);
-    std::memset(mask, ' ', n);
-    MarkRanges(ranges.slots, ranges.count, mask);
+    ranges.Flush();
+    if (ranges.count == 0) {
+      // The result is the document as it is.
+      m = n;
+      if (exchange) {
+        ExchangeDocumentBuffers();
+      } else {
+        std::memcpy(ResultText, SourceText, n);
+      }
+      break;
+    }
     std::uint32_t kept_padding = 0;
     for (std::uint32_t k = n - padding; k < n; ++k) kept_padding += mask[k] == ' ' ? 1 : 0;
     padding = kept_padding;
     m = CompactKept(mask, SourceText, ResultText, n);
-    if (ranges.count == 0) break;
     n = m;
-    ReloadSource(m, SourceText, ResultText);
+    if (pass + 1 == max_passes) break;
+    if (exchange) {
+      ExchangeDocumentBuffers();
+    } else {
+      ReloadSource(m, SourceText, ResultText);
+    }
   }
 
   platform::FreeMemory(mask);

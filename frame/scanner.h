@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
+#include "frame/byte_search.h"
 #include "frame/filter_run.h"
 
 namespace vormik {
@@ -104,6 +107,61 @@ struct TagTracker {
   }
 };
 
+// On: the scans step every byte, as the rules read, instead of passing over
+// the bytes that cannot change their state. The tests switch it on to hold
+// the fast forms against the literal ones; it is off otherwise.
+extern thread_local bool LiteralScans;
+
+// The second bytes of a scan's literals that begin with '<' (both cases
+// written out), and the '!' of a comment opener: inside a tag, a '<'
+// followed by any other byte changes no flag and begins no test.
+template <std::uint8_t... kSeconds>
+using LiteralSeconds = ByteSet<'!', kSeconds...>;
+
+// Every '<' matters: the scan has a literal for any second byte.
+struct EverySecondByte {};
+
+// Where the tracking rule next has something to tell a filter whose tests
+// inside a tag all begin with '<', and whose tag-end actions do nothing
+// outside a tag: in a comment the next '-' (a closer begins with it), inside
+// a tag the next '>' or '<' (with Seconds, only a '<' followed by one of
+// them), outside tags the next '<'. Every byte passed over is one that Step
+// reports as text, comment or a tag byte that begins none of the filter's
+// literals, and none of them changes the flags. A '<' stands at least two
+// bytes before n: the document ends in two zero bytes.
+template <class Seconds = EverySecondByte>
+inline std::uint32_t NextTagByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n, const TagTracker& tags) {
+  if (LiteralScans) return i;
+  if (tags.in_comment) return FindAnyOf<'-'>(doc, i, n);
+  if (!tags.in_tag) return FindAnyOf<'<'>(doc, i, n);
+  if constexpr (std::is_same_v<Seconds, EverySecondByte>) {
+    return FindAnyOf<'<', '>'>(doc, i, n);
+  } else {
+    return FindTagEvent<ByteSet<'>'>, Seconds, ByteSet<>>(doc, i, n);
+  }
+}
+
+// For the trackings that look one byte ahead (a tag's state ends at the byte
+// before its '>', a comment's at the byte before its "-->"): inside a tag,
+// the next position p >= i at which the flags can change or a test can
+// begin. The byte at p is one of At (the first bytes of the scan's literals
+// that do not begin with '<'), or a '<' followed by one of Seconds, or the
+// byte behind p is a '-' or a '>'. n when there is none before n (the last
+// byte has nothing behind it to look at).
+template <class At = ByteSet<>, class Seconds = LiteralSeconds<>>
+inline std::uint32_t NextAheadTagByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) {
+  if (LiteralScans || i >= n) return i;
+  return FindTagEvent<At, Seconds, ByteSet<'-', '>'>>(doc, i, n);
+}
+
+// The same from any position: outside a tag only a '<' can change the
+// flags or begin a test.
+template <class At = ByteSet<>, class Seconds = LiteralSeconds<>>
+inline std::uint32_t NextAheadByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n, bool in_tag) {
+  if (in_tag) return NextAheadTagByte<At, Seconds>(doc, i, n);
+  return LiteralScans || i >= n ? i : FindAnyOf<'<'>(doc, i, n);
+}
+
 // ---- deletion ranges --------------------------------------------------------
 
 // One element occurrence whose tags are to be deleted; bounds inclusive.
@@ -130,17 +188,41 @@ inline void CommitRange(const TagRange& record, TagRange& slot) {
   slot.dropClose = record.dropClose;
 }
 
-// The records committed in one pass.
+// Marks '1' over both halves of each record whose drop flag is set and whose
+// start does not lie behind its end.
+void MarkRanges(const TagRange* ranges, std::uint32_t count, std::uint8_t* mask);
+
+// The records committed in one pass, marked into the DeleteMask a block at
+// a time: the list holds `room` records, and when it is full, or the scan
+// is over (Flush), MarkRanges marks what it holds and the list starts again
+// from its first slot. The mask ends up as MarkRanges over all the pass's
+// records would leave it (marking only ever sets bytes, and the scan never
+// reads the mask), with room for a few records instead of all of them. The
+// mask is filled with spaces over the pass's length at the first commit; a
+// pass that commits nothing leaves it alone.
 struct RangeList {
   TagRange* slots = nullptr;
-  std::uint32_t capacity = 0;
-  std::uint32_t count = 0;
+  std::uint32_t room = 0;
+  std::uint8_t* mask = nullptr;
+  std::uint32_t length = 0;    // n, the current length of the document
+  std::uint32_t capacity = 0;  // records that the filter's rules allow in one pass
+  std::uint32_t count = 0;     // records committed in this pass
+  std::uint32_t held = 0;      // records in the slots, not marked yet
 
-  // CommitRange into the next free slot. Each filter's rules bound the number
-  // of records of one pass well below the capacity (every record covers
-  // several bytes of text), so the check never refuses a record.
+  // Each filter's rules bound the number of records of one pass well below
+  // the capacity (every record covers several bytes of text), so the check
+  // never refuses a record.
   void Commit(const TagRange& record) {
-    if (count < capacity) CommitRange(record, slots[count++]);
+    if (count >= capacity) return;
+    if (count == 0) std::memset(mask, ' ', length);
+    CommitRange(record, slots[held++]);
+    ++count;
+    if (held == room) Flush();
+  }
+
+  void Flush() {
+    MarkRanges(slots, held, mask);
+    held = 0;
   }
 };
 
@@ -156,10 +238,6 @@ inline void CommitBothTags(TagRange& record, std::uint32_t close_start, std::uin
   ranges.Commit(record);
   ResetRange(record);
 }
-
-// Marks '1' over both halves of each record whose drop flag is set and whose
-// start does not lie behind its end.
-void MarkRanges(const TagRange* ranges, std::uint32_t count, std::uint8_t* mask);
 
 // Copies every source byte whose mask byte is a space to dest from index 0,
 // then writes a zero at dest[m] and dest[m + 1] where they are below n.
@@ -178,13 +256,18 @@ void ReloadSource(std::uint32_t m, std::uint8_t* source, const std::uint8_t* res
 using PassScan = void (*)(void* filter, const std::uint8_t* doc, std::uint32_t n, RangeList& ranges);
 
 // Runs the removal pass loop over the loaded document (SourceText, L bytes):
-// each pass scans, fills the DeleteMask with spaces, marks the committed
-// ranges, compacts the kept bytes into ResultText and, when the pass
-// committed something, reloads SourceText and starts the next. `max_passes`
-// limits the passes for a filter that makes only one.
+// each pass scans and marks its records, compacts the kept bytes into
+// ResultText and, when the pass committed something, makes them the
+// document of the next pass. `max_passes` limits the passes for a filter
+// that makes only one.
+// Where the two buffers are of one size they are exchanged instead of
+// copied: a pass that commits nothing hands over SourceText itself as the
+// result, and the kept bytes of a committing pass become SourceText as they
+// are. What lies behind the kept length in either buffer is never read.
 // The result's length counts the document's own bytes only: the two zero
 // bytes behind it are never part of what is written.
-// `range_bytes_per_loaded_byte` sizes the range list (4 gives L/7 records).
+// `range_bytes_per_loaded_byte` is the room for records that the filter's
+// rules need (4 gives L/7 records a pass); the list itself holds a few.
 FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter,
                            std::uint32_t max_passes = 0xFFFFFFFFu,
                            std::uint32_t range_bytes_per_loaded_byte = 4);

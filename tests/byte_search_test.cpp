@@ -39,3 +39,58 @@ TEST(FindAnyOf, AgreesWithThePlainLoopAtEveryStartAndEnd) {
 
 }  // namespace
 }  // namespace vormik
+
+namespace vormik {
+namespace {
+
+// The end of a run, at every length and offset, both forms against the
+// plain loop.
+TEST(FindOtherThan, FindsTheEndOfARun) {
+  for (std::uint32_t length = 0; length < 70; ++length) {
+    for (std::uint32_t end = 0; end <= length; ++end) {
+      std::vector<std::uint8_t> bytes(length, '1');
+      if (end < length) bytes[end] = ' ';
+      for (std::uint32_t from = 0; from <= end; ++from) {
+        EXPECT_EQ(FindOtherThan<'1'>(bytes.data(), from, length), end) << length << " " << end << " " << from;
+        EXPECT_EQ(FindOtherThanPortable<'1'>(bytes.data(), from, length), end) << length << " " << end;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vormik
+
+namespace vormik {
+namespace {
+
+// The many-at-a-time search for a tag event against the test of one
+// position, on random bytes dense in the bytes it looks for, from every
+// start.
+TEST(FindTagEvent, AgreesWithTheOnePositionTest) {
+  using At = ByteSet<'>', 'c'>;
+  using AfterOpen = ByteSet<'!', 't', '/'>;
+  using Ahead = ByteSet<'-'>;
+  std::mt19937 random(11);
+  const char alphabet[] = "<>ct!/-xa";
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(random() % 80));
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(alphabet[random() % 9]);
+    const auto n = static_cast<std::uint32_t>(bytes.size());
+    for (std::uint32_t from = 0; from <= n; ++from) {
+      std::uint32_t expected = from;
+      while (expected < n && !IsTagEvent<At, AfterOpen, Ahead>(bytes.data(), expected, n)) ++expected;
+      EXPECT_EQ((FindTagEvent<At, AfterOpen, Ahead>(bytes.data(), from, n)), expected) << round << " " << from;
+      EXPECT_EQ((FindTagEventPortable<At, AfterOpen, Ahead>(bytes.data(), from, n)), expected);
+    }
+  }
+  // Worked out by hand: "x<a<t" has its event at the '<' before 't'; "xx-"
+  // at the byte before the '-'.
+  const std::uint8_t open[] = {'x', '<', 'a', '<', 't'};
+  EXPECT_EQ((FindTagEvent<At, AfterOpen, Ahead>(open, 0, 5)), 3u);
+  const std::uint8_t ahead[] = {'x', 'x', '-'};
+  EXPECT_EQ((FindTagEvent<At, AfterOpen, Ahead>(ahead, 0, 3)), 1u);
+}
+
+}  // namespace
+}  // namespace vormik

@@ -15,6 +15,7 @@
 
 #include "filters/cleanup/copy_until.h"
 #include "filters/filters.h"
+#include "frame/byte_search.h"
 #include "frame/document_io.h"
 #include "frame/scanner.h"
 
@@ -99,8 +100,15 @@ std::uint32_t CollapseRuns(const std::uint8_t* doc, std::uint32_t n, std::uint8_
   std::uint32_t o = 0;
   std::uint32_t i = 0;
   while (i < n) {
-    // Outside a tag only a '<' changes the tracking or begins a run.
-    if (!tags.in_tag && !CopyUntil(doc, n, '<', i, out, o)) break;
+    // Outside a tag only a '<' changes the tracking or begins a run; inside
+    // one the bytes up to the next at which the flags can change are copied
+    // as they are (a run begins only at a '<').
+    if (!tags.in_tag) {
+      if (!CopyUntil(doc, n, '<', i, out, o)) break;
+    } else {
+      CopyTo(doc, NextAheadTagByte<ByteSet<>, LiteralSeconds<'b', 'B'>>(doc, i, n), i, out, o);
+      if (i == n) break;
+    }
     tags.Update(doc, n, i);
     if (!tags.in_comment) {
       if (const std::uint32_t first = LineBreakTagAt(doc, i); first != 0) {
@@ -134,16 +142,30 @@ std::uint32_t CollapseRuns(const std::uint8_t* doc, std::uint32_t n, std::uint8_
 // it is not a '<' and in-tag was clear when the scan reached it.
 std::uint8_t ChooseMarker(const std::uint8_t* doc, std::uint32_t n) {
   bool used[kAlphabetSize] = {};
+  // Bytes of the text seen so far; once the text has used every code the
+  // choice is made, and the rest of the document cannot change it.
+  bool seen[256] = {};
+  std::uint32_t codes_used = 0;
   EarlyTagTracker tags;
   const auto mark = [&](std::uint8_t b) {
-    if (const std::uint8_t code = kCodes.code[b]; code != kNoCode) used[code] = true;
+    if (seen[b]) return;
+    seen[b] = true;
+    if (const std::uint8_t code = kCodes.code[b]; code != kNoCode) {
+      used[code] = true;
+      ++codes_used;
+    }
   };
   std::uint32_t i = 0;
-  while (i < n) {
+  while (i < n && (codes_used < kAlphabetSize || LiteralScans)) {
     // Outside a tag every byte up to the next '<' is text and changes no
     // tracking flag.
     if (!tags.in_tag) {
       while (i < n && doc[i] != '<') mark(doc[i++]);
+      if (i == n) break;
+    } else {
+      // Inside a tag, the bytes before the next at which the flags can
+      // change are no text and change nothing.
+      i = NextAheadTagByte(doc, i, n);
       if (i == n) break;
     }
     // A '<', or a byte reached inside a tag: not text.
@@ -180,8 +202,8 @@ Replacement ReplaceTags(const std::uint8_t* doc, std::uint32_t n, std::uint8_t* 
   std::uint32_t o = 0;
   std::uint32_t i = 0;
   while (i < n) {
-    // Every rule starts at a '<'.
-    if (!CopyUntil(doc, n, '<', i, out, o)) break;
+    // Every rule starts at a '<' and a 'b'.
+    if (!CopyUntilOpen<ByteSet<'b', 'B'>>(doc, n, i, out, o)) break;
     if (run_mode == kRunsToBreak && MatchLiteral(doc, i, kCollapsedRun)) {
       o = AppendLiteral(out, o, "<br>") - 1;
       i += kCollapsedRunLength;
@@ -211,7 +233,9 @@ FilterRun ChangeBR(std::uint32_t loaded, std::int32_t code, std::int32_t use_mar
   std::uint32_t n = loaded;
   if (runs == kRunsToMarker || runs == kRunsToBreak) {
     n = CollapseRuns(SourceText, n, ResultText, runs);
-    std::memcpy(SourceText, ResultText, n);
+    // The collapsed document becomes the one the next phases read; the old
+    // one's buffer, as large as the document, takes the result.
+    ExchangeDocumentBuffers();
   }
 
   const int caller = CallerMarker(code, use_marker);

@@ -7,7 +7,11 @@
 // it. No other entity is touched.
 // Result: 1 (the output is written, whether or not anything was replaced).
 // Cost: one forward walk of the document, no working buffer.
+#include <cstring>
+
+#include "filters/cleanup/copy_until.h"
 #include "filters/filters.h"
+#include "frame/byte_search.h"
 #include "frame/document_io.h"
 #include "frame/scanner.h"
 
@@ -28,7 +32,13 @@ FilterRun ChangeNbsp(std::uint32_t loaded) {
     // Outside a tag only a '<' changes the tracking and only a '&' can begin
     // the entity: the bytes before the next of them are copied at once.
     if (!in_tag) {
+      CopyTo(doc, LiteralScans ? i : FindAnyOf<'<', '&'>(doc, i, loaded), i, out, o);
       while (i < loaded && doc[i] != '<' && doc[i] != '&') out[o++] = doc[i++];
+      if (i == loaded) break;
+    } else {
+      // Inside a tag the bytes are copied as they are; up to the next one
+      // at which the flags can change, nothing else happens.
+      CopyTo(doc, NextAheadTagByte(doc, i, loaded), i, out, o);
       if (i == loaded) break;
     }
     const bool at_open = doc[i] == '<';

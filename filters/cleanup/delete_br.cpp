@@ -22,8 +22,8 @@ FilterRun DeleteBRTag(std::uint32_t loaded) {
   std::uint32_t o = 0;
   std::uint32_t i = 0;
   while (i < loaded) {
-    // Only a '<' can begin the tag.
-    if (!CopyUntil(doc, loaded, '<', i, out, o)) break;
+    // Only a '<' followed by a 'b' can begin the tag.
+    if (!CopyUntilOpen<ByteSet<'b', 'B'>>(doc, loaded, i, out, o)) break;
     if (MatchLiteral(doc, i, "<br>")) {
       i += 4;
       deleted = true;

@@ -148,7 +148,10 @@ struct NothingEndTagRemoval {
     unmatched = false;
     opening = false;
     in_comment = false;
+    // Only a '<', a '>' and, in a comment, the '-' of its closer do anything.
     for (std::uint32_t i = 0; i < n; ++i) {
+      if (!LiteralScans) i = in_comment ? FindAnyOf<'<', '>', '-'>(doc, i, n) : FindAnyOf<'<', '>'>(doc, i, n);
+      if (i >= n) break;
       const std::uint8_t b = doc[i];
       if (b == '<') TagOpens(doc, i);
       // The comment ends at the first '-' of its closer.

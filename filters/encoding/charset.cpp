@@ -14,6 +14,8 @@
 // a UTF-8 check; no allocation.
 #include <cstddef>
 
+#include <cstring>
+
 #include "filters/encoding/one_ahead_tags.h"
 #include "filters/filters.h"
 #include "frame/document_io.h"
@@ -52,7 +54,10 @@ std::int32_t ScanDeclaration(const std::uint8_t* doc, std::uint32_t n) {
   HeadState head = kBeforeHead;
   bool meta_seen = false;     // inside a tag opened by "<meta" and a delimiter
   bool charset_seen = false;  // "charset" seen in a meta tag of the head; never cleared
-  for (std::uint32_t i = 0; i < n; ++i) {
+  // Every test begins at a '<', at the 'c' of "charset" or at the '=' of its
+  // value: the bytes between the positions where the flags can change are
+  // passed over.
+  for (std::uint32_t i = 0; i < n; i = NextAheadByte<ByteSet<'c', 'C', '='>, LiteralSeconds<'h', 'H', 'm', 'M', '/'>>(doc, i + 1, n, tags.in_tag)) {
     const AheadStep step = tags.Step(doc, n, i);
     if (step == AheadStep::kOutside) continue;
     if (step == AheadStep::kTagEnds) {
@@ -98,6 +103,13 @@ bool IsValidUtf8(const std::uint8_t* bytes, std::size_t size) {
     const std::uint8_t lead = bytes[i];
     if (lead < 0x80) {
       ++i;
+      // ASCII comes in long runs: passed over eight bytes at a time.
+      while (i + 8 <= size) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        if ((word & 0x8080808080808080ull) != 0) break;
+        i += 8;
+      }
       continue;
     }
     std::size_t extra = 0;

@@ -18,6 +18,7 @@
 #include "filters/filters.h"
 #include "frame/document_io.h"
 #include "frame/result_room.h"
+#include "frame/byte_search.h"
 #include "frame/scanner.h"
 #include "vormik.h"
 
@@ -44,7 +45,9 @@ bool HasDeclaration(const std::uint8_t* doc, std::uint32_t n) {
   OneAheadTagTracker tags;
   bool in_head = false;
   bool meta_seen = false;
-  for (std::uint32_t i = 0; i < n; ++i) {
+  // Every test begins at a '<' or, for "charset", at a 'c': the bytes
+  // between the positions where the flags can change are passed over.
+  for (std::uint32_t i = 0; i < n; i = NextAheadByte<ByteSet<'c', 'C'>, LiteralSeconds<'h', 'H', 'm', 'M', '/'>>(doc, i + 1, n, tags.in_tag)) {
     const AheadStep step = tags.Step(doc, n, i);
     if (step == AheadStep::kOutside) continue;
     if (step == AheadStep::kTagEnds) {
@@ -66,7 +69,14 @@ template <class OnHead>
 void ForEachHeadTag(const std::uint8_t* doc, std::uint32_t n, OnHead&& on_head) {
   const std::uint8_t* p = doc;
   const std::uint8_t* end = doc + n;
-  while ((p = static_cast<const std::uint8_t*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)))) != nullptr) {
+  // A '<' followed by an 'h' can begin the tag; the two zero bytes behind
+  // the document stand behind every '<'.
+  while (p < end) {
+    auto at = static_cast<std::uint32_t>(p - doc);
+    if (!LiteralScans) at = FindTagEvent<ByteSet<>, ByteSet<'h', 'H'>, ByteSet<>>(doc, at, n);
+    const void* open = std::memchr(doc + at, '<', n - at);
+    if (open == nullptr) break;
+    p = static_cast<const std::uint8_t*>(open);
     const auto i = static_cast<std::uint32_t>(p - doc);
     if (MatchLiteral(doc, i, "<head>")) {
       on_head(i);

@@ -9,12 +9,17 @@
 // Result: 1 (an empty output when no image has a quoted src value).
 // Cost: one scan filling the RowMask (L bytes), one walk measuring the rows,
 // one writing them.
+#include <cstring>
+
 #include "filters/extraction/list_rows.h"
 #include "filters/filters.h"
 #include "frame/scanner.h"
 
 namespace vormik {
 namespace {
+
+// The second bytes of "<img".
+using ImageStarts = LiteralSeconds<'i', 'I'>;
 
 // Quote count of the image scan.
 enum QuoteState : std::uint32_t {
@@ -69,6 +74,14 @@ void ScanImages(const std::uint8_t* doc, std::uint32_t n, std::uint8_t* mask) {
       quotes = kRowDone;
     } else if (quotes != kInValue) {
       mask[i] = kRowDrop;
+    }
+    // Outside an image start tag no value is open, every byte is dropped,
+    // and only a '<' can begin one: the bytes up to the next that can
+    // change a state are dropped at once.
+    if (!in_image && quotes != kValueClosed) {
+      const std::uint32_t next = NextTagByte<ImageStarts>(doc, i + 1, n, tags);
+      std::memset(mask + i + 1, kRowDrop, next - (i + 1));
+      i = next - 1;
     }
   }
 }

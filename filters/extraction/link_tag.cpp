@@ -14,12 +14,18 @@
 // empty output when there is no link).
 // Cost: one scan filling the RowMask (L bytes), one walk measuring the rows,
 // one writing them.
+#include <cstring>
+
 #include "filters/extraction/list_rows.h"
 #include "filters/filters.h"
+#include "frame/byte_search.h"
 #include "frame/scanner.h"
 
 namespace vormik {
 namespace {
+
+// The second bytes of "<a" and "</a".
+using LinkStarts = LiteralSeconds<'a', 'A', '/'>;
 
 // Tab, LF, CR, space or '>': the bytes that may follow "<a" and "</a".
 bool EndsLinkName(std::uint8_t b) { return IsAttributeBlank(b) || b == '>'; }
@@ -92,6 +98,18 @@ void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, std
     }
     // A byte that carries a row literal is never dropped.
     if (mask[i] == kRowCopy && ((!in_link && !last_of_link) || (!whole_element && drop))) mask[i] = kRowDrop;
+    // Outside a link only a '<' can begin one; inside a link only '<' and
+    // the tag ends matter, and within the tags of form 1 also the 'h' that
+    // can begin "href" and the quotation marks of its value. The bytes
+    // passed over are all dropped or all kept, as the byte before them.
+    std::uint32_t next = i + 1;
+    if (!in_link || whole_element || !tags.in_tag || tags.in_comment) {
+      next = NextTagByte<LinkStarts>(doc, i + 1, n, tags);
+    } else if (!LiteralScans) {
+      next = FindAnyOf<'<', '>', 'h', 'H', '"', '\''>(doc, i + 1, n);
+    }
+    if (!in_link || (!whole_element && drop)) std::memset(mask + i + 1, kRowDrop, next - (i + 1));
+    i = next - 1;
   }
 }
 

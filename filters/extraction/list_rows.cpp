@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "frame/byte_search.h"
 #include "frame/document_io.h"
 #include "frame/platform.h"
 #include "frame/result_room.h"
@@ -51,10 +52,24 @@ std::uint8_t* AllocateRowMask(std::uint32_t loaded) {
   return mask;
 }
 
+// Runs of kRowDrop and of kRowCopy, which most of a mask is made of, are
+// passed over or copied whole; every other code is taken one at a time.
 std::uint64_t ListRowsLength(const std::uint8_t* mask, std::uint32_t length) {
   static const RowLengths lengths;
   std::uint64_t total = 0;
-  for (std::uint32_t i = 0; i < length; ++i) total += lengths.of[mask[i]];
+  for (std::uint32_t i = 0; i < length; ++i) {
+    if (LiteralScans) {
+      total += lengths.of[mask[i]];
+    } else if (mask[i] == kRowDrop) {
+      i = FindOtherThan<kRowDrop>(mask, i, length) - 1;
+    } else if (mask[i] == kRowCopy) {
+      const std::uint32_t end = FindOtherThan<kRowCopy>(mask, i, length);
+      total += end - i;
+      i = end - 1;
+    } else {
+      total += lengths.of[mask[i]];
+    }
+  }
   return total;
 }
 
@@ -63,8 +78,13 @@ std::uint32_t BuildListRows(const std::uint8_t* mask, const std::uint8_t* source
   std::uint32_t out = 0;
   for (std::uint32_t i = 0; i < length; ++i) {
     const std::uint8_t code = mask[i];
-    if (code == kRowCopy) {
-      destination[out++] = source[i];
+    if (code == kRowDrop && !LiteralScans) {
+      i = FindOtherThan<kRowDrop>(mask, i, length) - 1;
+    } else if (code == kRowCopy) {
+      const std::uint32_t end = LiteralScans ? i + 1 : FindOtherThan<kRowCopy>(mask, i, length);
+      std::memcpy(destination + out, source + i, end - i);
+      out += end - i;
+      i = end - 1;
     } else if (const char* literal = RowLiteral(code)) {
       // AppendLiteral counts the literal's NUL; stepping back by one leaves
       // the write position right behind the literal's last byte.

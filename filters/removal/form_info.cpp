@@ -19,6 +19,9 @@
 namespace vormik {
 namespace {
 
+// The second bytes of the opening and end-tag literals of the ten kinds.
+using FormStarts = LiteralSeconds<'i', 'I', 'f', 'F', 'b', 'B', 't', 'T', 's', 'S', 'o', 'O', 'l', 'L', '/'>;
+
 struct FormKind {
   std::uint32_t flag;
   const char* opening;  // prefix test: whatever follows the name matches
@@ -43,6 +46,14 @@ constexpr int kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
 constexpr int kInput = 0;
 constexpr int kNoKind = -1;
 static_assert(kKindCount == 10);
+
+// The second bytes of the opening and end-tag literals, folded.
+bool BeginsALiteral(std::uint8_t second) {
+  switch (FoldCase(second)) {
+    case 'i': case 'f': case 'b': case 't': case 's': case 'o': case 'l': case '/': return true;
+    default: return false;
+  }
+}
 
 struct FormInfoRemoval {
   std::uint32_t kinds = 0;
@@ -70,7 +81,10 @@ struct FormInfoRemoval {
   }
 
   void OpeningLiterals(const std::uint8_t* doc, std::uint32_t i) {
+    const std::uint8_t second = FoldCase(doc[i + 1]);
     for (int k = 0; k < kKindCount; ++k) {
+      // A literal whose second byte differs cannot match: passed over first.
+      if (static_cast<std::uint8_t>(kKinds[k].opening[1]) != second) continue;
       if ((kinds & kKinds[k].flag) == 0 || !MatchLiteral(doc, i, kKinds[k].opening)) continue;
       TagRange& record = records[k];
       if (k == kInput) {
@@ -88,8 +102,10 @@ struct FormInfoRemoval {
   // Tried whatever the flags: an end tag of a kind that is not chosen only
   // lowers its depth below 0 and completes nothing.
   void EndTagLiterals(const std::uint8_t* doc, std::uint32_t i, RangeList& ranges) {
+    if (doc[i + 1] != '/') return;
+    const std::uint8_t third = FoldCase(doc[i + 2]);
     for (int k = kInput + 1; k < kKindCount; ++k) {
-      if (!MatchLiteral(doc, i, kKinds[k].end_tag)) continue;
+      if (static_cast<std::uint8_t>(kKinds[k].end_tag[2]) != third || !MatchLiteral(doc, i, kKinds[k].end_tag)) continue;
       TagRange& record = records[k];
       --record.depth;
       if (record.depth == 0) {
@@ -107,14 +123,17 @@ struct FormInfoRemoval {
     for (TagRange& record : records) ResetRange(record);
     pending_kind = kNoKind;
     TagTracker tags;
-    for (std::uint32_t i = 0; i < n; ++i) {
+    // Every literal begins with '<', and a kind is pending only inside a tag.
+    for (std::uint32_t i = NextTagByte<FormStarts>(doc, 0, n, tags); i < n;
+         i = NextTagByte<FormStarts>(doc, i + 1, n, tags)) {
       switch (tags.Step(doc, i)) {
         case TagStep::kTagEnds:
           TagEnds(i, ranges);
           break;
         case TagStep::kInsideTag:
-          // Every literal begins with '<': no other byte can match one.
-          if (doc[i] != '<') break;
+          // Every literal begins with '<': no other byte can match one, and
+          // none whose second byte is not one of theirs.
+          if (doc[i] != '<' || !BeginsALiteral(doc[i + 1])) break;
           OpeningLiterals(doc, i);
           EndTagLiterals(doc, i, ranges);
           break;

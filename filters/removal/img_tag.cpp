@@ -23,6 +23,9 @@
 namespace vormik {
 namespace {
 
+// The second bytes of "<img".
+using ImageStarts = LiteralSeconds<'i', 'I'>;
+
 enum ImageMode : std::int16_t { kDeleteListed = 1, kDeleteUnlisted = 2 };
 
 // One name of the list: list bytes [start, end).
@@ -96,7 +99,7 @@ struct ImageScan {
   void ImageEnds(std::uint32_t i) {
     const bool drop = (mode == kDeleteListed && listed) || (mode == kDeleteUnlisted && !listed);
     if (drop) {
-      for (std::uint32_t k = image_start; k <= i; ++k) mask[k] = '1';
+      std::memset(mask + image_start, '1', i - image_start + 1);
     } else if (!ReadsSources()) {
       mask[i] = '1';  // the rest of the tag is marked already
     }
@@ -130,21 +133,36 @@ struct ImageScan {
     }
   }
 
+  void ScanByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n, TagTracker& tags) {
+    const TagStep step = tags.Step(doc, i);
+    if (step == TagStep::kTagEnds) {
+      if (in_image) ImageEnds(i);
+      return;
+    }
+    if (step == TagStep::kInsideTag && MatchLiteral(doc, i, "<img")) {
+      image_start = i;
+      listed = false;
+      source_seen = false;
+      in_image = true;
+    }
+    if (in_image) InsideImage(doc, i, n);
+  }
+
+  // Outside an image tag only a '<' can begin one; inside one, when no
+  // source is read, every byte up to the next that can change the tracking
+  // is marked as the byte before it is. While a source is read, every byte
+  // counts.
   void Scan(const std::uint8_t* doc, std::uint32_t n) {
     TagTracker tags;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const TagStep step = tags.Step(doc, i);
-      if (step == TagStep::kTagEnds) {
-        if (in_image) ImageEnds(i);
+    for (std::uint32_t i = NextTagByte<ImageStarts>(doc, 0, n, tags); i < n;) {
+      ScanByte(doc, i, n, tags);
+      if (in_image && ReadsSources()) {
+        ++i;
         continue;
       }
-      if (step == TagStep::kInsideTag && MatchLiteral(doc, i, "<img")) {
-        image_start = i;
-        listed = false;
-        source_seen = false;
-        in_image = true;
-      }
-      if (in_image) InsideImage(doc, i, n);
+      const std::uint32_t next = NextTagByte<ImageStarts>(doc, i + 1, n, tags);
+      if (in_image) std::memset(mask + i + 1, '1', next - (i + 1));
+      i = next;
     }
   }
 };

@@ -12,6 +12,9 @@
 namespace vormik {
 namespace {
 
+// The second bytes of "<marquee" and "</marquee>".
+using MarqueeStarts = LiteralSeconds<'m', 'M', '/'>;
+
 struct MarqueeRemoval {
   TagRange record{};
   // Set by an opening literal, cleared at the next tag end: the '>' that
@@ -22,7 +25,10 @@ struct MarqueeRemoval {
     ResetRange(record);
     waiting_for_tag_end = false;
     TagTracker tags;
-    for (std::uint32_t i = 0; i < n; ++i) {
+    // Both literals begin with '<', and waiting_for_tag_end is only ever
+    // set inside a tag.
+    for (std::uint32_t i = NextTagByte<MarqueeStarts>(doc, 0, n, tags); i < n;
+         i = NextTagByte<MarqueeStarts>(doc, i + 1, n, tags)) {
       switch (tags.Step(doc, i)) {
         case TagStep::kTagEnds:
           if (waiting_for_tag_end && record.depth == 1) record.openEnd = i;

@@ -14,6 +14,9 @@
 namespace vormik {
 namespace {
 
+// The second bytes of "<table" and "</table>".
+using TableStarts = LiteralSeconds<'t', 'T', '/'>;
+
 struct OutSideTableRemoval {
   TagRange record{};  // the outermost open table; depth counts nesting
   bool in_table_start_tag = false;
@@ -25,7 +28,10 @@ struct OutSideTableRemoval {
     in_table_start_tag = false;
     pending = false;
     TagTracker tags;
-    for (std::uint32_t i = 0; i < n; ++i) {
+    // Both literals begin with '<', and in_table_start_tag is only ever set
+    // inside a tag.
+    for (std::uint32_t i = NextTagByte<TableStarts>(doc, 0, n, tags); i < n;
+         i = NextTagByte<TableStarts>(doc, i + 1, n, tags)) {
       switch (tags.Step(doc, i)) {
         case TagStep::kTagEnds:
           if (in_table_start_tag && pending) {

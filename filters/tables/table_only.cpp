@@ -9,7 +9,10 @@
 // counts like any other. A document without "<body" (or without a '>' after
 // it) is copied whole. Result: 1 (the output is written). Cost: one walk of
 // the document; the output is never longer than the input.
+#include <cstring>
+
 #include "filters/filters.h"
+#include "frame/byte_search.h"
 #include "frame/document_io.h"
 #include "frame/scanner.h"
 
@@ -23,6 +26,10 @@ struct TableOnlyCopy {
   bool in_table = false;
   std::int32_t depth = 0;
   bool in_table_end_tag = false;  // between the outermost "</table" and its '>'
+
+  // Whether a byte that is neither '<' nor '>' goes to the output: such a
+  // byte begins no literal and changes no state.
+  bool KeepsPlainBytes() const { return !in_body || in_table || in_table_end_tag || after_body; }
 
   // Whether the byte at i goes to the output.
   bool Keeps(const std::uint8_t* doc, std::uint32_t i) {
@@ -66,8 +73,20 @@ FilterRun LeaveTableOnlyTag(std::uint32_t loaded) {
   // state; they are never part of the output.
   const std::uint32_t own = loaded - 2;
   std::uint32_t m = 0;
-  for (std::uint32_t i = 0; i < own; ++i) {
-    if (copy.Keeps(SourceText, i)) ResultText[m++] = SourceText[i];
+  // The state changes only at a '<' (where the literals begin) or a '>';
+  // the bytes between two of them are all kept or all dropped, and are
+  // moved with one copy. From "</body" on everything is kept.
+  std::uint32_t i = 0;
+  while (i < own) {
+    std::uint32_t next = i;
+    if (!LiteralScans) next = copy.after_body ? own : FindAnyOf<'<', '>'>(SourceText, i, own);
+    if (next > i && copy.KeepsPlainBytes()) {
+      std::memcpy(ResultText + m, SourceText + i, next - i);
+      m += next - i;
+    }
+    if (next >= own) break;
+    if (copy.Keeps(SourceText, next)) ResultText[m++] = SourceText[next];
+    i = next + 1;
   }
   FilterRun run;
   run.ok = true;

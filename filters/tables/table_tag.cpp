@@ -15,6 +15,9 @@
 namespace vormik {
 namespace {
 
+// The second bytes of "<table" and "</table>".
+using TableStarts = LiteralSeconds<'t', 'T', '/'>;
+
 // Border class of the start tag being read.
 enum BorderClass : int {
   kBorderNone = 0,     // no "border", no '=' after it, or no digit after that '='
@@ -109,13 +112,24 @@ struct TableTagRemoval {
     return i;
   }
 
+  // Within a table start tag the border is read from the bytes that can
+  // begin "border", its '=' and its digits; elsewhere only the tag bytes.
+  std::uint32_t Next(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n, const TagTracker& tags) const {
+    if (!in_table_start_tag || tags.in_comment || LiteralScans) return NextTagByte<TableStarts>(doc, i, n, tags);
+    using BorderBytes = ByteSet<'>', 'b', 'B', '=', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'>;
+    return FindTagEvent<BorderBytes, TableStarts, ByteSet<>>(doc, i, n);
+  }
+
   void Pass(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
     ResetRange(record);
     in_table_start_tag = false;
     digit_seen = false;
     ClearBorder();
     TagTracker tags;
-    for (std::uint32_t i = 0; i < n; ++i) {
+    // Both literals begin with '<', and in_table_start_tag is only ever set
+    // inside a tag; within a table start tag every byte is read for the
+    // border.
+    for (std::uint32_t i = NextTagByte<TableStarts>(doc, 0, n, tags); i < n; i = Next(doc, i + 1, n, tags)) {
       switch (tags.Step(doc, i)) {
         case TagStep::kTagEnds:
           TagEnds(i);

@@ -14,7 +14,10 @@
 // document of 2 bytes or less, an empty second document, or one without a
 // "<head" at index 1 or above). Cost: one backward and two forward searches
 // and one copy, linear in the two lengths.
+#include <cstring>
+
 #include "filters/filters.h"
+#include "frame/byte_search.h"
 #include "frame/scanner.h"
 
 namespace vormik {
@@ -40,9 +43,14 @@ const char* BuiltClosingTag(const std::uint8_t* first, std::uint32_t s1) {
   return "</HTML>";
 }
 
+// The next '<' at or behind k (every literal here begins with one), or end.
+std::uint32_t NextOpen(const std::uint8_t* doc, std::uint32_t k, std::uint32_t end) {
+  return LiteralScans || k >= end ? k : FindAnyOf<'<'>(doc, k, end);
+}
+
 // Index of the second document's first "<head" at index 1 or above, or -1.
 std::int64_t FindHead(const std::uint8_t* second, std::uint32_t s2) {
-  for (std::uint32_t k = 1; k < s2; ++k) {
+  for (std::uint32_t k = NextOpen(second, 1, s2); k < s2; k = NextOpen(second, k + 1, s2)) {
     if (MatchLiteral(second, k, "<head")) return k;
   }
   return -1;
@@ -69,8 +77,16 @@ std::int64_t UnionHtml(std::uint8_t* join, std::uint32_t s1, const std::uint8_t*
   if (head < 0) return -1;
 
   std::uint32_t out = insertion;
-  for (auto k = static_cast<std::uint32_t>(head); k < s2 && !MatchLiteral(second, k, "</html>"); ++k) {
-    join[out++] = second[k];
+  // The bytes before each '<' go at once; the copy ends at the first
+  // "</html>".
+  auto k = static_cast<std::uint32_t>(head);
+  while (k < s2) {
+    const std::uint32_t open = NextOpen(second, k, s2);
+    std::memcpy(join + out, second + k, open - k);
+    out += open - k;
+    k = open;
+    if (k >= s2 || MatchLiteral(second, k, "</html>")) break;
+    join[out++] = second[k++];
   }
   for (std::uint32_t k = 0; k < kClosingTagSize; ++k) join[out++] = closing_tag[k];
   return out;
