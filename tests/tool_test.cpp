@@ -37,9 +37,15 @@ std::string Quoted(const std::string& arg) {
 Ran RunTool(const std::vector<std::string>& args, const std::string& input = "/dev/null") {
   static ScratchDir scratch;
   std::string command = Quoted(VORMIK_TOOL_PATH);
-  for (const auto& a : args) command += " " + Quoted(a);
+  for (const auto& a : args) {
+    command += ' ';
+    command += Quoted(a);
+  }
   const std::string out = scratch.File("stdout"), err = scratch.File("stderr");
-  command += " <" + Quoted(input) + " >" + Quoted(out) + " 2>" + Quoted(err);
+  for (const auto& [redirect, path] : {std::pair{" <", &input}, std::pair{" >", &out}, std::pair{" 2>", &err}}) {
+    command += redirect;
+    command += Quoted(*path);
+  }
   const int raw = std::system(command.c_str());
   Ran ran;
   ran.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

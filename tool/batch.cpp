@@ -1,6 +1,8 @@
 #include "tool/batch.h"
 
+#include <algorithm>
 #include <atomic>
+#include <numeric>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -20,13 +22,20 @@ BatchTotals RunBatch(const std::vector<InputFile>& files, unsigned threads, bool
   Progress bar(progress, files.size(), total_bytes);
 
   std::vector<std::optional<FileOutcome>> outcomes(files.size());
+  // The largest files start first, so that no big file is left to run
+  // alone at the end of a batch; reports still come in input order.
+  std::vector<std::size_t> order(files.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return files[a].size > files[b].size; });
   std::atomic<std::size_t> next{0};
   std::mutex mutex;
   std::condition_variable finished;
   std::uint64_t files_done = 0, bytes_done = 0;
 
   auto worker = [&] {
-    for (std::size_t i; (i = next++) < files.size();) {
+    for (std::size_t k; (k = next++) < files.size();) {
+      const std::size_t i = order[k];
       FileOutcome outcome = work(files[i]);
       std::lock_guard lock(mutex);
       ++files_done;
