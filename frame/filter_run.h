@@ -6,8 +6,9 @@
 namespace vormik {
 
 struct FilterRun {
-  // false: a working buffer could not be allocated; the export returns its
-  // failure result and writes nothing.
+  // false: the export returns its failure result and writes nothing, because
+  // a working buffer could not be allocated or an argument rules the call
+  // out (a negative length, a missing list or marker).
   bool ok = false;
   // Bytes at the start of the result buffer that form the output, the
   // document's own bytes only (never the two zero bytes behind it).
