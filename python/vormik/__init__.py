@@ -166,10 +166,10 @@ def office(data):
     return OFFICE_APPS.get(_library.call("fCheckOfficeApp", document_bytes(data))[0])
 
 
-def steps(spec):
-    """The filters that `spec` names, their options read: for run, and to
+def steps(names):
+    """The filters that `names` lists, their options read: for run, and to
     check steps once before running them on many documents."""
-    return parse_steps(spec)
+    return parse_steps(names)
 
 
 def run(data, steps):
