@@ -90,9 +90,7 @@ FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter, st
       }
       break;
     }
-    std::uint32_t kept_padding = 0;
-    for (std::uint32_t k = n - padding; k < n; ++k) kept_padding += mask[k] == ' ' ? 1 : 0;
-    padding = kept_padding;
+    padding = KeptPadding(mask, n, padding);
     m = CompactKept(mask, SourceText, ResultText, n);
     n = m;
     if (pass + 1 == max_passes) break;

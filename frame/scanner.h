@@ -239,6 +239,15 @@ inline void CommitBothTags(TagRange& record, std::uint32_t close_start, std::uin
   ResetRange(record);
 }
 
+// How many of the last `padding` bytes of a document of n bytes the mask
+// keeps: what stays of the two zero bytes behind the document, which are
+// never written.
+inline std::uint32_t KeptPadding(const std::uint8_t* mask, std::uint32_t n, std::uint32_t padding) {
+  std::uint32_t kept = 0;
+  for (std::uint32_t k = n - padding; k < n; ++k) kept += mask[k] == ' ' ? 1 : 0;
+  return kept;
+}
+
 // Copies every source byte whose mask byte is a space to dest from index 0,
 // then writes a zero at dest[m] and dest[m + 1] where they are below n.
 // Returns the kept count m.

@@ -109,11 +109,8 @@ struct FormInfoRemoval {
       TagRange& record = records[k];
       --record.depth;
       if (record.depth == 0) {
-        record.closeStart = i;
-        record.closeEnd = i + static_cast<std::uint32_t>(std::string_view(kKinds[k].end_tag).size()) - 1;
-        record.dropOpen = 1;
-        record.dropClose = 1;
-        Commit(record, ranges);
+        CommitBothTags(record, i, i + static_cast<std::uint32_t>(std::string_view(kKinds[k].end_tag).size()) - 1,
+                       ranges);
       }
       return;
     }

@@ -194,8 +194,7 @@ FilterRun DeleteImgTag(std::uint32_t loaded, const std::uint8_t* names, std::int
   const std::uint32_t m = CompactKept(mask, SourceText, ResultText, loaded);
   // The two zero bytes behind the document stay unless an image tag left
   // open runs over them; what stays of them is not written.
-  std::uint32_t kept_padding = 0;
-  for (std::uint32_t k = loaded - 2; k < loaded; ++k) kept_padding += mask[k] == ' ' ? 1 : 0;
+  const std::uint32_t kept_padding = KeptPadding(mask, loaded, 2);
 
   platform::FreeMemory(mask);
   platform::FreeMemory(table.names);

@@ -43,12 +43,7 @@ struct MarqueeRemoval {
           if (MatchLiteral(doc, i, "</marquee>")) {
             --record.depth;
             if (record.depth == 0) {
-              record.closeStart = i;
-              record.closeEnd = i + 9;
-              record.dropOpen = 1;
-              record.dropClose = 1;
-              ranges.Commit(record);
-              ResetRange(record);
+              CommitBothTags(record, i, i + 9, ranges);
             }
           }
           break;
