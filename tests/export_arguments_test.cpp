@@ -25,12 +25,6 @@ using testing::ToString;
 using testing::View;
 using testing::WriteFile;
 
-std::vector<std::string> ExportNames() {
-  std::vector<std::string> names;
-  for (const ExportEntry& e : ExportTable()) names.push_back(e.name);
-  return names;
-}
-
 class ExportArguments : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -109,7 +103,7 @@ TEST_P(ExportArguments, OnePathForInputAndOutputGetsTheResult) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryExport, ExportArguments, ::testing::ValuesIn(ExportNames()),
+INSTANTIATE_TEST_SUITE_P(EveryExport, ExportArguments, ::testing::ValuesIn(testing::ExportNames()),
                          [](const auto& info) { return info.param; });
 
 // The exports that read a caller's list: a null list whose length says it

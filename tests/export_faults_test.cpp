@@ -50,12 +50,6 @@ struct OutputBefore {
   std::string bytes;
 };
 
-std::vector<std::string> ExportNames() {
-  std::vector<std::string> names;
-  for (const ExportEntry& e : ExportTable()) names.push_back(e.name);
-  return names;
-}
-
 class ExportFaults : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
@@ -188,7 +182,7 @@ TEST_P(ExportFaults, FullDiskFailsAndKeepsTheOldOutput) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryExport, ExportFaults, ::testing::ValuesIn(ExportNames()),
+INSTANTIATE_TEST_SUITE_P(EveryExport, ExportFaults, ::testing::ValuesIn(testing::ExportNames()),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -89,12 +89,6 @@ void ExpectFinishes(std::shared_ptr<Work> work, const std::string& why) {
   if (seconds > 1.0) std::printf("  %-28s %-26s %7.2f s\n", work->entry->name, why.c_str(), seconds);
 }
 
-std::vector<std::string> ExportNames() {
-  std::vector<std::string> names;
-  for (const ExportEntry& e : ExportTable()) names.push_back(e.name);
-  return names;
-}
-
 class Pathological : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Pathological, EveryPageFinishes) {
@@ -114,7 +108,7 @@ TEST_P(Pathological, EveryPageFinishes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryExport, Pathological, ::testing::ValuesIn(ExportNames()),
+INSTANTIATE_TEST_SUITE_P(EveryExport, Pathological, ::testing::ValuesIn(testing::ExportNames()),
                          [](const auto& info) { return info.param; });
 
 // Ten thousand image names against a page of image tags, in both modes that

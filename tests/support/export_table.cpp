@@ -145,6 +145,12 @@ const std::vector<ExportEntry>& ExportTable() {
   return table;
 }
 
+std::vector<std::string> ExportNames() {
+  std::vector<std::string> names;
+  for (const ExportEntry& e : ExportTable()) names.push_back(e.name);
+  return names;
+}
+
 const ExportEntry& FindExport(std::string_view name) {
   for (const ExportEntry& e : ExportTable()) {
     if (name == e.name) return e;

@@ -78,6 +78,9 @@ struct ExportEntry {
 
 const std::vector<ExportEntry>& ExportTable();
 const ExportEntry& FindExport(std::string_view name);
+// The names of the table's rows, in its order: the parameters of the tests
+// that run once per export.
+std::vector<std::string> ExportNames();
 
 // A page with something for every filter to do: marquee, form controls,
 // images, tables with borders and column spans, line breaks, non-breaking
