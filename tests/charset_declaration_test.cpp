@@ -152,7 +152,9 @@ namespace {
 TEST(CharsetDeclarationCorpus, PagesGrowByOneBlockPerHeadTag) {
   testing::ScratchDir dir;
   const std::string output = dir.File("out.html");
-  testing::ForEachCorpusPage([&](const std::string& path, const testing::ByteVector& bytes) {
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const std::string& path = page.path;
+    const testing::ByteVector& bytes = page.bytes;
     const std::string lower = testing::Lowered(bytes);
     std::size_t heads = 0;
     for (std::size_t at = lower.find("<head>"); at != std::string::npos; at = lower.find("<head>", at + 6)) ++heads;

@@ -111,7 +111,9 @@ namespace {
 TEST(ImgSrcCorpus, OutputsAreRowsOnly) {
   testing::ScratchDir dir;
   const std::string output = dir.File("out.html");
-  testing::ForEachCorpusPage([&](const std::string& path, const testing::ByteVector& bytes) {
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const std::string& path = page.path;
+    const testing::ByteVector& bytes = page.bytes;
     const Output out = LeaveImgSrc(Bytes(bytes.data(), bytes.size()));
     ASSERT_TRUE(out.written);
     const std::string rows = testing::ToString(out.bytes);

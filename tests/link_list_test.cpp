@@ -157,7 +157,9 @@ namespace {
 TEST(LinkListCorpus, ExportsAgreeWithTheInMemoryCalls) {
   testing::ScratchDir dir;
   const std::string output = dir.File("out.html");
-  testing::ForEachCorpusPage([&](const std::string& path, const testing::ByteVector& bytes) {
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const std::string& path = page.path;
+    const testing::ByteVector& bytes = page.bytes;
     const bool has_link_start = testing::Lowered(bytes).find("<a") != std::string::npos;
     for (const std::int32_t form : {0, 1}) {
       const Output out = LeaveLinkTag(Bytes(bytes.data(), bytes.size()), form);

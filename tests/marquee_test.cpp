@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "support/corpus_sweep.h"
 #include "support/files.h"
 #include "vormik.h"
 #include "vormik.hpp"
@@ -75,27 +76,16 @@ TEST(DeleteMarqueeTag, TheExportGivesTheSameBytesAsTheInMemoryCall) {
 }
 
 TEST(DeleteMarqueeTag, CorpusPagesLoseOnlyMarqueeTags) {
-  const auto files = testing::CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
-  for (const auto& path : files) {
-    const auto bytes = *testing::ReadFile(path.string());
-    const Output out = DeleteMarqueeTag(Bytes(bytes));
-    ASSERT_TRUE(out.written) << path;
-    ASSERT_LE(out.bytes.size(), bytes.size()) << path;
-    const std::string text(bytes.begin(), bytes.end());
-    std::string lower = text;
-    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (lower.find("<marquee") == std::string::npos) {
-      EXPECT_EQ(out.bytes, bytes) << path;
+  testing::ForEachCorpusPage([](const testing::CorpusPage& page) {
+    const Output out = DeleteMarqueeTag(page.View());
+    ASSERT_TRUE(out.written);
+    ASSERT_LE(out.bytes.size(), page.bytes.size());
+    if (testing::Lowered(page.bytes).find("<marquee") == std::string::npos) {
+      EXPECT_EQ(out.bytes, page.bytes);
     }
-    // What was removed is never more than the marquee tags: every other byte
-    // of the page keeps its order (the output is a subsequence of the input).
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < bytes.size() && j < out.bytes.size(); ++i) {
-      if (bytes[i] == out.bytes[j]) ++j;
-    }
-    EXPECT_EQ(j, out.bytes.size()) << path;
-  }
+    // Removal only leaves bytes out: every other byte keeps its order.
+    EXPECT_TRUE(testing::IsSubsequence(out.bytes, page.bytes));
+  });
 }
 
 }  // namespace

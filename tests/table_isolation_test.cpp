@@ -85,17 +85,6 @@ TEST(TableIsolation, ExportsWriteFilesAndFailOnAMissingInput) {
   EXPECT_FALSE(testing::ReadFile(fresh).has_value());
 }
 
-// Whether `part` can be had from `whole` by leaving bytes out.
-bool IsSubsequence(const testing::ByteVector& part, const testing::ByteVector& whole) {
-  auto at = whole.begin();
-  for (std::uint8_t b : part) {
-    at = std::find(at, whole.end(), b);
-    if (at == whole.end()) return false;
-    ++at;
-  }
-  return true;
-}
-
 bool HasBodyStart(const testing::ByteVector& doc) {
   std::string lower(doc.begin(), doc.end());
   std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -115,8 +104,8 @@ TEST(TableIsolation, CorpusExportsAgreeAndOnlyLeaveBytesOut) {
     const Output outside = DeleteOutSideTableTag(input);
     const Output only = LeaveTableOnlyTag(input);
     ASSERT_TRUE(outside.written && only.written) << file;
-    EXPECT_TRUE(IsSubsequence(outside.bytes, input)) << file;
-    EXPECT_TRUE(IsSubsequence(only.bytes, input)) << file;
+    EXPECT_TRUE(testing::IsSubsequence(outside.bytes, input)) << file;
+    EXPECT_TRUE(testing::IsSubsequence(only.bytes, input)) << file;
     if (!HasBodyStart(input)) {
       EXPECT_EQ(only.bytes, input) << file;
     }

@@ -1,25 +1,14 @@
-// A walk over every page of the corpus, for checks that must hold on any page.
+// Checks that must hold on any page of the corpus: the walk, and the page
+// lowered for finding tags in any case.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cctype>
 #include <string>
 
+#include "support/corpus_pages.h"
 #include "support/files.h"
 
 namespace vormik::testing {
-
-// Calls check(path, bytes) for each corpus page, its path in the trace.
-template <class Check>
-void ForEachCorpusPage(Check&& check) {
-  for (const auto& page : CorpusFiles()) {
-    SCOPED_TRACE(page.string());
-    const auto bytes = ReadFile(page.string());
-    ASSERT_TRUE(bytes.has_value());
-    check(page.string(), *bytes);
-  }
-}
 
 // The page with 'A' to 'Z' lowered, for finding tags in any case.
 inline std::string Lowered(const ByteVector& bytes) {

@@ -187,18 +187,6 @@ std::string PageFor(const ExportEntry& entry) {
   return page;
 }
 
-namespace {
-
-bool IsSubsequence(Bytes part, Bytes whole) {
-  std::size_t j = 0;
-  for (std::size_t i = 0; i < whole.size() && j < part.size(); ++i) {
-    if (whole[i] == part[j]) ++j;
-  }
-  return j == part.size();
-}
-
-}  // namespace
-
 bool WithinBound(const ExportEntry& entry, Bytes input, Bytes first, const Output& output) {
   const Bytes out{output.bytes.data(), output.bytes.size()};
   switch (entry.bound) {

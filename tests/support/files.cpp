@@ -47,6 +47,14 @@ std::optional<ByteVector> ReadFile(const std::string& path) {
   return ByteVector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+bool IsSubsequence(Bytes part, Bytes whole) {
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < whole.size() && j < part.size(); ++i) {
+    if (whole[i] == part[j]) ++j;
+  }
+  return j == part.size();
+}
+
 std::filesystem::path CorpusDir() {
   if (const char* dir = std::getenv("VORMIK_CORPUS_DIR"); dir != nullptr && *dir != '\0') return dir;
   std::filesystem::path dir = VORMIK_CORPUS_DIR;

@@ -40,6 +40,9 @@ void WriteFile(const std::string& path, std::string_view bytes);
 void WriteFile(const std::string& path, const ByteVector& bytes);
 std::optional<ByteVector> ReadFile(const std::string& path);
 
+// True when `part` is `whole` with some bytes left out (in order).
+bool IsSubsequence(Bytes part, Bytes whole);
+
 // The corpus folder (../shared/corpus beside the repository), or empty when
 // it is not there.
 std::filesystem::path CorpusDir();

@@ -17,15 +17,6 @@
 
 namespace vormik::testing {
 
-// True when `output` is `input` with some bytes left out.
-inline bool IsSubsequence(const ByteVector& output, const ByteVector& input) {
-  std::size_t j = 0;
-  for (std::size_t i = 0; i < input.size() && j < output.size(); ++i) {
-    if (input[i] == output[j]) ++j;
-  }
-  return j == output.size();
-}
-
 // True when the lower-case ASCII `literal` occurs in `bytes`, its capitals
 // folded.
 inline bool ContainsFolded(const ByteVector& bytes, std::string_view literal) {
