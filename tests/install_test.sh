@@ -20,10 +20,8 @@ libdir=$(dirname "$(find "$prefix" -name 'libvormik.so' | head -n 1)")
 
 # A library built with the sanitizers needs their runtimes loaded first in a
 # host that is built without them.
-if ldd "$libdir/libvormik.so" | grep -q libasan; then
-  export LD_PRELOAD="$(cc -print-file-name=libasan.so) $(cc -print-file-name=libubsan.so)"
-  export ASAN_OPTIONS=detect_leaks=0
-fi
+. "$VORMIK_SOURCE_DIR/tests/sanitizer_runtime.sh"
+preload_sanitizer_runtimes "$libdir/libvormik.so" || true
 
 page=$VORMIK_SOURCE_DIR/samples/sample.html
 "$prefix/bin/vormik" marquee "$page" "$scratch/expected.html"

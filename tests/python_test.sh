@@ -17,9 +17,8 @@ cp -r "$src/python" "$work/package"
 VORMIK_LIBRARY="$lib" "$work/venv/bin/pip" install --quiet --no-build-isolation --no-index "$work/package"
 cp -r "$src/python/tests" "$work/tests"
 
-if ldd "$lib" | grep -q libasan; then
-  export LD_PRELOAD="$(cc -print-file-name=libasan.so) $(cc -print-file-name=libubsan.so)"
-  export ASAN_OPTIONS=detect_leaks=0
+. "$src/tests/sanitizer_runtime.sh"
+if preload_sanitizer_runtimes "$lib"; then
   export VORMIK_SKIP_CLUSTER_TEST=1
 fi
 if [ -z "${VORMIK_SKIP_CLUSTER_TEST:-}" ]; then

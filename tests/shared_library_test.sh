@@ -17,10 +17,8 @@ echo "export list: the 19 exports and the in-memory entry, nothing else"
 
 # A library built with the sanitizers needs their runtimes loaded first in a
 # program that was not.
-if ldd "$lib" | grep -q libasan; then
-  export LD_PRELOAD="$(cc -print-file-name=libasan.so) $(cc -print-file-name=libubsan.so)"
-  export ASAN_OPTIONS=detect_leaks=0
-fi
+. "$here/sanitizer_runtime.sh"
+preload_sanitizer_runtimes "$lib" || true
 
 python3 "$here/marquee_reference.py" "$lib" "${VORMIK_CORPUS_DIR:-}"
 

@@ -9,6 +9,11 @@ tool=$(realpath "$VORMIK_TOOL")
 scratch=$(mktemp -d)
 trap 'chmod -R u+rwx "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The trees are copies of corpus folders: without the corpus, skip.
+if [ ! -d "$VORMIK_CORPUS_DIR/ja-web" ]; then
+  echo "no corpus at $VORMIK_CORPUS_DIR: skipped"
+  exit 77
+fi
 # The steps of the tree runs: those of the main job whose filter works on
 # the sample page (a filter that is not built yet fails every page).
 steps=""
