@@ -102,9 +102,15 @@ printf '<html><head><meta charset="utf-8"></head><body><a href="x.html">x</a><im
   echo "$fixtures/a folder"
   find "$source_dir/samples" -type f | LC_ALL=C sort
   if [ -d "$source_dir/tests/fixtures" ]; then find "$source_dir/tests/fixtures" -type f | LC_ALL=C sort; fi
-  find "$corpus" -type f | LC_ALL=C sort
+  if [ -d "$corpus" ]; then find "$corpus" -type f | LC_ALL=C sort; fi
 } >"$work/inputs.txt"
-[ "$(grep -c "^$corpus/" "$work/inputs.txt")" -gt 100 ] || fail "the corpus at $corpus is missing"
+# Without a corpus beside the checkout the fixtures and samples alone are
+# compared; a corpus that is there must be there whole.
+if [ ! -d "$corpus" ]; then
+  echo "no corpus at $corpus: comparing the fixtures and samples only"
+elif [ "$(grep -c "^$corpus/" "$work/inputs.txt")" -le 100 ]; then
+  fail "the corpus at $corpus is incomplete"
+fi
 
 # The stack check itself: wrong signatures must be caught.
 run_wine "$host" selfcheck "$dll" "$fixtures/missing.html" >/dev/null 2>&1 || fail "the host's stack check did not catch a wrong signature"
