@@ -194,24 +194,11 @@ VORMIK_UNION_API int32_t VORMIK_CALL fHtmlUnionHtml(FolderFileName* first, Folde
 #ifdef __cplusplus
 }
 #endif
-#else
-/* ELF linkers read "@@" in a symbol name as a version tag, so a program
- * cannot name this symbol at link time; it is found in the loaded library by
- * its name instead, which dlsym takes as it is. */
-#include <dlfcn.h>
-static inline int32_t fHtmlUnionHtml(FolderFileName* first, FolderFileName* second, int16_t reserved1,
-                                     int16_t reserved2) {
-  typedef int32_t (*UnionFunction)(FolderFileName*, FolderFileName*, int16_t, int16_t);
-  static UnionFunction function = 0;
-  if (function == 0) {
-    void* self = dlopen(0, RTLD_LAZY);
-    void* symbol = self != 0 ? dlsym(self, "?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z") : 0;
-    if (symbol == 0) return 0;
-    *(void**)(&function) = symbol;
-  }
-  return function(first, second, reserved1, reserved2);
-}
 #endif
+/* Elsewhere (ELF), a program cannot name the decorated symbol at link time:
+ * ELF linkers read "@@" in a symbol name as a version tag. vormik_union.h
+ * declares fHtmlUnionHtml as a call that finds the symbol in the loaded
+ * library; the in-memory entry below runs the union too. */
 
 /*
  * The in-memory entry, for bindings in other languages: any filter on bytes
