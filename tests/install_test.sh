@@ -43,29 +43,6 @@ page=$VORMIK_SOURCE_DIR/samples/sample.html
 env -u LD_LIBRARY_PATH "$prefix/bin/vormik" marquee "$page" "$scratch/expected.html" ||
   fail "the installed tool does not run"
 
-# With the CMake package.
-cmake -S "$VORMIK_SOURCE_DIR/tests/install" -B "$scratch/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-cmake --build "$scratch/cmake-build" >/dev/null
-LD_LIBRARY_PATH=$libdir "$scratch/cmake-build/demo" "$page" "$scratch/cmake.html" > "$scratch/cmake.txt" ||
-  fail "the CMake-built host failed"
-cmp -s "$scratch/expected.html" "$scratch/cmake.html" || fail "the CMake-built host's output differs from the tool's"
-LD_LIBRARY_PATH=$libdir "$scratch/cmake-build/demo_cpp" "$page" "$scratch/cmake-cpp.html" > "$scratch/cmake-cpp.txt" ||
-  fail "the CMake-built C++ host failed"
-cmp -s "$scratch/expected.html" "$scratch/cmake-cpp.html" || fail "the CMake-built C++ host's output differs"
-
-# With pkg-config.
-cc_flags=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs vormik)
-# shellcheck disable=SC2086
-cc "$VORMIK_SOURCE_DIR/tests/install/demo.c" $cc_flags -o "$scratch/pc-demo"
-LD_LIBRARY_PATH=$libdir "$scratch/pc-demo" "$page" "$scratch/pc.html" > "$scratch/pc.txt" ||
-  fail "the pkg-config-built host failed"
-cmp -s "$scratch/expected.html" "$scratch/pc.html" || fail "the pkg-config-built host's output differs"
-c++ -std=c++20 "$VORMIK_SOURCE_DIR/tests/install/demo.cpp" $cc_flags -o "$scratch/pc-demo-cpp"
-LD_LIBRARY_PATH=$libdir "$scratch/pc-demo-cpp" "$page" "$scratch/pc-cpp.html" > "$scratch/pc-cpp.txt" ||
-  fail "the pkg-config-built C++ host failed"
-cmp -s "$scratch/expected.html" "$scratch/pc-cpp.html" || fail "the pkg-config-built C++ host's output differs"
-for txt in cmake.txt pc.txt cmake-cpp.txt; do
-  cmp -s "$scratch/$txt" "$scratch/pc-cpp.txt" || fail "the hosts print different values ($txt)"
-done
-grep -qx "marquee 1 charset -\?[0-9]" "$scratch/pc.txt" || fail "unexpected host output: $(cat "$scratch/pc.txt")"
+. "$VORMIK_SOURCE_DIR/tests/install/hosts.sh"
+check_hosts "$prefix" "$libdir" "$page" "$scratch/expected.html" "$scratch"
 echo "install test passed"
