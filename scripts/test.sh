@@ -15,6 +15,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${VORMIK_JOBS:-$(nproc)}
+export VORMIK_JOBS=$jobs  # for the builds that tests make of their own
 results="$root/build/ci-results"
 rm -rf "$results"
 mkdir -p "$results"

@@ -43,7 +43,8 @@ def skip_reason(case):
     # A script test that exits 77 says why in its last line.
     lines = [line.strip() for line in output.splitlines() if line.strip()]
     if lines:
-        return lines[-1]
+        last = lines[-1]
+        return last[len("skip: "):] if last.lower().startswith("skip: ") else last
     skipped = case.find("skipped")
     return skipped.get("message", "not run") if skipped is not None else "not run"
 
