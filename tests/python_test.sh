@@ -17,7 +17,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$python" -m venv --system-site-packages "$work/venv"
 cp -r "$src/python" "$work/package"
-VORMIK_LIBRARY="$lib" "$work/venv/bin/pip" install --quiet --no-build-isolation --no-index "$work/package"
+# Named relative to the folder the install starts in, as a user names it.
+(cd "$(dirname "$lib")" && VORMIK_LIBRARY="./$(basename "$lib")" \
+   "$work/venv/bin/pip" install --quiet --no-build-isolation --no-index "$work/package")
+cmp -s "$lib" "$(echo "$work"/venv/lib/python3*/site-packages/vormik/libvormik.so)" ||
+  { echo "FAIL: the package holds another library than VORMIK_LIBRARY named"; exit 1; }
 cp -r "$src/python/tests" "$work/tests"
 
 . "$src/tests/sanitizer_runtime.sh"
