@@ -15,7 +15,8 @@ if [ "$actual" != "$(printf '%s\n' "$expected" | LC_ALL=C sort)" ]; then
   echo "export list differs:"; diff <(printf '%s\n' "$expected" | LC_ALL=C sort) <(printf '%s\n' "$actual") || true
   exit 1
 fi
-declared=$(grep -oE '^(Output|std::int32_t) [A-Za-z0-9]+\(' "$VORMIK_SOURCE_DIR/include/vormik.hpp" |
+# vormik.hpp declares its calls at the start of a line: TYPE NAME(...
+declared=$(grep -oE '^[A-Za-z][A-Za-z0-9_:<>]* [A-Za-z0-9_]+\(' "$VORMIK_SOURCE_DIR/include/vormik.hpp" |
            sed -E 's/^[^ ]+ (.*)\($/vormik::\1/' | LC_ALL=C sort -u)
 cxx=$( (grep '^_Z' <<<"$symbols" || true) | c++filt | sed 's/(.*//' | LC_ALL=C sort)
 if [ "$cxx" != "$declared" ]; then
