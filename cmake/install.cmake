@@ -68,8 +68,11 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+# The dependencies from the binaries where dpkg-dev and file are there (CPack
+# needs both for that), else the libraries that any build here links.
 find_program(VORMIK_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(VORMIK_DPKG_SHLIBDEPS)
+find_program(VORMIK_FILE file)
+if(VORMIK_DPKG_SHLIBDEPS AND VORMIK_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
