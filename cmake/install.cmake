@@ -1,22 +1,44 @@
-# `cmake --install`: the shared library and its header, the in-memory C++
-# interface with a static library to link it from, the tool, a CMake package
-# (find_package(vormik): vormik::vormik, vormik::static) and vormik.pc.
+# `cmake --install`: the shared library (the C exports and the in-memory C++
+# interface) with its headers, the same code as a static library, the tool,
+# a CMake package (find_package(vormik): vormik::vormik, vormik::static),
+# vormik.pc, and the tool's manual page and completions where the build has
+# them. `cpack -G DEB` packs the same files as vormik_VERSION_ARCH.deb.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# The in-memory C++ interface is not among the shared library's exports, so
-# C++ hosts that use vormik.hpp link this archive of the same code.
+# The same code as an archive, for hosts that link it in.
 add_library(vormik_static STATIC $<TARGET_OBJECTS:vormik_objects>)
 set_target_properties(vormik_static PROPERTIES OUTPUT_NAME vormik EXPORT_NAME static)
 target_include_directories(vormik_static INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+# vormik.hpp is C++20; a C host is not affected.
+target_compile_features(vormik INTERFACE cxx_std_20)
+target_compile_features(vormik_static INTERFACE cxx_std_20)
 
 install(TARGETS vormik vormik_static EXPORT vormikTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES include/vormik.h include/vormik.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES include/vormik.h include/vormik_union.h include/vormik.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET vormik_tool)
+  # The installed tool finds the library it was installed with, wherever
+  # the prefix is.
+  file(RELATIVE_PATH VORMIK_BIN_TO_LIB "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+  set_target_properties(vormik_tool PROPERTIES INSTALL_RPATH "$ORIGIN/${VORMIK_BIN_TO_LIB}")
   install(TARGETS vormik_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The manual page and the shell completions, when the build made them
+  # (looked for at install time; no empty folder otherwise).
+  set(VORMIK_TOOL_BUILD_DIR ${PROJECT_BINARY_DIR}/tool)
+  install(CODE "
+    foreach(piece \"vormik.1;${CMAKE_INSTALL_MANDIR}/man1;vormik.1\"
+                  \"vormik.bash;${CMAKE_INSTALL_DATADIR}/bash-completion/completions;vormik\")
+      list(GET piece 0 built)
+      list(GET piece 1 folder)
+      list(GET piece 2 installed)
+      if(EXISTS \"${VORMIK_TOOL_BUILD_DIR}/\${built}\")
+        file(INSTALL \"${VORMIK_TOOL_BUILD_DIR}/\${built}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${folder}\"
+             RENAME \"\${installed}\")
+      endif()
+    endforeach()")
 endif()
 
 set(VORMIK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vormik)
@@ -33,3 +55,26 @@ install(FILES ${PROJECT_BINARY_DIR}/vormikConfig.cmake ${PROJECT_BINARY_DIR}/vor
 file(RELATIVE_PATH VORMIK_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vormik.pc.in ${PROJECT_BINARY_DIR}/vormik.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vormik.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# ---- the Debian package ------------------------------------------------------
+# `cpack -G DEB` in the build folder: vormik_VERSION_ARCH.deb, installing
+# under /usr.
+set(CPACK_PACKAGE_NAME vormik)
+set(CPACK_PACKAGE_VENDOR "VORMIK developers")
+set(CPACK_PACKAGE_CONTACT "VORMIK developers <vormik@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "byte-level HTML filters: library, headers and the vormik tool")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+# The dependencies from the binaries where dpkg-dev and file are there (CPack
+# needs both for that), else the libraries that any build here links.
+find_program(VORMIK_DPKG_SHLIBDEPS dpkg-shlibdeps)
+find_program(VORMIK_FILE file)
+if(VORMIK_DPKG_SHLIBDEPS AND VORMIK_FILE)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+endif()
+include(CPack)

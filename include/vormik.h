@@ -7,14 +7,26 @@
  * text. Paths are NUL-terminated strings in the process's ANSI code page (on
  * POSIX: bytes, passed as they are); the output path may name the input file.
  *
- * The filters that write a file return 1 when the output holds the result and
- * 0 when the input cannot be read, memory runs out, or the output cannot be
- * opened or written; on 0 an existing output keeps its old bytes and no new
- * file is left behind. Calls on different threads, each on its own files,
- * may run at the same time.
- *
- * Arguments named "reserved" are ignored. Where an argument is read in its
- * low 16 bits as a signed number, the comment says so.
+ * Rules that hold for every export below (each block gives the rest):
+ *  1. Input: a regular file, read whole. It fails the call (the export's
+ *     failure result, nothing written) when it cannot be opened or read, is
+ *     not a regular file (a FIFO, a device or a socket is refused at once,
+ *     without blocking), is 4 GiB - 2 bytes or larger, or gives fewer bytes
+ *     than its size (it shrank while read).
+ *  2. Output: written with exactly the bytes the filter produces. It is
+ *     grown to its new length before any byte changes, so a full disk or a
+ *     failed write fails the call; then an existing output keeps its old
+ *     content and size, and a file that the call created is removed. When
+ *     the output names the input file itself, the result is written to a
+ *     new file beside it, flushed and renamed over it (mode and owner kept).
+ *     A character device, FIFO or socket as output is written as it is.
+ *  3. "Writes a file" exports return 1 when the output holds the result and
+ *     0 on any failure of rule 1 or 2, or when memory runs out; on 0 the
+ *     output is as it was. Exceptions are named in their blocks.
+ *  4. Arguments named "reserved" are ignored. Where an integer is read in
+ *     its low 16 bits as a signed number, its block says so.
+ *  5. Calls on different threads, each on its own files, may run at the same
+ *     time. No state survives a call; the library frees all it allocates.
  */
 #ifndef VORMIK_H
 #define VORMIK_H
@@ -71,95 +83,197 @@ typedef struct FolderFileName {
 extern "C" {
 #endif
 
-/* Removes the tags of every marquee element, keeping their content. */
+/*! fHtmlDeleteMarqueeTag():
+ *  Removes the opening and end tags of every marquee element; their content
+ *  stays. An opening tag is "<marquee" (any letter case, anything after the
+ *  name) up to its '>', an end tag exactly "</marquee>"; tags inside
+ *  comments are left alone; nested marquees go from the outside in. Tags
+ *  that do not pair stay.
+ * @return 1 when `output` holds the result, 0 on failure (rule 3). */
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteMarqueeTag(const char* input, const char* output, int32_t reserved1,
                                                      int32_t reserved2);
 
-/* Removes the tags of the form controls that `kinds` (VORMIK_FORM_ flags)
- * selects. */
+/*! fHtmlDeleteFormInfo():
+ *  Removes the tags of the form controls that `kinds` selects: an OR of
+ *  VORMIK_FORM_ flags (bits 0 to 9; other bits are ignored). With no flag
+ *  set the document is written unchanged.
+ * @return 1 when `output` holds the result, 0 on failure (rule 3). */
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteFormInfo(const char* input, const char* output, int32_t kinds,
                                                    int32_t reserved);
 
-/* Removes image tags: mode 1 those whose source contains a listed name,
- * mode 2 those whose source contains none, any other mode all of them.
- * `names`: names separated by CR LF, not NUL-terminated; `names_length`
- * (low 16 bits, signed) its length in bytes; `mode` low 16 bits, signed. */
+/*! fHtmlDeleteImgTag():
+ *  Removes image tags, chosen by `mode` (low 16 bits, signed):
+ *    1  those whose source value contains one of the listed names;
+ *    2  those whose source value contains none of them (those without a
+ *       source value included);
+ *    any other value: all of them, and `names` is not read.
+ *  `names`: the names separated by CR LF, not NUL-terminated, of
+ *  `names_length` bytes (low 16 bits, signed, 0 to 32767); it may be null
+ *  when that length is 0.
+ * @return 1 when `output` holds the result; 0 on failure (rule 3), and in
+ *         modes 1 and 2 when `names_length` reads as negative (nothing is
+ *         written). */
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteImgTag(const char* input, const char* output, const char* names,
                                                  int32_t names_length, int32_t mode, int32_t reserved);
 
-/* Removes the tags of the tables that `selection` picks by their border. */
+/*! fHtmlDeleteTableTag():
+ *  Removes the tags of the tables that `selection` picks by their border:
+ *  bit 0 (1) those with border=0, bit 1 (2) those with no border setting,
+ *  3 both; other bits are ignored. With 0 the document is written
+ *  unchanged.
+ * @return 1 when `output` holds the result, 0 on failure (rule 3). */
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteTableTag(const char* input, const char* output, int32_t selection,
                                                    int32_t reserved);
 
-/* Removes the tags of the outermost tables (one pass). */
+/*! fHtmlDeleteOutSideTableTag():
+ *  Removes the start and end tags of every outermost table (one not nested
+ *  in another), wherever it stands, in one pass; everything else stays,
+ *  the tags of nested tables included.
+ * @return 1 when `output` holds the result, 0 on failure (rule 3). */
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteOutSideTableTag(const char* input, const char* output,
                                                           int32_t reserved1, int32_t reserved2);
 
-/* Keeps only the tables of the body. */
+/*! fHtmlLeaveTableOnlyTag():
+ *  Keeps, inside the body, only its outermost tables (each from its start
+ *  tag to its matching end tag) and drops everything else of the body;
+ *  what precedes the body, its start tag, and all from its end tag on stay.
+ * @return 1 when `output` holds the result, 0 on failure (rule 3). */
 VORMIK_API int32_t VORMIK_CALL fHtmlLeaveTableOnlyTag(const char* input, const char* output, int32_t reserved1,
                                                       int32_t reserved2);
 
-/* Lowers the column spans of rows that are wider than their table. */
+/*! fHtmlCheckColSpan():
+ *  Narrows table rows that are wider than their table (its column
+ *  definitions, or else its first row): in such a row the first "colspan"
+ *  value is lowered by the excess, rewritten in place and padded with
+ *  spaces, so the document keeps its length. Values are 32-bit signed
+ *  numbers that wrap around.
+ *  `input` is opened for reading and writing: it must exist and be
+ *  writable, or the call fails.
+ * @return 1 when `output` holds the result, 0 on failure (rule 3). */
 VORMIK_API int32_t VORMIK_CALL fHtmlCheckColSpan(const char* input, const char* output, int32_t reserved1,
                                                  int32_t reserved2);
 
-/* Removes the end tags that close nothing. */
+/*! fHtmlDeleteNothingEndTag():
+ *  Removes every end tag of a known element that closes nothing: one met
+ *  where no opening tag of the same element is open (each element keeps its
+ *  own count). Opening tags and unknown elements are never touched.
+ * @return 1 when `output` holds the result, 0 on failure (rule 3). */
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteNothingEndTag(const char* input, const char* output,
                                                         int32_t reserved1, int32_t reserved2);
 
-/* Replaces line-break tags by a marker character. Returns the marker's code
- * plus one, -1 for the marker "&#1;", or 0. */
+/*! fHtmlChangeBR():
+ *  Replaces line-break tags by a marker character. The output file is
+ *  written whenever the input loads, whatever the result.
+ *  `use_marker` (low 16 bits): nonzero takes the marker from `marker_code`
+ *  (low 16 bits: 0 to 80 a character of the marker alphabet, 0xFFFF the
+ *  text "&#1;"; any other value chooses by itself); zero chooses by itself
+ *  the first character of the alphabet that the text lacks.
+ *  `run_mode` (low 16 bits): 1 a run of line-break tags becomes one marker;
+ *  2 a lone tag becomes the marker and a run one "<br>"; any other value
+ *  replaces every tag.
+ * @return the marker's code plus one (1 to 81), or -1 for "&#1;", when the
+ *         output was written and at least one tag became the marker; 0 on
+ *         failure (rule 3), or when no tag became a marker (the output is
+ *         still written then). */
 VORMIK_API int32_t VORMIK_CALL fHtmlChangeBR(const char* input, const char* output, int32_t marker_code,
                                              int32_t use_marker, int32_t run_mode);
 
-/* Deletes every "<br>" tag; returns 1 only when it deleted one. */
+/*! fHtmlDeleteBRTag():
+ *  Deletes every "<br>" tag (any letter case).
+ * @return 1 when `output` holds the result and at least one "<br>" was
+ *         deleted; 0 on failure (rule 3), or when the document holds none
+ *         (the output is still written then, unchanged). */
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteBRTag(const char* input, const char* output, int32_t reserved1,
                                                 int32_t reserved2);
 
-/* Replaces every "&nbsp;" of the text by a space. */
+/*! fHtmlChange_nbsp():
+ *  Replaces every "&nbsp;" entity of the document's text by one space.
+ * @return 1 when `output` holds the result, whether or not anything was
+ *         replaced; 0 on failure (rule 3). */
 VORMIK_API int32_t VORMIK_CALL fHtmlChange_nbsp(const char* input, const char* output, int32_t reserved1,
                                                 int32_t reserved2);
 
-/* Removes every section from a start marker through the next end marker.
- * The lengths are read in their low 16 bits, signed. */
+/*! fHtmlDeleteSelectCommentData():
+ *  Removes every section from a start marker through the next end marker,
+ *  the markers included. The markers are any bytes, not NUL-terminated,
+ *  compared byte for byte; `start_length` and `end_length` are their
+ *  lengths (low 16 bits, signed, 1 to 32767). Finding no section is no
+ *  failure.
+ * @return 1 when `output` holds the result; 0 on failure (rule 3), or when
+ *         a length is 0 or reads as negative (nothing is written). */
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteSelectCommentData(const char* input, const char* output,
                                                             const char* start_marker, int32_t start_length,
                                                             const char* end_marker, int32_t end_length,
                                                             int32_t reserved1, int32_t reserved2);
 
-/* Keeps only the sections between the markers. */
+/*! fHtmlLeaveSelectCommentData():
+ *  Keeps only the sections between a start marker and the next end marker;
+ *  the arguments and the result are those of fHtmlDeleteSelectCommentData. */
 VORMIK_API int32_t VORMIK_CALL fHtmlLeaveSelectCommentData(const char* input, const char* output,
                                                            const char* start_marker, int32_t start_length,
                                                            const char* end_marker, int32_t end_length,
                                                            int32_t reserved1, int32_t reserved2);
 
-/* Writes the document's links as table rows; `form` (low 16 bits, signed)
- * 0 or 1 chooses the row form. */
+/*! fHtmlLeaveLinkTag():
+ *  Writes the document's links as table rows, in `form` (low 16 bits,
+ *  signed): 0 the whole link in one cell, 1 its address and its content in
+ *  two. A document without links gives an empty output.
+ * @return 1 when `output` holds the rows; 0 on failure (rule 3), or when
+ *         `form` is neither 0 nor 1 (nothing is written). */
 VORMIK_API int32_t VORMIK_CALL fHtmlLeaveLinkTag(const char* input, const char* output, int32_t form,
                                                  int32_t reserved);
 
-/* Writes the document's image sources as table rows. */
+/*! fHtmlLeaveImgSrc():
+ *  Writes the document's image sources as table rows. A document without
+ *  images gives an empty output.
+ * @return 1 when `output` holds the rows, 0 on failure (rule 3). */
 VORMIK_API int32_t VORMIK_CALL fHtmlLeaveImgSrc(const char* input, const char* output, int32_t reserved1,
                                                 int32_t reserved2);
 
-/* The document's character set: a VORMIK_CHARSET_ code. */
+/*! fHtmlGetCharset():
+ *  Reads the character set that the document at `path` declares (a meta
+ *  charset, quoted or not), or failing that guesses it from its bytes.
+ *  Writes nothing.
+ * @return a VORMIK_CHARSET_ code: 0 to 3 for the set found,
+ *         VORMIK_CHARSET_NONE (-1) when none is recognised or the file
+ *         cannot be read (rule 1). */
 VORMIK_API int32_t VORMIK_CALL fHtmlGetCharset(const char* path);
 
-/* Inserts a character-set declaration for `charset` (a VORMIK_CHARSET_
- * code) where the head has none. */
+/*! fHtmlCheckAndCharset():
+ *  When no meta tag of the head mentions "charset" and the document has a
+ *  "<head>" tag, replaces every "<head>" tag by a head tag followed by a
+ *  meta tag declaring `charset` (low 16 bits, signed: a VORMIK_CHARSET_
+ *  code 0 to 3; any other value, -1 included, declares an empty name);
+ *  otherwise writes the document unchanged. An existing declaration is not
+ *  checked.
+ * @return 1 when `output` holds the result, whether or not a declaration
+ *         was inserted; 0 on failure (rule 3). */
 VORMIK_API int32_t VORMIK_CALL fHtmlCheckAndCharset(const char* input, const char* output, int32_t charset,
                                                     int32_t reserved);
 
-/* The office application that generated the document: a VORMIK_OFFICE_ code. */
+/*! fCheckOfficeApp():
+ *  Tells which office application generated the document at `path`, from
+ *  its markup. Writes nothing.
+ * @return a VORMIK_OFFICE_ code: 1 word processor, 2 spreadsheet,
+ *         3 presentation; VORMIK_OFFICE_NONE (0) when none is recognised or
+ *         the file cannot be read (rule 1). */
 VORMIK_API int32_t VORMIK_CALL fCheckOfficeApp(const char* path);
 
 #ifdef __cplusplus
 }
 #endif
 
-/*
- * fHtmlUnionHtml joins the second document into the first file, in front of
- * its closing html tag. Always returns 0; the first file tells the outcome.
+/*! fHtmlUnionHtml():
+ *  Joins the second document into the first file: the part of `second`
+ *  from its first "<head" (at byte 1 or later) up to its "</html>" goes in
+ *  front of the first document's closing html tag (at its end when it has
+ *  none), and the first file is rewritten and cut at the joined length.
+ *  `first`: an existing, writable file; `second`: an existing file, only
+ *  read. Nothing is written when `second` is empty or has no such "<head",
+ *  or when a file cannot be read or memory runs out; a failed write leaves
+ *  the first file as it was (rule 2).
+ * @return 0 in every case: the first file tells the outcome.
+ *
  * Its symbol is the decorated name ?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z,
  * which a C++ compiler of the Microsoft kind gives this declaration by itself;
  * elsewhere the declaration names the symbol.
@@ -194,24 +308,11 @@ VORMIK_UNION_API int32_t VORMIK_CALL fHtmlUnionHtml(FolderFileName* first, Folde
 #ifdef __cplusplus
 }
 #endif
-#else
-/* ELF linkers read "@@" in a symbol name as a version tag, so a program
- * cannot name this symbol at link time; it is found in the loaded library by
- * its name instead, which dlsym takes as it is. */
-#include <dlfcn.h>
-static inline int32_t fHtmlUnionHtml(FolderFileName* first, FolderFileName* second, int16_t reserved1,
-                                     int16_t reserved2) {
-  typedef int32_t (*UnionFunction)(FolderFileName*, FolderFileName*, int16_t, int16_t);
-  static UnionFunction function = 0;
-  if (function == 0) {
-    void* self = dlopen(0, RTLD_LAZY);
-    void* symbol = self != 0 ? dlsym(self, "?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z") : 0;
-    if (symbol == 0) return 0;
-    *(void**)(&function) = symbol;
-  }
-  return function(first, second, reserved1, reserved2);
-}
 #endif
+/* Elsewhere (ELF), a program cannot name the decorated symbol at link time:
+ * ELF linkers read "@@" in a symbol name as a version tag. vormik_union.h
+ * declares fHtmlUnionHtml as a call that finds the symbol in the loaded
+ * library; the in-memory entry below runs the union too. */
 
 /*
  * The in-memory entry, for bindings in other languages: any filter on bytes

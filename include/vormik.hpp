@@ -5,12 +5,20 @@
 // out. The Output holds what the export would return and the exact bytes it
 // would write to its output file. Calls on different threads may run at the
 // same time.
+//
+// libvormik.so exports these calls: link it (CMake's vormik::vormik, or
+// `pkg-config --libs vormik`) and compile as C++20.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+// The library is built with hidden visibility; the calls declared here are
+// its C++ interface, so they keep the default one.
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility push(default)
+#endif
 namespace vormik {
 
 using Bytes = std::span<const std::uint8_t>;
@@ -53,3 +61,6 @@ Output CheckAndCharset(Bytes document, std::int32_t charset);
 std::int32_t CheckOfficeApp(Bytes document);
 
 }  // namespace vormik
+#if defined(__GNUC__) && !defined(_WIN32)
+#pragma GCC visibility pop
+#endif

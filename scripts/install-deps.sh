@@ -4,10 +4,10 @@
 # Extra package names on the command line are installed too.
 set -euo pipefail
 
-packages=(cmake make g++ clang libclang-rt-14-dev python3 libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake make g++ clang libclang-rt-dev python3 pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev nlohmann-json3-dev
           # the Python package: its install, and the Dask cluster it runs on
-          python3-venv python3-pip python3-setuptools python3-dask python3-distributed
+          python3-venv python3-pip python3-setuptools python3-wheel python3-dask python3-distributed
           "$@")
 
 missing=()

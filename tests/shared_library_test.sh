@@ -6,14 +6,24 @@ set -euo pipefail
 lib=${VORMIK_LIBRARY:?}
 here=$(cd "$(dirname "$0")" && pwd)
 
-# The exports of the DLL's table, and the in-memory entry of the native library.
+# The exports of the DLL's table, the in-memory entry of the native library,
+# and the C++ interface of vormik.hpp (each of its calls, nothing else).
 expected=$(cat "$here/export_names.txt"; printf '%s\n' vormik_filter vormik_free)
-actual=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TtWw]$/ {print $3}' | LC_ALL=C sort)
+symbols=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TtWw]$/ {print $3}')
+actual=$(grep -v '^_Z' <<<"$symbols" | LC_ALL=C sort)
 if [ "$actual" != "$(printf '%s\n' "$expected" | LC_ALL=C sort)" ]; then
   echo "export list differs:"; diff <(printf '%s\n' "$expected" | LC_ALL=C sort) <(printf '%s\n' "$actual") || true
   exit 1
 fi
-echo "export list: the 19 exports and the in-memory entry, nothing else"
+# vormik.hpp declares its calls at the start of a line: TYPE NAME(...
+declared=$(grep -oE '^[A-Za-z][A-Za-z0-9_:<>]* [A-Za-z0-9_]+\(' "$VORMIK_SOURCE_DIR/include/vormik.hpp" |
+           sed -E 's/^[^ ]+ (.*)\($/vormik::\1/' | LC_ALL=C sort -u)
+cxx=$( (grep '^_Z' <<<"$symbols" || true) | c++filt | sed 's/(.*//' | LC_ALL=C sort)
+if [ "$cxx" != "$declared" ]; then
+  echo "C++ exports differ from vormik.hpp's calls:"; diff <(printf '%s\n' "$declared") <(printf '%s\n' "$cxx") || true
+  exit 1
+fi
+echo "export list: the 19 exports, the in-memory entry and vormik.hpp's calls, nothing else"
 
 # A library built with the sanitizers needs their runtimes loaded first in a
 # program that was not.
@@ -23,13 +33,13 @@ preload_sanitizer_runtimes "$lib" || true
 python3 "$here/marquee_reference.py" "$lib" "${VORMIK_CORPUS_DIR:-}"
 
 # A C program built against the header and linked to the library, calling an
-# export and the union (found by its decorated name).
+# export and the union (vormik_union.h finds it by its decorated name).
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cat > "$work/host.c" <<'C'
 #include <stdio.h>
 #include <string.h>
-#include "vormik.h"
+#include "vormik_union.h"
 int main(int argc, char** argv) {
   FolderFileName first, second;
   (void)argc;

@@ -1,9 +1,11 @@
 """VORMIK's byte-level HTML filters, from Python.
 
 Each function is one filter with the command-line tool's name (underscores
-for its dashes) and option words. A document is bytes (bytearray and
-memoryview too) or the path of a file (str or os.PathLike): a str is always
-a path, never markup. The filters return the output bytes, the detections
+for its dashes) and option words. Every document argument (`data`, and
+`first` and `second` of union) is bytes, bytearray or memoryview (its bytes
+as they are), or the path of a file as str or os.PathLike (read whole): a
+str is always a path, never markup. Option files (`names_from`,
+`start_from`, `end_from`) are paths, str or os.PathLike. The filters return the output bytes, the detections
 their value; anything that keeps a filter from its result raises a
 VormikError with the cause:
 
@@ -180,3 +182,9 @@ def run(data, steps):
     (NAME, {OPTION: VALUE}); NAME is a filter's tool name or Python name.
     """
     return apply_steps(parse_steps(steps), document_bytes(data))
+
+
+def __dir__():
+    """The package's public names: the helpers imported above serve its
+    functions, not its callers, and stay out of dir(vormik)."""
+    return sorted(name for name in globals() if name in __all__ or name.startswith("__") or name == "dask")

@@ -1,7 +1,8 @@
 """The native library, found and loaded once, and its in-memory entry.
 
-The library is looked for in this order: the file that VORMIK_LIBRARY names,
-libvormik.so beside this package, then the system's loader (an installed
+The library is looked for in this order: the file that VORMIK_LIBRARY names
+(a relative name is read from the current folder), libvormik.so beside this
+package (built into it at install), then the system's loader (an installed
 libvormik.so.0). Every filter runs through one entry, vormik_filter, on bytes
 in memory; ctypes lets go of the interpreter lock during the call, so threads
 run filters side by side.
@@ -31,7 +32,7 @@ _library = None
 def _candidates():
     named = os.environ.get("VORMIK_LIBRARY")
     if named:
-        return [named]
+        return [os.path.abspath(named)]
     here = os.path.dirname(os.path.abspath(__file__))
     return [os.path.join(here, "libvormik.so"), "libvormik.so.0"]
 
