@@ -24,16 +24,20 @@ holds() { [ "$(cat "$1")" = "$2" ]; }
 # number: links at those names for the next few hundred processes.
 mkdir planted
 printf 'victim' > victim.txt
-next=$(sh -c 'echo $$')
-for pid in $(seq "$next" $((next + 400))); do ln -s "$scratch/victim.txt" "planted/.out.html.vormik-$pid-0"; done
+python3 -c 'import os
+for pid in range(os.getpid(), os.getpid() + 400):
+    os.symlink(os.path.abspath("victim.txt"), "planted/.out.html.vormik-%d-0" % pid)'
 "$tool" marquee page.html planted/out.html
 holds victim.txt victim || fail "a link at a temporary name was written through"
 holds planted/out.html "$filtered" || fail "the output beside planted links"
 
 # ---- outputs that are not regular files --------------------------------------------
-[ "$("$tool" marquee page.html /dev/stdout | cat)" = "$filtered" ] || fail "/dev/stdout as output"
-"$tool" marquee page.html /dev/stdout > viafd.html
-holds viafd.html "$filtered" || fail "/dev/stdout redirected to a file"
+# The system's /dev/stdout as a link of the scratch folder: a tool that
+# replaced it would replace this one.
+ln -s /proc/self/fd/1 stdout.link
+[ "$("$tool" marquee page.html stdout.link | cat)" = "$filtered" ] && [ -L stdout.link ] || fail "/dev/stdout as output"
+"$tool" marquee page.html stdout.link > viafd.html
+holds viafd.html "$filtered" && [ -L stdout.link ] || fail "/dev/stdout redirected to a file"
 mkfifo out.fifo
 timeout 20 cat out.fifo > fromfifo.txt &
 timeout 20 "$tool" marquee page.html out.fifo || fail "a FIFO as output"
@@ -52,12 +56,15 @@ ln -s target.html link.html
 # ---- in place: links followed, owner, group and mode kept ------------------------------
 printf '%s' "$page" > real.html
 ln -s real.html alias.html
-chmod 640 real.html
-if [ "$(id -u)" = 0 ]; then chown 1234:5678 real.html; fi
-owner=$(stat -c '%u:%g %a' real.html)
 "$tool" marquee --in-place alias.html -q
 [ -L alias.html ] && holds real.html "$filtered" || fail "in place through a link"
-[ "$(stat -c '%u:%g %a' real.html)" = "$owner" ] || fail "in place lost owner, group or mode: $(stat -c '%u:%g %a' real.html), not $owner"
+printf '%s' "$page" > owned.html
+chmod 640 owned.html
+if [ "$(id -u)" = 0 ]; then chown 1234:5678 owned.html; fi
+owner=$(stat -c '%u:%g %a' owned.html)
+"$tool" marquee --in-place owned.html -q
+holds owned.html "$filtered" && [ "$(stat -c '%u:%g %a' owned.html)" = "$owner" ] ||
+  fail "in place lost owner, group or mode: $(stat -c '%u:%g %a' owned.html), not $owner"
 # The mode is the old file's whatever the umask.
 printf '%s' "$page" > open.html
 chmod 644 open.html
@@ -73,9 +80,9 @@ cp n.html once.html
 "$tool" outer-tables once.out twice.out
 cmp -s once.out twice.out && fail "outer-tables is no test of being run once here"
 mkdir dup && cp n.html dup/n.html && ln -s n.html dup/same.html
-"$tool" outer-tables --in-place n.html ./n.html "$scratch/n.html" -q
+"$tool" outer-tables --in-place n.html ./n.html "$scratch/n.html" -q -j 1
 cmp -s n.html once.out || fail "a file named three ways was filtered more than once"
-"$tool" outer-tables --in-place -r dup -q
+"$tool" outer-tables --in-place -r dup -q -j 1
 cmp -s dup/n.html once.out || fail "a link and its target under -r were filtered more than once"
 
 # ---- an output that is its input is refused without --in-place ---------------------------
