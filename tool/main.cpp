@@ -41,7 +41,8 @@ struct BatchOptions {
 void AddInputOptions(CLI::App& app, BatchOptions& o) {
   app.add_option("FILES", o.inputs.paths, "IN OUT for one file; else the pages and folders to work on, with --out-dir, --in-place, --dry-run or --diff ('-': standard input, or as OUT standard output)")->type_name("FILE");
   app.add_flag("-r,--recursive", o.inputs.recursive,
-               "walk folders: their .html, .htm, .xhtml and .shtml files, or what --include names");
+               "walk folders: their .html, .htm, .xhtml and .shtml files with their variants (index.html.ja), "
+               "and what --include adds");
   app.add_option("--include", o.inputs.include,
                  "in folders, also take the files matching GLOB (the path under the folder, '**' for any "
                  "folders; a GLOB without '/' matches the name)")

@@ -142,6 +142,15 @@ class Safety(Folder):
         self.assertEqual(summary.files, 1)
         self.assertEqual(self.read(os.path.join(out, os.path.relpath(good, "/"))), FILTERED)
 
+    def test_a_file_longer_than_its_size_is_read_to_its_end(self):
+        # /proc gives its files the size 0.
+        with open("/proc/self/mounts", "rb") as file:
+            self.assertTrue(file.read(), "no /proc here")
+        out = os.path.join(self.folder, "out")
+        summary = vormik.dask.process(["/proc/version"], "marquee", out, root="/")
+        self.assertEqual((summary.files, summary.failed), (1, []))
+        self.assertEqual(self.read(os.path.join(out, "proc", "version")), self.read("/proc/version"))
+
     def test_an_unreadable_subfolder_is_reported_and_the_walk_goes_on(self):
         if os.geteuid() == 0:
             self.skipTest("root reads every folder")

@@ -229,18 +229,24 @@ def _read_whole(path):
                            else "cannot read: not a regular file (a FIFO, device or socket is left alone)")
         if status.st_size > _LARGEST_INPUT:
             raise _Refused("too large: %d bytes, and the filters take at most %d" % (status.st_size, _LARGEST_INPUT))
+        # One read sized from the size says, then one more to see the end: a
+        # file longer than its size says (one of /proc) is read to its end.
+        parts, got = [], 0
         try:
-            buffer = bytearray(status.st_size)
+            while True:
+                part = os.read(fd, min(status.st_size - got, 1 << 30) if got < status.st_size else 1 << 16)
+                if not part:
+                    break
+                parts.append(part)
+                got += len(part)
+                if got > _LARGEST_INPUT:
+                    raise _Refused("too large: more than %d bytes" % _LARGEST_INPUT)
+            data = parts[0] if len(parts) == 1 else b"".join(parts)
         except MemoryError:
             raise _Refused("not enough memory to read its %d bytes" % status.st_size) from None
-        view, got = memoryview(buffer), 0
-        while got < status.st_size:
-            count = os.readv(fd, [view[got:]])
-            if count == 0:
-                raise _Refused("cannot read: the file shrank while it was read (%d of %d bytes)"
-                               % (got, status.st_size))
-            got += count
-        return bytes(buffer), status
+        if got < status.st_size:
+            raise _Refused("cannot read: the file shrank while it was read (%d of %d bytes)" % (got, status.st_size))
+        return data, status
     except OSError as error:
         raise _Refused("cannot read: %s" % (error.strerror or error)) from error
     finally:
