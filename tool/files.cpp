@@ -372,8 +372,10 @@ std::optional<std::string> WriteReplacing(const std::string& path, const std::st
     if (failure.empty() && fchmod(fd, mode) != 0) fail("cannot keep the mode of " + target + ": " + Cause(errno));
   }
   if (failure.empty() && !WriteAll(fd, bytes)) fail("cannot write " + path + ": " + Cause(errno));
-  // The old file is the only copy: the new one is on the disk before it goes.
-  if (failure.empty() && old != nullptr && fdatasync(fd) != 0) fail("cannot write " + path + ": " + Cause(errno));
+  // In place the old file is the only copy: the new one is on the disk before
+  // it goes. (An output that replaces an old output can be made again.)
+  if (failure.empty() && old != nullptr && rules.in_place && fdatasync(fd) != 0)
+    fail("cannot write " + path + ": " + Cause(errno));
   if (close(fd) != 0) fail("cannot write " + path + ": " + Cause(errno));
   if (failure.empty() && rules.in_place && rules.input != nullptr) {
     struct stat now{};

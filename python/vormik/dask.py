@@ -328,8 +328,6 @@ def _publish(data, target, old):
         view = memoryview(data)
         while view:
             view = view[os.write(fd, view):]
-        if old is not None:
-            os.fdatasync(fd)
         os.close(fd)
         fd = -1
         os.replace(temporary, target)
