@@ -71,6 +71,17 @@ chmod 644 open.html
 (umask 077 && "$tool" marquee --in-place open.html -q)
 [ "$(stat -c %a open.html)" = 644 ] || fail "in place under umask 077 gave mode $(stat -c %a open.html)"
 "$tool" marquee --help | grep -q 'other hard links' || fail "--help says nothing of hard links"
+# A private page stays private while its replacement is written: the new
+# file is created exclusively, not through a link, with mode 0600.
+if command -v strace > /dev/null; then
+  printf '%s' "$page" > private.html
+  chmod 600 private.html
+  strace -f -e trace=openat -o opens.txt "$tool" marquee --in-place private.html -q
+  grep -E '\.~vormik\.[A-Za-z0-9]{10}", O_WRONLY\|O_CREAT\|O_EXCL\|O_NOCTTY\|O_NOFOLLOW\|O_CLOEXEC, 0600\)' opens.txt > /dev/null ||
+    fail "the temporary file is not created exclusively with the old mode: $(grep -v -E 'lib|/proc|/sys' opens.txt | tail -n 3)"
+else
+  echo "no strace here: how the temporary file is created is not looked at"
+fi
 
 # ---- a file reached by several names is filtered once --------------------------------
 # outer-tables takes one level of tables a run: the batch must equal one run.
