@@ -201,18 +201,22 @@ done
 [ "$("$tool" charset -r walk --include '*.txt' | wc -l)" = 6 ] || fail "--include adds to the pages"
 [ "$("$tool" charset -r walk --include-only --include '**/*.txt' | cut -f1)" = walk/notes.txt ] ||
   fail "--include-only"
-mkdir -p shut/closed && printf '%s' "$page" > shut/open.html && printf '%s' "$page" > shut/closed/c.html
-chmod 000 shut/closed
+mkdir -p shut/closed shut/locked && printf '%s' "$page" > shut/open.html && printf '%s' "$page" > shut/closed/c.html
 as_user=()
 if [ "$(id -u)" = 0 ]; then
-  chmod 777 "$scratch" && chown -R 65534:65534 shut && chmod 000 shut/closed
+  chmod 777 "$scratch" && chown -R 65534:65534 shut
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
+chmod 000 shut/closed shut/locked
 status=0
 "${as_user[@]}" "$tool" marquee -r shut --in-place 2> shut.err || status=$?
-chmod 755 shut/closed
 [ "$status" = 1 ] && grep -q '^vormik: shut/closed: cannot read the folder' shut.err && holds shut/open.html "$filtered" &&
-  grep -q ' 1 failed' shut.err || fail "an unreadable subfolder: status $status, $(cat shut.err)"
+  grep -q ' 2 failed' shut.err || fail "an unreadable subfolder: status $status, $(cat shut.err)"
+status=0
+"${as_user[@]}" "$tool" marquee -r shut --out-dir "$scratch/shutout" 2> shut.err || status=$?
+[ "$status" = 1 ] && grep -q '^vormik: shut/locked: cannot read the folder' shut.err && [ -f shutout/open.html ] ||
+  fail "unreadable subfolders with --out-dir: status $status, $(cat shut.err)"
+chmod 755 shut/closed shut/locked
 
 # ---- killed runs: no file is ever partial, and the next run removes what they left -----------
 mkdir killed

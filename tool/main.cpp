@@ -208,7 +208,7 @@ int RunFilters(const BatchOptions& o, const Steps& steps, const std::vector<std:
     std::set<std::string> targets;
     for (const auto& f : files) {
       if (o.in_place && f.path == "-") throw UsageError("standard input cannot be replaced in place");
-      if (!o.out_dir.empty() && !targets.insert(f.relative).second)
+      if (!o.out_dir.empty() && f.error.empty() && !targets.insert(f.relative).second)
         throw UsageError("two inputs would both be written to " + (fs::path(o.out_dir) / f.relative).string());
     }
   }
