@@ -67,7 +67,7 @@ texts=$(find "$tree" -type f -name '*.txt' | wc -l)
 # ---- run equals its steps one after another through files ------------------------
 # All five steps of the main job, whether or not each works: run fails where
 # a step fails, and writes nothing then.
-find "$tree" -type f -name '*.html' | sort | head -n 12 | while read -r page; do
+find "$tree" -type f -name '*.html' | sort | sed -n '1,12p' | while read -r page; do
   cp "$page" "$scratch/step0.html"
   i=0 failed=0
   for step in marquee "forms --kinds all" end-tags nbsp "declare-charset --charset auto"; do
@@ -86,7 +86,7 @@ find "$tree" -type f -name '*.html' | sort | head -n 12 | while read -r page; do
   fi
 done
 # The batch gives each file what one file alone gives.
-find "$tree" -type f -name '*.html' | sort | head -n 12 | while read -r page; do
+find "$tree" -type f -name '*.html' | sort | sed -n '1,12p' | while read -r page; do
   "$tool" run --steps "$steps" "$page" "$scratch/one.html"
   cmp -s "$scratch/one.html" "$scratch/j1/${page#"$tree"/}" || fail "the batch differs from one file on $page"
 done

@@ -70,13 +70,15 @@ printf '%s' "$page" > open.html
 chmod 644 open.html
 (umask 077 && "$tool" marquee --in-place open.html -q)
 [ "$(stat -c %a open.html)" = 644 ] || fail "in place under umask 077 gave mode $(stat -c %a open.html)"
-"$tool" marquee --help | grep -q 'other hard links' || fail "--help says nothing of hard links"
+"$tool" marquee --help > help.txt && grep -q 'other hard links' help.txt || fail "--help says nothing of hard links"
 # A private page stays private while its replacement is written: the new
 # file is created exclusively, not through a link, with mode 0600.
 if command -v strace > /dev/null; then
   printf '%s' "$page" > private.html
   chmod 600 private.html
-  strace -f -e trace=openat -o opens.txt "$tool" marquee --in-place private.html -q
+  # (The leak checker of a sanitizer build cannot run under a tracer.)
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    strace -f -e trace=openat -o opens.txt "$tool" marquee --in-place private.html -q
   grep -E '\.~vormik\.[A-Za-z0-9]{10}", O_WRONLY\|O_CREAT\|O_EXCL\|O_NOCTTY\|O_NOFOLLOW\|O_CLOEXEC, 0600\)' opens.txt > /dev/null ||
     fail "the temporary file is not created exclusively with the old mode: $(grep -v -E 'lib|/proc|/sys' opens.txt | tail -n 3)"
 else
@@ -147,7 +149,7 @@ else
 fi
 # Memory that runs out fails that file, and the batch goes on. (A sanitizer
 # build reserves more address space than any such limit.)
-if ! ldd "$tool" | grep -q -E 'libasan|libtsan' && truncate -s 600M big/wide.html; then
+if ! ldd "$tool" | grep -c -E 'libasan|libtsan' > /dev/null && truncate -s 600M big/wide.html; then
   status=0
   (ulimit -v 400000 && "$tool" marquee -r big --out-dir memout -j 1 2> mem.err) || status=$?
   [ "$status" = 1 ] && grep -q 'wide.html: \(not enough memory\|memory ran out\)' mem.err &&
@@ -172,7 +174,7 @@ lines.html" && printf '%s' "$page" > "lines/back\\slash.html"
 "$tool" charset -r lines > lines.txt
 [ "$(wc -l < lines.txt)" = 2 ] && grep -q -F 'lines/two\nlines.html	' lines.txt &&
   grep -q -F 'lines/back\\slash.html	' lines.txt || fail "names in lines: $(cat lines.txt)"
-"$tool" charset -r lines -0 | tr '\0\n' '#%' | grep -q -F 'lines/two%lines.html	none#' ||
+"$tool" charset -r lines -0 | tr '\0\n' '#%' | grep -c -F 'lines/two%lines.html	none#' > /dev/null ||
   fail "-0 prints the names as they are"
 printf '%s\0' "lines/two
 lines.html" "$long" | "$tool" marquee -0 --files-from - --out-dir nullout -q
