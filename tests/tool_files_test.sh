@@ -189,6 +189,12 @@ printf '%s\n' "$scratch/crawl/a/index.html" "$scratch/crawl/b/index.html" |
   "$tool" marquee --files-from - --out-dir whole -q || fail "absolute paths with the same name were refused"
 holds "whole/${scratch#/}/crawl/a/index.html" "$filtered" && holds "whole/${scratch#/}/crawl/b/index.html" "$filtered" ||
   fail "absolute paths do not keep their whole path under --out-dir"
+# Several walked folders keep theirs too; one keeps the paths under it.
+"$tool" marquee -r crawl/a crawl/b --out-dir roots -q || fail "two walked folders with the same names were refused"
+holds roots/crawl/a/index.html "$filtered" && holds roots/crawl/b/index.html "$filtered" ||
+  fail "walked folders do not keep their paths under --out-dir"
+"$tool" marquee -r crawl --out-dir one -q
+holds one/a/index.html "$filtered" || fail "one walked folder: the paths under it"
 
 # ---- walks: variants, globs, an unreadable subfolder ----------------------------------------
 mkdir -p walk/utf-8 walk/docs
