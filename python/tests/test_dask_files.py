@@ -73,6 +73,18 @@ class PageNames(unittest.TestCase):
         for name, taken in cases:
             with self.subTest(name):
                 self.assertEqual(vormik.dask.is_page_name(name), taken)
+        # The tool's walk takes the same names.
+        tool = os.environ.get("VORMIK_TOOL")
+        if tool and os.access(tool, os.X_OK):
+            folder = tempfile.mkdtemp(prefix="vormik-page-names-")
+            self.addCleanup(shutil.rmtree, folder, True)
+            for name, _ in cases:
+                with open(os.path.join(folder, name), "wb") as file:
+                    file.write(PAGE)
+            listed = subprocess.run([tool, "charset", "-r", folder], capture_output=True, check=True,
+                                    timeout=60).stdout.decode()
+            self.assertEqual(sorted(os.path.basename(line.split("\t")[0]) for line in listed.splitlines()),
+                             sorted(name for name, taken in cases if taken))
 
 
 @unittest.skipIf(MISSING, "no Dask: %s" % MISSING)
