@@ -27,10 +27,11 @@ done
 # A tree of real pages with subfolders, and a file the walk must leave.
 tree=$scratch/tree
 mkdir -p "$tree/tables"
+# The walk takes content-negotiated variants (index.html.ja) with the pages.
 cp -r "$VORMIK_CORPUS_DIR/ja-web/." "$tree/"
 cp "$VORMIK_CORPUS_DIR"/tables-forms/*.html "$tree/tables/"
 echo "not a page" > "$tree/tables/notes.txt"
-pages=$(find "$tree" -type f \( -name '*.html' -o -name '*.htm' \) | wc -l)
+pages=$(find "$tree" -type f \( -name '*.html' -o -name '*.htm' -o -name '*.html.ja' \) | wc -l)
 [ "$pages" -gt 10 ] || fail "too few pages in the corpus copy"
 
 summary_of() { grep '^vormik: .* files, ' "$1" | tail -n 1; }
@@ -46,22 +47,27 @@ diff -r "$scratch/j1" "$scratch/j8" > /dev/null || fail "-j 1 and -j 8 give diff
 [ "$(files_of "$scratch/j1.err")" = "$pages" ] || fail "summary counts $(files_of "$scratch/j1.err") files, not $pages"
 [ "$(find "$scratch/j1" -type f | wc -l)" = "$pages" ] || fail "--out-dir does not hold one file per page"
 [ ! -e "$scratch/j1/tables/notes.txt" ] || fail "a file that is no page was taken"
-(cd "$tree" && find . -name '*.html' -o -name '*.htm') | while read -r rel; do
+(cd "$tree" && find . -name '*.html' -o -name '*.htm' -o -name '*.html.ja') | while read -r rel; do
   [ -f "$scratch/j1/$rel" ] || fail "relative path not kept: $rel"
 done
-in_bytes=$(find "$tree" -type f \( -name '*.html' -o -name '*.htm' \) -printf '%s\n' | awk '{s+=$1} END {print s}')
+in_bytes=$(find "$tree" -type f \( -name '*.html' -o -name '*.htm' -o -name '*.html.ja' \) -printf '%s\n' | awk '{s+=$1} END {print s}')
 out_bytes=$(find "$scratch/j1" -type f -printf '%s\n' | awk '{s+=$1} END {print s}')
 summary_of "$scratch/j1.err" | grep -q " $in_bytes bytes in, $out_bytes bytes out," ||
   fail "summary bytes: $(summary_of "$scratch/j1.err"), expected $in_bytes in, $out_bytes out"
 
-# --include and --exclude pick the files of the walk.
-"$tool" marquee -r "$tree" --include 'tables/*' --exclude '*.html' --out-dir "$scratch/globs" -q
-[ "$(cd "$scratch/globs" && find . -type f)" = "./tables/notes.txt" ] || fail "--include/--exclude"
+# --include-only and --exclude pick the files of the walk; --include adds to
+# the pages.
+"$tool" marquee -r "$tree" --include-only --include 'tables/*' --exclude '*.html' --out-dir "$scratch/globs" -q
+[ "$(cd "$scratch/globs" && find . -type f)" = "./tables/notes.txt" ] || fail "--include-only/--exclude"
+"$tool" marquee -r "$tree" --include '*.txt' --out-dir "$scratch/globs2" -q
+texts=$(find "$tree" -type f -name '*.txt' | wc -l)
+[ "$(find "$scratch/globs2" -type f | wc -l)" = $((pages + texts)) ] && [ -f "$scratch/globs2/tables/notes.txt" ] ||
+  fail "--include does not add to the pages"
 
 # ---- run equals its steps one after another through files ------------------------
 # All five steps of the main job, whether or not each works: run fails where
 # a step fails, and writes nothing then.
-find "$tree" -type f -name '*.html' | sort | head -n 12 | while read -r page; do
+find "$tree" -type f -name '*.html' | sort | sed -n '1,12p' | while read -r page; do
   cp "$page" "$scratch/step0.html"
   i=0 failed=0
   for step in marquee "forms --kinds all" end-tags nbsp "declare-charset --charset auto"; do
@@ -80,7 +86,7 @@ find "$tree" -type f -name '*.html' | sort | head -n 12 | while read -r page; do
   fi
 done
 # The batch gives each file what one file alone gives.
-find "$tree" -type f -name '*.html' | sort | head -n 12 | while read -r page; do
+find "$tree" -type f -name '*.html' | sort | sed -n '1,12p' | while read -r page; do
   "$tool" run --steps "$steps" "$page" "$scratch/one.html"
   cmp -s "$scratch/one.html" "$scratch/j1/${page#"$tree"/}" || fail "the batch differs from one file on $page"
 done
@@ -88,9 +94,9 @@ done
 # ---- --in-place gives what --out-dir gave ----------------------------------------
 cp -r "$tree" "$scratch/inplace"
 "$tool" run --steps "$steps" -r "$scratch/inplace" --in-place -j 4 -q --no-progress
-find "$scratch/inplace" -type f ! -name "*.html" ! -name "*.htm" -delete
+find "$scratch/inplace" -type f ! -name "*.html" ! -name "*.htm" ! -name "*.html.ja" -delete
 diff -r "$scratch/j1" "$scratch/inplace" > /dev/null || fail "--in-place differs from --out-dir"
-if ls -a "$scratch/inplace"/*/ | grep -q 'vormik-'; then fail "a temporary file was left"; fi
+if ls -a "$scratch/inplace"/*/ | grep -q 'vormik'; then fail "a temporary file was left"; fi
 
 # ---- a failing file is reported and counted, the rest go through -------------------
 bad=$scratch/bad
@@ -128,7 +134,7 @@ status=0
 [ -f "$scratch/listout/$bad/sub/page.html" ] || [ -f "$scratch/listout/page.html" ] || fail "the listed good file"
 
 # ---- shards -----------------------------------------------------------------------
-(cd "$scratch" && find tree -type f \( -name '*.html' -o -name '*.htm' \) | sort -r) > "$scratch/all.txt"
+(cd "$scratch" && find tree -type f \( -name '*.html' -o -name '*.htm' -o -name '*.html.ja' \) | sort -r) > "$scratch/all.txt"
 (cd "$scratch" && "$tool" run --steps "$steps" --files-from all.txt --out-dir whole -q)
 files=0 bytes_in=0 bytes_out=0
 for k in 1 2 3; do

@@ -7,12 +7,35 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 
 #include "tool/progress.h"
 
 namespace vormik::tool {
+
+namespace {
+
+// A folder the walk could not read fails as its entry; memory that runs out
+// fails the one file, and the batch goes on.
+FileOutcome Outcome(const InputFile& file, const std::function<FileOutcome(const InputFile&)>& work) {
+  FileOutcome outcome;
+  if (!file.error.empty()) {
+    outcome.failed = true;
+    outcome.cause = file.error;
+    return outcome;
+  }
+  try {
+    return work(file);
+  } catch (const std::bad_alloc&) {
+    outcome.failed = true;
+    outcome.cause = "memory ran out";
+    return outcome;
+  }
+}
+
+}  // namespace
 
 BatchTotals RunBatch(const std::vector<InputFile>& files, unsigned threads, bool progress,
                      const std::function<FileOutcome(const InputFile&)>& work) {
@@ -36,7 +59,7 @@ BatchTotals RunBatch(const std::vector<InputFile>& files, unsigned threads, bool
   auto worker = [&] {
     for (std::size_t k; (k = next++) < files.size();) {
       const std::size_t i = order[k];
-      FileOutcome outcome = work(files[i]);
+      FileOutcome outcome = Outcome(files[i], work);
       std::lock_guard lock(mutex);
       ++files_done;
       bytes_done += files[i].size;
@@ -58,7 +81,8 @@ BatchTotals RunBatch(const std::vector<InputFile>& files, unsigned threads, bool
       bar.Clear();
       if (!o.report.empty()) std::fwrite(o.report.data(), 1, o.report.size(), stdout);
       std::fflush(stdout);
-      if (o.failed) std::fprintf(stderr, "vormik: %s: %s\n", files[printed].path.c_str(), o.cause.c_str());
+      if (o.failed)
+        std::fprintf(stderr, "vormik: %s: %s\n", PathInLine(files[printed].path, false).c_str(), o.cause.c_str());
       ++totals.files;
       totals.bytes_in += o.bytes_in;
       totals.bytes_out += o.bytes_out;

@@ -1,8 +1,15 @@
 // Which files a batch works on, and how the tool reads and writes them.
+//
+// Tested by tests/tool_files_test.sh (links, devices, FIFOs, in place,
+// lost updates, stale temporary files, walks) and tests/tool_batch_test.sh.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <ctime>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,28 +18,81 @@ namespace vormik::tool {
 struct InputOptions {
   std::vector<std::string> paths;  // files and folders; "-" is standard input
   bool recursive = false;          // walk folders
-  std::vector<std::string> include, exclude;  // globs for the files found in folders
+  // Globs for the files found in folders, matched against the path under
+  // the walked folder ("**" stands for any number of folders) or, for a glob
+  // without '/', against the name. `include` adds to the pages taken by
+  // name unless `include_only`.
+  std::vector<std::string> include, exclude;
+  bool include_only = false;
   std::string files_from;          // a list of paths, one a line; "-" is standard input
+  bool null_separated = false;     // the list's paths end in NUL bytes, not line ends
   std::string shard;               // "K/N": the K-th of N slices of the sorted list
+  std::string out_dir;             // never walked into
+};
+
+// Which file a path reaches, and its state when it was read.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  bool known = false;
+  bool SameFile(const FileIdentity& other) const {
+    return known && other.known && device == other.device && inode == other.inode;
+  }
 };
 
 struct InputFile {
   std::string path;      // as given or found; "-" for standard input
   std::string relative;  // where it goes under an output folder
   std::uint64_t size = 0;  // as the folder listing gave it, for the progress bar
+  FileIdentity identity;   // when the path could be looked at
+  std::string error;       // a folder of the walk that could not be read: the entry fails with this
 };
 
-// The files of a batch, sorted by path, duplicates dropped. Throws
-// UsageError for a folder without -r or one that cannot be walked.
+// The files of a batch, sorted by path; a file reached by several names
+// (links, "./a" and "a") is taken once, by its first name. Throws
+// UsageError for a folder without -r, or a walked folder that is the
+// output folder. A subfolder that cannot be read becomes an entry with its
+// `error`, and the walk goes on.
 std::vector<InputFile> GatherInputs(const InputOptions& options);
 
-// The whole of a file ("-": standard input), or the cause why not.
-std::optional<std::string> ReadWhole(const std::string& path, std::vector<std::uint8_t>& bytes);
+// Whether a file found in a folder walk is a page by its name alone.
+bool IsPageName(const std::string& name);
 
-// Writes `bytes` to `path` ("-": standard output) under a temporary name in
-// the same folder and renames it over `path`, so that a reader never sees a
-// part of it and a failure leaves the old file as it was. The new file keeps
-// the permissions of the file it replaces. Returns the cause of a failure.
-std::optional<std::string> WriteReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// The largest input the filters take: 4 GiB - 3 bytes.
+inline constexpr std::uint64_t kLargestInput = 0xFFFFFFFDull;
+
+// The whole of a regular file ("-": standard input), or the cause why not:
+// a FIFO, device or socket is refused at once, a file above kLargestInput
+// before any byte is read, and a file that shrinks while it is read (a
+// short read) fails. `identity` receives the state of the file as read.
+std::optional<std::string> ReadWhole(const std::string& path, std::vector<std::uint8_t>& bytes,
+                                     FileIdentity* identity = nullptr);
+
+// How an output may be written.
+struct OutputRules {
+  // The file that was read: an output that is that same file is refused
+  // unless `in_place`.
+  const FileIdentity* input = nullptr;
+  bool in_place = false;
+};
+
+// Writes `bytes` to `path` ("-": standard output). A character device,
+// FIFO or socket is written to as it is. A symbolic link is followed and
+// its target written. A regular file is written under a fresh temporary
+// name in the target's folder (created exclusively, never through a link,
+// with the mode of the file it replaces from the start), flushed, and
+// renamed over the target, so that a reader never sees a part of it and a
+// failure leaves the old file as it was; owner, group and mode are kept. In
+// place, the rename happens only when the input is still as it was read.
+// Returns the cause of a failure.
+std::optional<std::string> WriteOutput(const std::string& path, std::span<const std::uint8_t> bytes,
+                                       const OutputRules& rules = {});
+
+// The path as it stands in a line of a report: a backslash, a line end, a
+// tab and every other control byte are written as escapes (\\, \n, \t,
+// \ooo), so that each line names one file; `raw` (with -0) leaves it as it is.
+std::string PathInLine(const std::string& path, bool raw);
 
 }  // namespace vormik::tool

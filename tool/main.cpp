@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -40,15 +41,22 @@ struct BatchOptions {
 void AddInputOptions(CLI::App& app, BatchOptions& o) {
   app.add_option("FILES", o.inputs.paths, "IN OUT for one file; else the pages and folders to work on, with --out-dir, --in-place, --dry-run or --diff ('-': standard input, or as OUT standard output)")->type_name("FILE");
   app.add_flag("-r,--recursive", o.inputs.recursive,
-               "walk folders: their .html, .htm, .xhtml and .shtml files, or what --include names");
-  app.add_option("--include", o.inputs.include, "in folders, take the files matching GLOB (path or name)")
+               "walk folders: their .html, .htm, .xhtml and .shtml files with their variants (index.html.ja), "
+               "and what --include adds");
+  app.add_option("--include", o.inputs.include,
+                 "in folders, also take the files matching GLOB (the path under the folder, '**' for any "
+                 "folders; a GLOB without '/' matches the name)")
       ->allow_extra_args(false)
       ->type_name("GLOB");
+  app.add_flag("--include-only", o.inputs.include_only, "in folders, take only the files that --include names");
   app.add_option("--exclude", o.inputs.exclude, "in folders, leave the files matching GLOB (path or name)")
       ->allow_extra_args(false)
       ->type_name("GLOB");
   app.add_option("--files-from", o.inputs.files_from, "also take the paths listed in LIST, one a line ('-': standard input)")
       ->type_name("LIST");
+  app.add_flag("-0,--null", o.inputs.null_separated,
+               "paths end in a NUL byte: in the --files-from list (as find -print0 writes it) and in the lines "
+               "printed (where a path is otherwise written with escapes for line ends, tabs and backslashes)");
   app.add_option("--shard", o.inputs.shard,
                  "work on the K-th of N equal slices (K from 1) of the file list sorted by path; N runs with "
                  "K = 1..N together do the whole list once")
@@ -67,7 +75,11 @@ void AddFilterOptions(CLI::App& app, BatchOptions& o) {
   AddInputOptions(app, o);
   auto* out_dir = app.add_option("-o,--out-dir", o.out_dir, "write the results under DIR, keeping relative paths")
                       ->type_name("DIR");
-  app.add_flag("-i,--in-place", o.in_place, "replace each file with its result")->excludes(out_dir);
+  app.add_flag("-i,--in-place", o.in_place,
+               "replace each file with its result: a new file under its name, with its owner, group and mode, "
+               "put in place by a rename only when the file did not change meanwhile; a symbolic link is "
+               "followed and its target replaced, while other hard links of the file keep the old content")
+      ->excludes(out_dir);
   app.add_flag("-n,--dry-run", o.dry_run, "write nothing; print for each file the bytes removed and added and the result");
   app.add_flag("--diff", o.diff, "write nothing; show each changed place with some context");
   app.add_flag("--json", o.json, "with --dry-run: one JSON object per file");
@@ -166,10 +178,16 @@ int RunOneFile(const BatchOptions& o, const Steps& steps, const std::vector<std:
   const std::string& in = o.inputs.paths[0];
   const std::string& out = o.inputs.paths[1];
   Document bytes;
-  if (auto cause = ReadWhole(in, bytes)) return Failed(in, *cause);
-  const Result r = ApplySteps(steps, names, std::move(bytes));
+  FileIdentity read;
+  if (auto cause = ReadWhole(in, bytes, &read)) return Failed(in, *cause);
+  Result r;
+  try {
+    r = ApplySteps(steps, names, std::move(bytes));
+  } catch (const std::bad_alloc&) {
+    return Failed(in, "memory ran out");
+  }
   if (r.failed) return Failed(in, r.cause);
-  if (auto cause = WriteReplacing(out, r.bytes)) return Failed(in, *cause);
+  if (auto cause = WriteOutput(out, r.bytes, {&read, false})) return Failed(in, *cause);
   if (steps.back()->ReportsValue())
     std::fprintf(out == "-" ? stderr : stdout, "%s\n", steps.back()->DescribeValue(r.values.back()).c_str());
   return 0;
@@ -182,13 +200,15 @@ int RunFilters(const BatchOptions& o, const Steps& steps, const std::vector<std:
       return RunOneFile(o, steps, names);
     throw UsageError("say where results go: IN OUT for one file, or --out-dir DIR or --in-place (or --dry-run, --diff)");
   }
-  const auto files = GatherInputs(o.inputs);
+  InputOptions inputs = o.inputs;
+  inputs.out_dir = o.out_dir;
+  const auto files = GatherInputs(inputs);
   if (files.empty() && o.inputs.files_from.empty() && o.inputs.shard.empty()) throw UsageError("no files given");
   if (writes) {
     std::set<std::string> targets;
     for (const auto& f : files) {
       if (o.in_place && f.path == "-") throw UsageError("standard input cannot be replaced in place");
-      if (!o.out_dir.empty() && !targets.insert(f.relative).second)
+      if (!o.out_dir.empty() && f.error.empty() && !targets.insert(f.relative).second)
         throw UsageError("two inputs would both be written to " + (fs::path(o.out_dir) / f.relative).string());
     }
   }
@@ -196,7 +216,8 @@ int RunFilters(const BatchOptions& o, const Steps& steps, const std::vector<std:
   const BatchTotals totals = RunBatch(files, o.jobs, ShowProgress(o), [&](const InputFile& f) {
     FileOutcome outcome;
     Document before;
-    if (auto cause = ReadWhole(f.path, before)) return Failure(*cause);
+    FileIdentity read;
+    if (auto cause = ReadWhole(f.path, before, &read)) return Failure(*cause);
     outcome.bytes_in = before.size();
     Result r = ApplySteps(steps, names, before);
     if (r.failed) return Failure(r.cause, outcome.bytes_in);
@@ -215,10 +236,12 @@ int RunFilters(const BatchOptions& o, const Steps& steps, const std::vector<std:
     }
     // An unchanged file in place is left alone: its time stamps stay.
     if (o.out_dir.empty() && !outcome.changed) {
-    } else if (auto cause = WriteReplacing(target, r.bytes)) {
+    } else if (auto cause = WriteOutput(target, r.bytes, {&read, o.in_place})) {
       return Failure(*cause, outcome.bytes_in);
     }
-    if (report_values) outcome.report = f.path + "\t" + steps.back()->DescribeValue(r.values.back()) + "\n";
+    if (report_values)
+      outcome.report = PathInLine(f.path, o.inputs.null_separated) + "\t" +
+                       steps.back()->DescribeValue(r.values.back()) + (o.inputs.null_separated ? '\0' : '\n');
     return outcome;
   });
   if (!o.quiet) PrintSummary(totals);
@@ -239,7 +262,8 @@ int RunDetector(const BatchOptions& o, const Detector& detector) {
     FileOutcome outcome;
     outcome.bytes_in = bytes.size();
     outcome.report = o.json ? JsonLine({{"path", f.path}, {detector.json_key, word}, {"code", value}})
-                            : f.path + "\t" + word + "\n";
+                            : PathInLine(f.path, o.inputs.null_separated) + "\t" + word +
+                                  (o.inputs.null_separated ? '\0' : '\n');
     return outcome;
   });
   if (o.summary) {
@@ -264,8 +288,9 @@ struct UnionOptions {
 
 int RunUnion(const UnionOptions& u) {
   Document first, second;
-  if (auto cause = ReadWhole(u.first, first)) return Failed(u.first, *cause);
-  if (auto cause = ReadWhole(u.second, second)) return Failed(u.second, *cause);
+  FileIdentity first_read, second_read;
+  if (auto cause = ReadWhole(u.first, first, &first_read)) return Failed(u.first, *cause);
+  if (auto cause = ReadWhole(u.second, second, &second_read)) return Failed(u.second, *cause);
   const Output out = UnionHtml(first, second);
   if (!out.written)
     return Failed(u.first, "nothing joined: the union leaves the first document as it is (the second has no head "
@@ -279,8 +304,11 @@ int RunUnion(const UnionOptions& u) {
     std::fputs(Preview(preview, u.first, Steps(), first, r).c_str(), stdout);
     return 0;
   }
-  const std::string& target = u.output.empty() ? u.first : u.output;
-  if (auto cause = WriteReplacing(target, out.bytes)) return Failed(u.first, *cause);
+  // Into the first document (its own place, left when it changed meanwhile),
+  // or into another file that must not be the second document.
+  const auto cause = u.output.empty() ? WriteOutput(u.first, out.bytes, {&first_read, true})
+                                      : WriteOutput(u.output, out.bytes, {&second_read, false});
+  if (cause) return Failed(u.first, *cause);
   return 0;
 }
 

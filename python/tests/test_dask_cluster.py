@@ -114,7 +114,7 @@ class DaskCluster(unittest.TestCase):
         bytes, or None where it fails."""
         want = {}
         for folder, _, names in os.walk(self.inputs):
-            for name in names:
+            for name in filter(vormik.dask.is_page_name, names):
                 path = os.path.join(folder, name)
                 target = os.path.join(self.out_dir, os.path.relpath(path, self.inputs))
                 try:
@@ -144,7 +144,7 @@ class DaskCluster(unittest.TestCase):
         if not tool or not os.access(tool, os.X_OK):
             return
         tool_out = self.out_dir + "-tool"
-        subprocess.run([tool, "run", "--steps", ",".join(steps), "-r", "--include", "*", "--out-dir", tool_out,
+        subprocess.run([tool, "run", "--steps", ",".join(steps), "-r", "--out-dir", tool_out,
                         "--quiet", self.inputs], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        timeout=PATIENCE)
         ours = {os.path.relpath(os.path.join(folder, name), self.out_dir)

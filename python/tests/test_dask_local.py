@@ -48,7 +48,12 @@ class ProcessOnThreads(unittest.TestCase):
     def test_which_files_and_where_their_outputs_go(self):
         # (what, the inputs, options, {output under out: the page it comes from})
         cases = [
-            ("a folder: every file under it", self.site, {}, {r: r for r in PAGES}),
+            ("a folder: its pages", self.site, {}, {r: r for r in PAGES if r != "notes.txt"}),
+            ("a folder, with more files", self.site, {"include": "*.txt"}, {r: r for r in PAGES}),
+            ("a folder, these files only", self.site, {"include": ["**/*.txt"], "include_only": True},
+             {"notes.txt": "notes.txt"}),
+            ("a folder, a subfolder left out", self.site, {"exclude": "sub/**"},
+             {"a.html": "a.html"}),
             ("a glob into subfolders", os.path.join(self.site, "**", "*.htm*"), {},
              {r: r for r in ("a.html", "sub/b.html", "sub/deeper/c.htm")}),
             ("a glob below the top: under the folder that holds them all",
@@ -93,13 +98,13 @@ class ProcessOnThreads(unittest.TestCase):
         for path, data in ((same, PAGES["sub/b.html"]), (stale, b"an old output")):
             with open(path, "wb") as file:
                 file.write(data)
-        # What a worker that died while writing leaves behind in this job is
-        # not found by another job.
+        # A file whose name is none of this package's temporary names is left
+        # alone, whatever it looks like.
         other_job = os.path.join(self.out, ".a.html.vormik-0123456789ab-dead.tmp")
         open(other_job, "wb").close()
         same_inode = os.stat(same).st_ino
 
-        summary = vormik.dask.process(self.site, "marquee", self.out)
+        summary = vormik.dask.process(self.site, "marquee", self.out, include="*")
         self.assertEqual(summary.files, len(PAGES))
         self.assertEqual(os.stat(same).st_ino, same_inode, "an output that holds its bytes stays as it is")
         with open(stale, "rb") as file:

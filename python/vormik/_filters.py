@@ -38,6 +38,8 @@ def document_bytes(data):
     if isinstance(data, (bytearray, memoryview)):
         return bytes(data)
     if isinstance(data, (str, os.PathLike)):
+        if "\0" in os.fsdecode(os.fspath(data)):
+            raise OptionError("a path holds a NUL byte: %r" % (data,))
         try:
             with open(data, "rb") as file:
                 return file.read()

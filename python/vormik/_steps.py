@@ -65,6 +65,11 @@ def parse_steps(steps):
     """The filters that `steps` names, in order, their options read."""
     if isinstance(steps, str):
         steps = steps.split(",")
+    else:
+        try:
+            steps = list(steps)
+        except TypeError:
+            raise OptionError("steps: give a text \"NAME,NAME\" or a list of steps, not %r" % (steps,)) from None
     filters = []
     for step in steps:
         if isinstance(step, Filter):
