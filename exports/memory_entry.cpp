@@ -67,6 +67,12 @@ constexpr Entry kEntries[] = {
     {"fHtmlGetCharset", 0, 0, 0, [](Bytes d, const Call&) { return ValueOnly(GetCharset(d)); }},
     {"fHtmlCheckAndCharset", 1, 0, 0, [](Bytes d, const Call& c) { return CheckAndCharset(d, c.args[0]); }},
     {"fCheckOfficeApp", 0, 0, 0, [](Bytes d, const Call&) { return ValueOnly(CheckOfficeApp(d)); }},
+    // Not an export: the encoding guess, its three codes packed in one value.
+    {"GuessCharset", 0, 0, 0,
+     [](Bytes d, const Call&) {
+       const CharsetGuess g = GuessCharset(d);
+       return ValueOnly(g.encoding | g.basis << 8 | g.declared << 16);
+     }},
 };
 
 const Entry* FindEntry(std::string_view name) {

@@ -7,6 +7,7 @@
 // same time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -51,5 +52,30 @@ std::int32_t GetCharset(Bytes document);
 Output CheckAndCharset(Bytes document, std::int32_t charset);
 // A VORMIK_OFFICE_ code.
 std::int32_t CheckOfficeApp(Bytes document);
+
+// The guess of a document's encoding (no export): its declaration (an XML
+// declaration's encoding, else the first meta charset before the body) when
+// the bytes agree with it; otherwise a decision from the bytes among ASCII,
+// UTF-8, Shift_JIS (Windows-31J), EUC-JP and ISO-2022-JP, UTF-16 by its
+// byte-order mark, or VORMIK_ENCODING_NONE when they fit none of them.
+// Seven-bit bytes are named ASCII whatever is declared (they read the same
+// in every candidate), unless they hold ISO-2022-JP escape sequences.
+struct CharsetGuess {
+  std::int32_t encoding = 0;  // VORMIK_ENCODING_*
+  std::int32_t basis = 0;     // VORMIK_FOUND_*
+  std::int32_t declared = 0;  // VORMIK_ENCODING_*; NONE when nothing is declared
+  // Where the declared name stands in the document.
+  std::size_t declared_at = 0;
+  std::size_t declared_length = 0;
+  // Bytes that do not decode in the encoding found (only a declared encoding
+  // that nearly fits has any: a binary header before the page), and the
+  // offset of the first.
+  std::uint64_t invalid = 0;
+  std::size_t first_invalid = 0;
+};
+CharsetGuess GuessCharset(Bytes document);
+// "ascii", "utf-8", "shift_jis", "euc-jp", "iso-2022-jp", "utf-16le",
+// "utf-16be", "other" or "none".
+const char* EncodingName(std::int32_t encoding);
 
 }  // namespace vormik

@@ -8,6 +8,8 @@ packages=(cmake make g++ clang libclang-rt-14-dev python3 libgtest-dev libgmock-
           libcli11-dev nlohmann-json3-dev
           # the Python package: its install, and the Dask cluster it runs on
           python3-venv python3-pip python3-setuptools python3-dask python3-distributed
+          # the encoding guess's measure: the two guessers it is held against
+          uchardet nkf
           "$@")
 
 missing=()

@@ -2,11 +2,14 @@
 
 #include <CLI/CLI.hpp>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
+
+#include "vormik.h"
 
 namespace vormik::tool {
 
@@ -344,6 +347,51 @@ constexpr std::array<std::pair<std::int32_t, std::string_view>, 4> kOfficeWords{
     {{1, "word processor"}, {2, "spreadsheet"}, {3, "presentation"}, {0, "none"}}};
 
 const Detector kCharsetDetector{&GetCharset, "charset", kCharsetWords};
+
+// The guess: counted by the encoding found, printed with how it was found.
+constexpr std::array<std::pair<std::int32_t, std::string_view>, 9> kEncodingWords{
+    {{VORMIK_ENCODING_ASCII, "ascii"},
+     {VORMIK_ENCODING_UTF_8, "utf-8"},
+     {VORMIK_ENCODING_SHIFT_JIS, "shift_jis"},
+     {VORMIK_ENCODING_EUC_JP, "euc-jp"},
+     {VORMIK_ENCODING_ISO_2022_JP, "iso-2022-jp"},
+     {VORMIK_ENCODING_UTF_16LE, "utf-16le"},
+     {VORMIK_ENCODING_UTF_16BE, "utf-16be"},
+     {VORMIK_ENCODING_OTHER, "other"},
+     {VORMIK_ENCODING_NONE, "none"}}};
+
+// A declared name as the document spells it, in lower case.
+std::string DeclaredName(Bytes d, const CharsetGuess& g) {
+  std::string name(reinterpret_cast<const char*>(d.data()) + g.declared_at, g.declared_length);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+std::string DescribeGuess(Bytes d) {
+  const CharsetGuess g = GuessCharset(d);
+  const std::string declared = DeclaredName(d, g);
+  std::string text = g.encoding == VORMIK_ENCODING_OTHER ? declared : EncodingName(g.encoding);
+  switch (g.basis) {
+    case VORMIK_FOUND_DECLARED:
+      text += g.encoding == VORMIK_ENCODING_OTHER ? " (declared; the bytes cannot tell)"
+              : g.encoding == g.declared         ? " (declared)"
+                                                 : " (declared " + declared + ")";
+      break;
+    case VORMIK_FOUND_BYTES: text += g.encoding == VORMIK_ENCODING_NONE ? " (the bytes fit no candidate)" : " (from the bytes)"; break;
+    case VORMIK_FOUND_CONTRADICTED:
+      text += (g.encoding == VORMIK_ENCODING_NONE ? " (the bytes fit no candidate" : " (from the bytes") +
+              std::string(", which contradict the declared ") + declared + ")";
+      break;
+    default: text += " (byte-order mark)"; break;
+  }
+  if (g.invalid > 0)
+    text += ", " + std::to_string(g.invalid) + " bytes that do not decode, the first at offset " +
+            std::to_string(g.first_invalid);
+  return text;
+}
+
+const Detector kGuessDetector{[](Bytes d) { return GuessCharset(d).encoding; }, "charset", kEncodingWords,
+                              &DescribeGuess};
 const Detector kOfficeDetector{&CheckOfficeApp, "office", kOfficeWords};
 
 // ---- the table ---------------------------------------------------------------
@@ -381,8 +429,9 @@ const std::array kCommands{
             "vormik links --form cells page.html links.html", "form", &Make<Links>},
     Command{"image-sources", CommandKind::kFilter, "write the document's image sources as table rows",
             "vormik image-sources page.html sources.html", "", &MakePlain<LeaveImgSrc>},
-    Command{"charset", CommandKind::kDetect, "print each document's character set (or none)",
-            "vormik charset --summary -r site", "", nullptr, &kCharsetDetector},
+    Command{"charset", CommandKind::kDetect,
+            "print each document's character set (or none); --guess: its encoding and how it was found",
+            "vormik charset --guess --summary -r site", "", nullptr, &kCharsetDetector, &kGuessDetector},
     Command{"declare-charset", CommandKind::kFilter, "insert a character-set declaration where the head has none",
             "vormik declare-charset --charset auto -r site --in-place", "charset", &Make<DeclareCharset>},
     Command{"office", CommandKind::kDetect, "print which office application made each document (or none)",

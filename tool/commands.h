@@ -45,6 +45,8 @@ struct Detector {
   // The values in the order the summary counts them, with their words.
   std::span<const std::pair<std::int32_t, std::string_view>> words;
   std::string_view Word(std::int32_t value) const;
+  // When set, the line printed for a document (else its value's word).
+  std::string (*describe)(Bytes document) = nullptr;
 };
 
 enum class CommandKind { kFilter, kUnion, kDetect, kRun };
@@ -61,6 +63,7 @@ struct Command {
   // once `app` has parsed its arguments.
   std::unique_ptr<Filter> (*make)(CLI::App& app) = nullptr;
   const Detector* detector = nullptr;  // kDetect
+  const Detector* guess = nullptr;     // kDetect: what --guess runs instead, when set
 };
 
 std::span<const Command> Commands();
