@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vormik {
@@ -77,5 +78,27 @@ CharsetGuess GuessCharset(Bytes document);
 // "ascii", "utf-8", "shift_jis", "euc-jp", "iso-2022-jp", "utf-16le",
 // "utf-16be", "other" or "none".
 const char* EncodingName(std::int32_t encoding);
+
+#if !defined(_WIN32)
+// A page turned into UTF-8 (native builds only: it decodes through the C
+// library's iconv).
+struct Utf8Conversion {
+  bool ok = false;  // false: refused, and `refusal` says why
+  std::int32_t from = 0;  // VORMIK_ENCODING_* decoded from
+  std::string from_name;  // the name the C library decoded it by
+  // The page in UTF-8, its declared names rewritten to "UTF-8" (and a
+  // declaration inserted where the head has none, as CheckAndCharset does).
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t replaced = 0;   // bytes written as U+FFFD (with lossy)
+  bool bad_byte = false;        // refused for a byte that does not decode,
+  std::size_t bad_offset = 0;   // at this offset
+  std::string refusal;
+};
+// `from`: an encoding name (as a declaration would write it), or empty for
+// the one GuessCharset finds. A byte that does not decode refuses the page,
+// unless `lossy`: it is then written as U+FFFD. A page in UTF-8 (or ASCII)
+// keeps its bytes; only its declaration changes.
+Utf8Conversion ConvertToUtf8(Bytes document, const std::string& from, bool lossy);
+#endif
 
 }  // namespace vormik

@@ -2,44 +2,22 @@
 // agreeing, contradicted, missing; each encoding; mixed and invalid bytes;
 // empty and ASCII pages), declared names, the in-memory entry's packed value,
 // and the guess of every Japanese page of the corpus against its folder.
-//
-// The Japanese text is written out byte by byte from the JIS X 0208 code of
-// each character: こんにちは is 0x2433 0x2473 0x244B 0x2441 0x244F, 日本語
-// 0x467C 0x4B5C 0x386C; Shift_JIS, EUC-JP and UTF-8 bytes follow from those
-// codes (and the characters' Unicode values) by each encoding's rule.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/files.h"
+#include "support/japanese_text.h"
 #include "vormik.h"
 #include "vormik.hpp"
 
 namespace vormik {
 namespace {
 
-using testing::View;
+using namespace testing;
 using namespace std::string_literals;
 
 // こんにちは and 日本語 in each encoding.
-const std::string kHelloSjis = "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD";
-const std::string kJapanSjis = "\x93\xFA\x96\x7B\x8C\xEA";
-const std::string kHelloEuc = "\xA4\xB3\xA4\xF3\xA4\xCB\xA4\xC1\xA4\xCF";
-const std::string kJapanEuc = "\xC6\xFC\xCB\xDC\xB8\xEC";
-const std::string kHelloUtf8 = "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF";
-const std::string kJapanUtf8 = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
-const std::string kJapanJis = "\x1B$BF|K\\8l\x1B(B";
-const std::string kHelloJis = "\x1B$B$3$s$K$A$O\x1B(B";
-
-// A short page: a title and a line.
-std::string ShortPage(const std::string& title, const std::string& line, const std::string& head = "") {
-  return "<html><head>" + head + "<title>" + title + "</title></head><body><p>" + line + "</p></body></html>\n";
-}
-
-std::string Meta(const std::string& name) {
-  return "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=" + name + "\">";
-}
-
 struct GuessCase {
   const char* why;
   std::string input;

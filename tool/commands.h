@@ -36,6 +36,10 @@ class Filter {
   // Whether every run prints the value (the line-break marker): a caller
   // needs it to find the former line breaks again.
   virtual bool ReportsValue() const { return false; }
+  // Why Apply wrote nothing for `document`, as the failure report says it.
+  virtual std::string FailureCause(Bytes /*document*/) const {
+    return "the filter gave its failure result (the document is too large, or memory ran out)";
+  }
 };
 
 // A detection subcommand: one value per document, each with its word.

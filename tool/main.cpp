@@ -106,7 +106,7 @@ Result ApplySteps(const Steps& steps, const std::vector<std::string>& names, Doc
     if (!out.written) {
       r.failed = true;
       r.cause = (steps.size() > 1 ? "step " + std::to_string(i + 1) + " (" + names[i] + "): " : std::string()) +
-                "the filter gave its failure result (the document is too large, or memory ran out)";
+                steps[i]->FailureCause(r.bytes);
       return r;
     }
     r.values.push_back(out.value);

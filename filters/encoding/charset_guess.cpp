@@ -44,15 +44,10 @@ bool IsNameByte(std::uint8_t b) {
 
 // ---- the declaration -----------------------------------------------------------
 
-struct Declaration {
-  std::size_t at = 0;
-  std::size_t length = 0;
-};
-
 // The value behind `key` at doc[i..end): spaces, '=', spaces, one quotation
 // mark and spaces, then the name. Its length is 0 when there is no '=' or no name.
-Declaration ValueAfter(const std::uint8_t* doc, std::size_t end, std::size_t i) {
-  Declaration value;
+NameSpan ValueAfter(const std::uint8_t* doc, std::size_t end, std::size_t i) {
+  NameSpan value;
   while (i < end && IsSpace(doc[i])) ++i;
   if (i >= end || doc[i] != '=') return value;
   ++i;
@@ -76,18 +71,18 @@ std::size_t FindFolded(const std::uint8_t* doc, std::size_t from, std::size_t en
 
 // The XML declaration's encoding: "<?xml" at the start (behind a byte-order
 // mark and white space), its "encoding" value before "?>".
-Declaration XmlDeclaration(const std::uint8_t* doc, std::size_t n, std::size_t start) {
+NameSpan XmlName(const std::uint8_t* doc, std::size_t n, std::size_t start) {
   while (start < n && IsSpace(doc[start])) ++start;
   if (!MatchFolded(doc, n, start, "<?xml")) return {};
   const void* close = std::memchr(doc + start, '>', n - start);
   const std::size_t end = close ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - doc) : n;
   const std::size_t key = FindFolded(doc, start, end, "encoding");
-  return key == end ? Declaration{} : ValueAfter(doc, end, key + 8);
+  return key == end ? NameSpan{} : ValueAfter(doc, end, key + 8);
 }
 
 // The first "charset" value inside a meta tag, ending at the body (or the end
 // of the head). Comments are passed over whole.
-Declaration MetaDeclaration(const std::uint8_t* doc, std::size_t n) {
+NameSpan MetaName(const std::uint8_t* doc, std::size_t n) {
   std::size_t i = 0;
   while (i < n) {
     const void* lt = std::memchr(doc + i, '<', n - i);
@@ -104,7 +99,7 @@ Declaration MetaDeclaration(const std::uint8_t* doc, std::size_t n) {
       const std::size_t end = gt ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(gt) - doc) : n;
       for (std::size_t key = FindFolded(doc, i + 5, end, "charset"); key < end;
            key = FindFolded(doc, key + 7, end, "charset")) {
-        const Declaration value = ValueAfter(doc, end, key + 7);
+        const NameSpan value = ValueAfter(doc, end, key + 7);
         if (value.length > 0) return value;
       }
       i = end;
@@ -369,7 +364,12 @@ bool Agrees(const ByteDecision& d, std::int32_t declared) {
   }
   if (!Fits(d, declared)) return false;
   if (d.encoding == declared || d.encoding == kEncodingAscii) return true;
-  return d.readings[declared].score * 2 >= d.readings[d.encoding].score;
+  // Another encoding overrules the declaration only when its reading is at
+  // least twice as good, and, for Shift_JIS and EUC-JP (which parse much of
+  // each other's bytes), holds kana: valid UTF-8 is evidence enough.
+  const Reading& best = d.readings[d.encoding];
+  if (d.encoding != kEncodingUtf8 && best.kana == 0) return true;
+  return d.readings[declared].score * 2 >= best.score;
 }
 
 struct KnownName {
@@ -393,6 +393,9 @@ constexpr KnownName kKnownNames[] = {
 };
 
 }  // namespace
+
+NameSpan XmlDeclaredName(const std::uint8_t* doc, std::size_t n, std::size_t start) { return XmlName(doc, n, start); }
+NameSpan MetaDeclaredName(const std::uint8_t* doc, std::size_t n) { return MetaName(doc, n); }
 
 std::int32_t EncodingOfName(const std::uint8_t* name, std::size_t length) {
   if (length == 0) return kEncodingNone;
@@ -438,8 +441,8 @@ EncodingGuess GuessEncoding(const std::uint8_t* doc, std::size_t n) {
   const bool utf8_mark = n >= 3 && doc[0] == 0xEF && doc[1] == 0xBB && doc[2] == 0xBF;
   if (utf8_mark) start = 3;
 
-  Declaration declaration = XmlDeclaration(doc, n, start);
-  if (declaration.length == 0) declaration = MetaDeclaration(doc, n);
+  NameSpan declaration = XmlName(doc, n, start);
+  if (declaration.length == 0) declaration = MetaName(doc, n);
   guess.declared = EncodingOfName(doc + declaration.at, declaration.length);
   guess.declared_at = declaration.at;
   guess.declared_length = declaration.length;

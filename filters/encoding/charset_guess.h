@@ -46,6 +46,18 @@ struct EncodingGuess {
 
 EncodingGuess GuessEncoding(const std::uint8_t* doc, std::size_t n);
 
+// Where a declared name stands: `length` bytes at `at`; length 0 for none.
+struct NameSpan {
+  std::size_t at = 0;
+  std::size_t length = 0;
+};
+// The encoding name of an XML declaration at the start (behind a byte-order
+// mark of `start` bytes and white space).
+NameSpan XmlDeclaredName(const std::uint8_t* doc, std::size_t n, std::size_t start);
+// The first "charset" value inside a meta tag before the body (comments
+// passed over).
+NameSpan MetaDeclaredName(const std::uint8_t* doc, std::size_t n);
+
 // The encoding that a declared name stands for: kEncodingOther for a name
 // outside the candidates, kEncodingNone for an empty one.
 std::int32_t EncodingOfName(const std::uint8_t* name, std::size_t length);
