@@ -59,6 +59,12 @@ constexpr char kReplacement[] = "\xEF\xBF\xBD";
 // The meta tag of the declaration check's block, for a page without a head tag.
 constexpr std::string_view kUtf8Block = "<META HTTP-EQUIV=Content-Type content=\"text/html; charset=UTF-8\">";
 
+void Refuse(Utf8Conversion& result, std::size_t offset) {
+  result.bad_byte = true;
+  result.bad_offset = offset;
+  result.refusal = "the byte at offset " + std::to_string(offset) + " does not decode as " + result.from_name;
+}
+
 // Decodes `d` (after `skip` bytes of byte-order mark) into `out`. False, with
 // the offset in `result`, at the first byte that does not decode when
 // replacements are not allowed.
@@ -90,9 +96,7 @@ bool Decode(iconv_t cd, Bytes d, std::size_t skip, bool lossy, std::vector<std::
     // EILSEQ, or EINVAL for a character cut at the end: the byte at `in`.
     const std::size_t offset = static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(in) - d.data());
     if (!lossy) {
-      result.bad_byte = true;
-      result.bad_offset = offset;
-      result.refusal = "the byte at offset " + std::to_string(offset) + " does not decode as " + result.from_name;
+      Refuse(result, offset);
       return false;
     }
     while (to_left < sizeof kReplacement) grow();
@@ -103,6 +107,30 @@ bool Decode(iconv_t cd, Bytes d, std::size_t skip, bool lossy, std::vector<std::
     iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a shift state starts over
   }
   out.resize(out.size() - to_left);
+  return true;
+}
+
+// UTF-8 (and ASCII) are checked by their own grammar rather than by iconv,
+// whose UTF-8 decoder lets some ill-formed sequences through. Same contract
+// as Decode.
+bool CheckUtf8(Bytes d, bool ascii, bool lossy, std::vector<std::uint8_t>& out, Utf8Conversion& result) {
+  out.clear();
+  for (std::size_t i = 0; i < d.size();) {
+    const std::size_t length = ascii ? (d[i] < 0x80 ? 1 : 0) : Utf8SequenceLength(d.data(), i, d.size());
+    if (length > 0) {
+      out.insert(out.end(), d.begin() + static_cast<std::ptrdiff_t>(i),
+                 d.begin() + static_cast<std::ptrdiff_t>(i + length));
+      i += length;
+      continue;
+    }
+    if (!lossy) {
+      Refuse(result, i);
+      return false;
+    }
+    out.insert(out.end(), kReplacement, kReplacement + 3);
+    ++result.replaced;
+    ++i;
+  }
   return true;
 }
 
@@ -146,7 +174,10 @@ Utf8Conversion ConvertToUtf8(Bytes d, const std::string& from, bool lossy) {
       if (d.size() >= 2 && ((d[0] == 0xFF && d[1] == 0xFE) || (d[0] == 0xFE && d[1] == 0xFF))) skip = 2;
     }
     std::vector<std::uint8_t> decoded;
-    if (!Decode(decoder.cd, d, skip, lossy, decoded, result)) return result;
+    const bool own_grammar = other_name.empty() && (result.from == kEncodingUtf8 || result.from == kEncodingAscii);
+    if (own_grammar ? !CheckUtf8(d, result.from == kEncodingAscii, lossy, decoded, result)
+                    : !Decode(decoder.cd, d, skip, lossy, decoded, result))
+      return result;
     // UTF-8 and ASCII keep their own bytes when every one decoded.
     const bool keeps = (result.from == kEncodingUtf8 || result.from == kEncodingAscii) && result.replaced == 0;
     const Bytes text = keeps ? d : Bytes(decoded);

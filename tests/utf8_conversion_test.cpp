@@ -72,6 +72,13 @@ TEST(Utf8Conversion, RefusesAByteThatDoesNotDecodeWithItsOffset) {
   ASSERT_TRUE(u.ok);
   EXPECT_EQ(ToString(u.bytes), "<p>a\xEF\xBF\xBD" "b\xEF\xBF\xBD</p>");
   EXPECT_EQ(u.replaced, 2u);
+  // Ill-formed UTF-8 that a lenient decoder would pass: a lead byte above
+  // U+10FFFF's, a surrogate, an overlong form.
+  for (const std::string bad : {"\xF5\xA4\xAB\xA4", "\xED\xA0\x80", "\xC0\xAF"}) {
+    u = ConvertToUtf8(View("<p>" + bad + "</p>"), "utf-8", false);
+    EXPECT_FALSE(u.ok);
+    EXPECT_EQ(u.bad_offset, 3u);
+  }
   // Bytes that fit no encoding, and a name the C library does not know.
   u = ConvertToUtf8(View("<p>caf\xE9</p>"), "", false);
   EXPECT_FALSE(u.ok);

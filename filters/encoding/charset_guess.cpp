@@ -161,30 +161,16 @@ void Count(Reading& r, std::uint64_t weight, bool kana) {
 Reading ReadUtf8(const std::uint8_t* doc, std::size_t i, std::size_t n) {
   Reading r;
   for (i = SkipAscii(doc, i, n); i < n; i = SkipAscii(doc, i, n)) {
-    const std::uint8_t lead = doc[i];
-    std::size_t extra = 0;
-    std::uint8_t low = 0x80, high = 0xBF;  // bounds of the first continuation byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    bool whole = extra > 0 && n - i > extra && doc[i + 1] >= low && doc[i + 1] <= high;
-    for (std::size_t k = 2; whole && k <= extra; ++k) whole = (doc[i + k] & 0xC0) == 0x80;
-    if (!whole) {
+    const std::size_t length = Utf8SequenceLength(doc, i, n);
+    if (length == 0) {
       if (!Miss(r, i)) return r;
       ++i;
       continue;
     }
+    const std::uint8_t lead = doc[i];
     const bool kana = lead == 0xE3 && (doc[i + 1] == 0x81 || doc[i + 1] == 0x82 || doc[i + 1] == 0x83);
     Count(r, kKana, kana);
-    i += extra + 1;
+    i += length;
   }
   return r;
 }
@@ -393,6 +379,30 @@ constexpr KnownName kKnownNames[] = {
 };
 
 }  // namespace
+
+std::size_t Utf8SequenceLength(const std::uint8_t* doc, std::size_t i, std::size_t n) {
+  const std::uint8_t lead = doc[i];
+  if (lead < 0x80) return 1;
+  std::size_t extra = 0;
+  std::uint8_t low = 0x80, high = 0xBF;  // bounds of the first continuation byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2;
+    if (lead == 0xE0) low = 0xA0;   // overlong below U+0800
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3;
+    if (lead == 0xF0) low = 0x90;   // overlong below U+10000
+    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (n - i <= extra || doc[i + 1] < low || doc[i + 1] > high) return 0;
+  for (std::size_t k = 2; k <= extra; ++k)
+    if ((doc[i + k] & 0xC0) != 0x80) return 0;
+  return extra + 1;
+}
 
 NameSpan XmlDeclaredName(const std::uint8_t* doc, std::size_t n, std::size_t start) { return XmlName(doc, n, start); }
 NameSpan MetaDeclaredName(const std::uint8_t* doc, std::size_t n) { return MetaName(doc, n); }

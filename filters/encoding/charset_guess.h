@@ -46,6 +46,11 @@ struct EncodingGuess {
 
 EncodingGuess GuessEncoding(const std::uint8_t* doc, std::size_t n);
 
+// The length of the well-formed UTF-8 character at doc[i] (i < n): 1 to 4,
+// or 0 for a byte that begins none (a stray continuation byte, an overlong
+// form, a surrogate, a value above U+10FFFF, a cut sequence).
+std::size_t Utf8SequenceLength(const std::uint8_t* doc, std::size_t i, std::size_t n);
+
 // Where a declared name stands: `length` bytes at `at`; length 0 for none.
 struct NameSpan {
   std::size_t at = 0;
