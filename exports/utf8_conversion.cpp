@@ -152,6 +152,12 @@ Utf8Conversion ConvertToUtf8(Bytes d, const std::string& from, bool lossy) {
       return result;
     }
   }
+  // UTF-16 with a byte-order mark is read in the mark's byte order.
+  std::size_t skip = 0;
+  if ((result.from == kEncodingUtf16Le || result.from == kEncodingUtf16Be) && d.size() >= 2) {
+    if (d[0] == 0xFF && d[1] == 0xFE) result.from = kEncodingUtf16Le, skip = 2;
+    if (d[0] == 0xFE && d[1] == 0xFF) result.from = kEncodingUtf16Be, skip = 2;
+  }
   try {
     Decoder decoder;
     if (!other_name.empty()) {
@@ -168,10 +174,6 @@ Utf8Conversion ConvertToUtf8(Bytes d, const std::string& from, bool lossy) {
     if (decoder.cd == reinterpret_cast<iconv_t>(-1)) {
       result.refusal = "the C library cannot decode " + result.from_name;
       return result;
-    }
-    std::size_t skip = 0;
-    if (result.from == kEncodingUtf16Le || result.from == kEncodingUtf16Be) {
-      if (d.size() >= 2 && ((d[0] == 0xFF && d[1] == 0xFE) || (d[0] == 0xFE && d[1] == 0xFF))) skip = 2;
     }
     std::vector<std::uint8_t> decoded;
     const bool own_grammar = other_name.empty() && (result.from == kEncodingUtf8 || result.from == kEncodingAscii);

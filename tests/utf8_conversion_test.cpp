@@ -46,6 +46,9 @@ TEST(Utf8Conversion, PagesFromEachEncodingDeclareUtf8) {
        "", "<?xml version=\"1.0\" encoding='UTF-8'?>\n<feed>" + kJapanUtf8 + "</feed>"},
       {"named with --from", "<p>" + kHelloEuc + "</p>", "euc-jp", "<p>" + kHelloUtf8 + "</p>"},
       {"an ASCII page keeps its bytes", "<p>plain</p>", "", "<p>plain</p>"},
+      {"UTF-16LE by its byte-order mark", std::string("\xFF\xFE<\0p\0>\0\x53\x30", 10), "", "<p>\xE3\x81\x93"},
+      {"UTF-16 named, big-endian by its mark", std::string("\xFE\xFF\0<\0p\0>\x30\x53", 10), "utf-16",
+       "<p>\xE3\x81\x93"},
   };
   for (const ConversionCase& c : cases) {
     SCOPED_TRACE(c.why);

@@ -131,6 +131,8 @@ constexpr std::uint64_t kRare = 0;       // half-width kana, symbols, extensions
 
 // The first position at or after i holding a byte above 0x7F, or n.
 std::size_t SkipAscii(const std::uint8_t* doc, std::size_t i, std::size_t n) {
+  // In Japanese text one multi-byte character mostly follows another.
+  if (i < n && doc[i] >= 0x80) return i;
   while (i + 8 <= n) {
     std::uint64_t word;
     std::memcpy(&word, doc + i, 8);
