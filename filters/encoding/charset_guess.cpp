@@ -2,19 +2,26 @@
 //
 // First the declaration: the encoding of an XML declaration at the start,
 // else the first "charset" value in a meta tag before the body (the short
-// form and the content type of http-equiv alike). Then the bytes: a
-// byte-order mark decides at once; else each candidate's byte grammar is
-// checked over the whole document (ISO-2022-JP: seven bits and its escape
-// sequences; UTF-8; Shift_JIS as Windows-31J; EUC-JP with its single shifts),
-// and among the candidates that fit, the one whose characters read most like
-// Japanese text wins: kana and the common kanji count most, half-width kana
-// and rarely used rows least. A declaration stands when its encoding fits the
-// bytes and reads at least half as well as the best; otherwise the bytes
-// decide and the declaration is reported as contradicted.
+// form and the content type of http-equiv alike; comments passed over).
+// Then the bytes: a byte-order mark decides at once; seven-bit bytes are
+// ASCII, or ISO-2022-JP where its escape sequences designate a two-byte set;
+// otherwise each multi-byte candidate's grammar is checked over the whole
+// document (UTF-8; Shift_JIS as Windows-31J; EUC-JP with its single shifts),
+// and among those that every byte fits, the one whose characters read most
+// like Japanese text wins: kana and the common kanji count most, half-width
+// kana and rarely used rows least, every UTF-8 character as much as kana (text
+// in another encoding is hardly ever valid UTF-8). No fit: none.
+// A declaration stands when its encoding fits the bytes and no other reads
+// more than twice as well (for Shift_JIS against EUC-JP and back, only one
+// with kana overrules it), or, where nothing fits every byte, when it fits
+// all but one byte in sixteen characters (a binary header before the page);
+// otherwise the bytes decide and the declaration is reported as contradicted.
+// A name outside the candidates stands unless the bytes are plainly
+// Japanese or valid UTF-8.
 // Cost: one walk for the declaration (from '<' to '<', ending at the body),
 // one walk per multi-byte candidate from the first byte above 0x7F, ASCII
-// passed over eight bytes at a time; a candidate's walk ends at its first
-// byte that breaks its grammar. No allocation.
+// passed over eight bytes at a time; a candidate's walk gives up once its
+// bad bytes pass eight and one in sixteen of its characters. No allocation.
 // Tested by tests/charset_guess_test.cpp.
 #include "filters/encoding/charset_guess.h"
 
