@@ -151,11 +151,12 @@ std::size_t SkipAscii(const std::uint8_t* doc, std::size_t i, std::size_t n) {
 }
 
 // A byte that begins no character: counted, and the walk goes on behind it.
-// Returns false once the errors are too many for the encoding to be meant.
-bool Miss(Reading& r, std::size_t at) {
+// Returns false once the errors are too many for the encoding to be meant,
+// or at the first when only a fit of every byte can matter (`strict`).
+bool Miss(Reading& r, std::size_t at, bool strict) {
   if (r.errors++ == 0) r.first_error = at;
   r.fits = false;
-  return r.errors <= 8 || r.errors * 16 <= r.characters;
+  return !strict && (r.errors <= 8 || r.errors * 16 <= r.characters);
 }
 
 void Count(Reading& r, std::uint64_t weight, bool kana) {
@@ -167,12 +168,12 @@ void Count(Reading& r, std::uint64_t weight, bool kana) {
 // UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing
 // above U+10FFFF, no cut sequence. A document that is valid UTF-8 is hardly
 // ever anything else, so every character counts as much as kana.
-Reading ReadUtf8(const std::uint8_t* doc, std::size_t i, std::size_t n) {
+Reading ReadUtf8(const std::uint8_t* doc, std::size_t i, std::size_t n, bool strict) {
   Reading r;
   for (i = SkipAscii(doc, i, n); i < n; i = SkipAscii(doc, i, n)) {
     const std::size_t length = Utf8SequenceLength(doc, i, n);
     if (length == 0) {
-      if (!Miss(r, i)) return r;
+      if (!Miss(r, i, strict)) return r;
       ++i;
       continue;
     }
@@ -188,7 +189,7 @@ Reading ReadUtf8(const std::uint8_t* doc, std::size_t i, std::size_t n) {
 // to 0xDF; two bytes for the lead bytes 0x81 to 0x9F and 0xE0 to 0xFC, with a
 // second byte in 0x40 to 0x7E or 0x80 to 0xFC. 0x80, 0xA0 and 0xFD to 0xFF
 // stand for no character.
-Reading ReadShiftJis(const std::uint8_t* doc, std::size_t i, std::size_t n) {
+Reading ReadShiftJis(const std::uint8_t* doc, std::size_t i, std::size_t n, bool strict) {
   Reading r;
   for (i = SkipAscii(doc, i, n); i < n; i = SkipAscii(doc, i, n)) {
     const std::uint8_t lead = doc[i];
@@ -199,7 +200,7 @@ Reading ReadShiftJis(const std::uint8_t* doc, std::size_t i, std::size_t n) {
     }
     const std::uint8_t trail = n - i >= 2 ? doc[i + 1] : 0;
     if (lead == 0x80 || lead == 0xA0 || lead >= 0xFD || trail < 0x40 || trail == 0x7F || trail > 0xFC) {
-      if (!Miss(r, i)) return r;
+      if (!Miss(r, i, strict)) return r;
       ++i;
       continue;
     }
@@ -221,7 +222,7 @@ Reading ReadShiftJis(const std::uint8_t* doc, std::size_t i, std::size_t n) {
 // EUC-JP: two bytes in 0xA1 to 0xFE; 0x8E and a half-width kana 0xA1 to
 // 0xDF; 0x8F and two bytes in 0xA1 to 0xFE. Every other byte above 0x7F
 // stands for no character.
-Reading ReadEucJp(const std::uint8_t* doc, std::size_t i, std::size_t n) {
+Reading ReadEucJp(const std::uint8_t* doc, std::size_t i, std::size_t n, bool strict) {
   Reading r;
   const auto in_row = [&](std::size_t k) { return k < n && doc[k] >= 0xA1 && doc[k] <= 0xFE; };
   for (i = SkipAscii(doc, i, n); i < n; i = SkipAscii(doc, i, n)) {
@@ -237,7 +238,7 @@ Reading ReadEucJp(const std::uint8_t* doc, std::size_t i, std::size_t n) {
       whole = in_row(i) && in_row(i + 1);
     }
     if (!whole) {
-      if (!Miss(r, i)) return r;
+      if (!Miss(r, i, strict)) return r;
       ++i;
       continue;
     }
@@ -325,9 +326,12 @@ ByteDecision DecideFromBytes(const std::uint8_t* doc, std::size_t n) {
     d.readings[kEncodingIso2022Jp].fits = true;
     return d;
   }
-  d.readings[kEncodingUtf8] = ReadUtf8(doc, first_high, n);
-  d.readings[kEncodingShiftJis] = ReadShiftJis(doc, first_high, n);
-  d.readings[kEncodingEucJp] = ReadEucJp(doc, first_high, n);
+  // A candidate that nearly fits matters only where none fits every byte:
+  // once one does, the walks that follow end at their first bad byte.
+  d.readings[kEncodingUtf8] = ReadUtf8(doc, first_high, n, false);
+  d.readings[kEncodingShiftJis] = ReadShiftJis(doc, first_high, n, d.readings[kEncodingUtf8].fits);
+  d.readings[kEncodingEucJp] =
+      ReadEucJp(doc, first_high, n, d.readings[kEncodingUtf8].fits || d.readings[kEncodingShiftJis].fits);
   // Ties go to the earlier: UTF-8, then Shift_JIS, then EUC-JP.
   for (const std::int32_t candidate : {kEncodingUtf8, kEncodingShiftJis, kEncodingEucJp}) {
     const Reading& r = d.readings[candidate];
