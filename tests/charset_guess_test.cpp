@@ -4,7 +4,9 @@
 // and the guess of every Japanese page of the corpus against its folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "support/files.h"
 #include "support/japanese_text.h"
@@ -194,6 +196,38 @@ TEST(CharsetGuess, JapaneseCorpusPagesByTheirFolder) {
     const std::string found = EncodingName(GuessCharset(*bytes).encoding);
     EXPECT_TRUE(found == folder || found == "ascii") << file << ": " << found;
   }
+}
+
+// Short pages (a title and a line) cut from the Japanese pages of the
+// corpus: two whole lines of their text (a line end never falls inside a
+// character in these encodings), undeclared. The guess names the folder's
+// encoding on every one.
+TEST(CharsetGuess, ShortPagesCutFromJapaneseCorpusPages) {
+  const auto files = testing::CorpusFiles("ja-web");
+  if (files.empty()) GTEST_SKIP() << "no corpus";
+  int pages = 0;
+  for (const auto& file : files) {
+    const std::string folder = file.parent_path().filename().string();
+    const auto bytes = testing::ReadFile(file.string());
+    ASSERT_TRUE(bytes);
+    const std::string text(bytes->begin(), bytes->end());
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find('\n', at), text.size());
+      const std::string line = text.substr(at, end - at);
+      at = end + 1;
+      const bool japanese = std::any_of(line.begin(), line.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80 || c == '\x1B';
+      });
+      if (japanese && line.size() <= 160) lines.push_back(line);
+    }
+    for (std::size_t k = 0; k + 1 < lines.size() && k < 3; ++k) {
+      const std::string page = ShortPage(lines[k], lines[k + 1]);
+      EXPECT_EQ(EncodingName(GuessCharset(View(page)).encoding), folder) << file << " lines " << k << ": " << page;
+      ++pages;
+    }
+  }
+  EXPECT_GT(pages, 250);
 }
 
 }  // namespace
