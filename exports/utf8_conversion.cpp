@@ -3,7 +3,8 @@
 //
 // The source encoding is the one named, else the one the guess finds; the
 // Windows variants that Japanese pages are written in come first (CP932 for
-// Shift_JIS, EUC-JP-MS for EUC-JP), the plain names where the C library lacks
+// Shift_JIS, EUC-JP-MS for EUC-JP, ISO-2022-JP-3 for ISO-2022-JP so that
+// its half-width katakana decode), the plain names where the C library lacks
 // them. A byte that does not decode refuses the page with its offset, unless
 // replacements are allowed: it is then written as U+FFFD and counted. A page
 // in UTF-8 (or ASCII) keeps its bytes. Then the declared names become
@@ -34,7 +35,9 @@ IconvNames NamesOf(std::int32_t encoding) {
   switch (encoding) {
     case kEncodingShiftJis: return {"CP932", "SHIFT_JIS"};
     case kEncodingEucJp: return {"EUC-JP-MS", "EUC-JP"};
-    case kEncodingIso2022Jp: return {"ISO-2022-JP", nullptr};
+    // The C library's plain ISO-2022-JP passes the half-width katakana's
+    // escape through as a control byte; ISO-2022-JP-3 reads it.
+    case kEncodingIso2022Jp: return {"ISO-2022-JP-3", "ISO-2022-JP"};
     case kEncodingUtf16Le: return {"UTF-16LE", nullptr};
     case kEncodingUtf16Be: return {"UTF-16BE", nullptr};
     case kEncodingAscii: return {"ASCII", nullptr};

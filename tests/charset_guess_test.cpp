@@ -61,6 +61,7 @@ TEST(CharsetGuess, FromTheBytesOfShortUndeclaredPages) {
       {"UTF-8 kana and kanji", ShortPage(kJapanUtf8, kHelloUtf8), kUtf8, kBytes, kNone},
       {"UTF-8 Latin text", ShortPage("caf\xC3\xA9", "na\xC3\xAFve"), kUtf8, kBytes, kNone},
       {"ISO-2022-JP: seven bits with its escapes", ShortPage(kJapanJis, kHelloJis), kJis, kBytes, kNone},
+      {"ISO-2022-JP half-width katakana alone", ShortPage("x", "\x1B(I12\x1B(B"), kJis, kBytes, kNone},
       {"Shift_JIS half-width katakana alone (an odd count of bytes)", ShortPage("x", "\xB1\xB2\xB3\xB4\xB5"),
        kSjis, kBytes, kNone},
   });

@@ -35,6 +35,8 @@ TEST(Utf8Conversion, PagesFromEachEncodingDeclareUtf8) {
       {"ISO-2022-JP, declared", ShortPage(kJapanJis, kHelloJis, Meta("ISO-2022-JP")), "", utf8_page},
       {"UTF-8 declared as EUC-JP: only the name changes", ShortPage(kJapanUtf8, kHelloUtf8, Meta("EUC-JP")), "",
        utf8_page},
+      {"ISO-2022-JP half-width katakana ｱｲ", "<p>" + kHelloJis + "\x1B(I12\x1B(B</p>", "",
+       "<p>" + kHelloUtf8 + "\xEF\xBD\xB1\xEF\xBD\xB2</p>"},
       {"Shift_JIS half-width katakana ｱｲ", ShortPage("\xB1\xB2", "a", Meta("x-sjis")), "",
        ShortPage("\xEF\xBD\xB1\xEF\xBD\xB2", "a", Meta("UTF-8"))},
       {"undeclared EUC-JP: a declaration is inserted at the head",

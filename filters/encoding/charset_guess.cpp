@@ -260,7 +260,7 @@ Reading ReadEucJp(const std::uint8_t* doc, std::size_t i, std::size_t n, bool st
 // ISO-2022-JP over a seven-bit document: every ESC begins a designation of
 // ASCII, JIS X 0201 or JIS X 0208/0212/0213; inside a two-byte set, the
 // characters are pairs of bytes 0x21 to 0x7E. Fits only with at least one
-// two-byte designation.
+// designation of a Japanese set (two-byte, or the half-width katakana).
 Reading ReadIso2022Jp(const std::uint8_t* doc, std::size_t n) {
   Reading r;
   bool two_bytes = false, designated = false;
@@ -271,6 +271,7 @@ Reading ReadIso2022Jp(const std::uint8_t* doc, std::size_t n) {
       const std::uint8_t b3 = i + 3 < n ? doc[i + 3] : 0;
       if (b1 == '(' && (b2 == 'B' || b2 == 'J' || b2 == 'I')) {
         two_bytes = false;
+        designated = designated || b2 == 'I';  // the half-width katakana
         i += 3;
       } else if (b1 == '$' && (b2 == '@' || b2 == 'B')) {
         two_bytes = designated = true;
