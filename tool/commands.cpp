@@ -489,8 +489,7 @@ const std::array kCommands{
     Command{"declare-charset", CommandKind::kFilter, "insert a character-set declaration where the head has none",
             "vormik declare-charset --charset auto -r site --in-place", "charset", &Make<DeclareCharset>},
     Command{"utf8", CommandKind::kFilter,
-            "turn each page into UTF-8 from its guessed (or --from) encoding, declaring UTF-8; a byte that does "
-            "not decode refuses the page (--lossy: U+FFFD)",
+            "turn each page into UTF-8 (from the encoding the guess finds, or --from), declaring UTF-8",
             "vormik utf8 -r site --out-dir site-utf8", "from", &Make<ToUtf8>},
     Command{"office", CommandKind::kDetect, "print which office application made each document (or none)",
             "vormik office --json *.html", "", nullptr, &kOfficeDetector},
