@@ -1,6 +1,8 @@
 // The in-memory C++ interface: the same cores as the exports, on bytes.
 #include "exports/own_buffers.h"
+#include "filters/encoding/charset_guess.h"
 #include "exports/runners.h"
+#include "vormik.h"
 #include "vormik.hpp"
 
 namespace vormik {
@@ -66,5 +68,30 @@ Output CheckAndCharset(Bytes d, std::int32_t charset) {
   return RunMemoryFilter(d, kCharsetDeclarationSizing, [=](uint32_t l) { return CheckAndCharset(l, charset); });
 }
 std::int32_t CheckOfficeApp(Bytes d) { return CheckOfficeAppMemory(d); }
+
+#if !defined(_WIN32)
+// The codes of the in-memory entry are the guess's own.
+static_assert(kEncodingNone == VORMIK_ENCODING_NONE && kEncodingAscii == VORMIK_ENCODING_ASCII &&
+              kEncodingUtf8 == VORMIK_ENCODING_UTF_8 && kEncodingShiftJis == VORMIK_ENCODING_SHIFT_JIS &&
+              kEncodingEucJp == VORMIK_ENCODING_EUC_JP && kEncodingIso2022Jp == VORMIK_ENCODING_ISO_2022_JP &&
+              kEncodingUtf16Le == VORMIK_ENCODING_UTF_16LE && kEncodingUtf16Be == VORMIK_ENCODING_UTF_16BE &&
+              kEncodingOther == VORMIK_ENCODING_OTHER);
+static_assert(kFoundDeclared == VORMIK_FOUND_DECLARED && kFoundBytes == VORMIK_FOUND_BYTES &&
+              kFoundContradicted == VORMIK_FOUND_CONTRADICTED && kFoundByteOrderMark == VORMIK_FOUND_BYTE_ORDER_MARK);
+#endif
+
+CharsetGuess GuessCharset(Bytes d) {
+  const EncodingGuess g = GuessEncoding(d.data(), d.size());
+  CharsetGuess out;
+  out.encoding = g.encoding;
+  out.basis = g.basis;
+  out.declared = g.declared;
+  out.declared_at = g.declared_at;
+  out.declared_length = g.declared_length;
+  out.invalid = g.invalid;
+  out.first_invalid = g.first_invalid;
+  return out;
+}
+const char* EncodingName(std::int32_t encoding) { return GuessEncodingName(encoding); }
 
 }  // namespace vormik

@@ -4,9 +4,12 @@
 
 #if !defined(_WIN32)
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "vormik.hpp"
@@ -67,6 +70,32 @@ constexpr Entry kEntries[] = {
     {"fHtmlGetCharset", 0, 0, 0, [](Bytes d, const Call&) { return ValueOnly(GetCharset(d)); }},
     {"fHtmlCheckAndCharset", 1, 0, 0, [](Bytes d, const Call& c) { return CheckAndCharset(d, c.args[0]); }},
     {"fCheckOfficeApp", 0, 0, 0, [](Bytes d, const Call&) { return ValueOnly(CheckOfficeApp(d)); }},
+    // Not an export: the encoding guess, its three codes packed in one value.
+    {"GuessCharset", 0, 0, 0,
+     [](Bytes d, const Call&) {
+       const CharsetGuess g = GuessCharset(d);
+       return ValueOnly(g.encoding | g.basis << 8 | g.declared << 16);
+     }},
+    // Not an export: the page in UTF-8. args[0]: replace bytes that do not
+    // decode (else the page is refused); blob 0: the source encoding's name,
+    // empty for the guess's. Value: the bytes replaced; on a refusal -2 minus
+    // the offset of the first byte that does not decode, or -1 when the
+    // encoding is unknown or fits nothing.
+    {"ToUtf8", 1, 1, 0,
+     [](Bytes d, const Call& c) {
+       Utf8Conversion u = ConvertToUtf8(d, std::string(Chars(c.blobs[0]), c.blobs[0].size()), c.args[0] != 0);
+       Output out;
+       out.written = u.ok;
+       if (u.ok) {
+         out.value = static_cast<std::int32_t>(std::min<std::uint64_t>(u.replaced, INT32_MAX));
+         out.bytes = std::move(u.bytes);
+       } else {
+         out.value = u.bad_byte ? static_cast<std::int32_t>(-2 - static_cast<std::int64_t>(std::min<std::size_t>(
+                                                                     u.bad_offset, std::size_t{INT32_MAX} - 1)))
+                                : -1;
+       }
+       return out;
+     }},
 };
 
 const Entry* FindEntry(std::string_view name) {

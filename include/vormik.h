@@ -363,6 +363,27 @@ VORMIK_API int32_t vormik_filter(const char* name, const uint8_t* input, size_t 
                                  size_t arg_count, const uint8_t* const* blobs, const size_t* blob_lengths,
                                  size_t blob_count, int32_t* value, uint8_t** output, size_t* output_length);
 
+/*
+ * vormik_filter also runs "GuessCharset", which is no export: the guess of
+ * the document's encoding, without arguments. Its value packs the encoding
+ * found (VORMIK_ENCODING_*, bits 0 to 7), how it was found (VORMIK_FOUND_*,
+ * bits 8 to 15) and the encoding the document declares (bits 16 to 23;
+ * VORMIK_ENCODING_NONE when it declares none); it writes nothing.
+ */
+#define VORMIK_ENCODING_NONE 0 /* the bytes fit no candidate */
+#define VORMIK_ENCODING_ASCII 1
+#define VORMIK_ENCODING_UTF_8 2
+#define VORMIK_ENCODING_SHIFT_JIS 3 /* as Windows-31J */
+#define VORMIK_ENCODING_EUC_JP 4
+#define VORMIK_ENCODING_ISO_2022_JP 5
+#define VORMIK_ENCODING_UTF_16LE 6
+#define VORMIK_ENCODING_UTF_16BE 7
+#define VORMIK_ENCODING_OTHER 8 /* a declared name outside these */
+#define VORMIK_FOUND_DECLARED 0     /* the declaration, and the bytes agree */
+#define VORMIK_FOUND_BYTES 1        /* the bytes; nothing is declared */
+#define VORMIK_FOUND_CONTRADICTED 2 /* the bytes, which contradict the declaration */
+#define VORMIK_FOUND_BYTE_ORDER_MARK 3
+
 /* Frees an output of vormik_filter; null is allowed. */
 VORMIK_API void vormik_free(uint8_t* output);
 

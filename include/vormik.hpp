@@ -10,8 +10,10 @@
 // `pkg-config --libs vormik`) and compile as C++20.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 // The library is built with hidden visibility; the calls declared here are
@@ -59,6 +61,53 @@ std::int32_t GetCharset(Bytes document);
 Output CheckAndCharset(Bytes document, std::int32_t charset);
 // A VORMIK_OFFICE_ code.
 std::int32_t CheckOfficeApp(Bytes document);
+
+// The guess of a document's encoding (no export): its declaration (an XML
+// declaration's encoding, else the first meta charset before the body) when
+// the bytes agree with it; otherwise a decision from the bytes among ASCII,
+// UTF-8, Shift_JIS (Windows-31J), EUC-JP and ISO-2022-JP, UTF-16 by its
+// byte-order mark, or VORMIK_ENCODING_NONE when they fit none of them.
+// Seven-bit bytes are named ASCII whatever is declared (they read the same
+// in every candidate), unless they hold ISO-2022-JP escape sequences.
+struct CharsetGuess {
+  std::int32_t encoding = 0;  // VORMIK_ENCODING_*
+  std::int32_t basis = 0;     // VORMIK_FOUND_*
+  std::int32_t declared = 0;  // VORMIK_ENCODING_*; NONE when nothing is declared
+  // Where the declared name stands in the document.
+  std::size_t declared_at = 0;
+  std::size_t declared_length = 0;
+  // Bytes that do not decode in the encoding found (only a declared encoding
+  // that nearly fits has any: a binary header before the page), and the
+  // offset of the first.
+  std::uint64_t invalid = 0;
+  std::size_t first_invalid = 0;
+};
+CharsetGuess GuessCharset(Bytes document);
+// "ascii", "utf-8", "shift_jis", "euc-jp", "iso-2022-jp", "utf-16le",
+// "utf-16be", "other" or "none".
+const char* EncodingName(std::int32_t encoding);
+
+#if !defined(_WIN32)
+// A page turned into UTF-8 (native builds only: it decodes through the C
+// library's iconv).
+struct Utf8Conversion {
+  bool ok = false;  // false: refused, and `refusal` says why
+  std::int32_t from = 0;  // VORMIK_ENCODING_* decoded from
+  std::string from_name;  // the name the C library decoded it by
+  // The page in UTF-8, its declared names rewritten to "UTF-8" (and a
+  // declaration inserted where the head has none, as CheckAndCharset does).
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t replaced = 0;   // bytes written as U+FFFD (with lossy)
+  bool bad_byte = false;        // refused for a byte that does not decode,
+  std::size_t bad_offset = 0;   // at this offset
+  std::string refusal;
+};
+// `from`: an encoding name (as a declaration would write it), or empty for
+// the one GuessCharset finds. A byte that does not decode refuses the page,
+// unless `lossy`: it is then written as U+FFFD. A page in UTF-8 (or ASCII)
+// keeps its bytes; only its declaration changes.
+Utf8Conversion ConvertToUtf8(Bytes document, const std::string& from, bool lossy);
+#endif
 
 }  // namespace vormik
 #if defined(__GNUC__) && !defined(_WIN32)

@@ -10,6 +10,8 @@ packages=(cmake make g++ clang libclang-rt-dev python3 pkg-config libgtest-dev l
           python3-venv python3-pip python3-setuptools python3-wheel python3-dask python3-distributed
           # the tool's file test: how its temporary files are opened
           strace
+          # the encoding guess's measure: the two guessers it is held against
+          uchardet nkf
           "$@")
 
 missing=()

@@ -2,11 +2,15 @@
 
 #include <CLI/CLI.hpp>
 #include <array>
+#include <cctype>
 #include <charconv>
+#include <climits>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
+
+#include "vormik.h"
 
 namespace vormik::tool {
 
@@ -306,6 +310,18 @@ class Links final : public Filter {
   std::int32_t form_ = 0;
 };
 
+// The CharsetCode of the encoding the guess finds, when it is one of the
+// four that a declaration can name.
+std::optional<std::int32_t> GuessedCharsetCode(Bytes d) {
+  switch (GuessCharset(d).encoding) {
+    case VORMIK_ENCODING_SHIFT_JIS: return VORMIK_CHARSET_SHIFT_JIS;
+    case VORMIK_ENCODING_ISO_2022_JP: return VORMIK_CHARSET_ISO_2022_JP;
+    case VORMIK_ENCODING_EUC_JP: return VORMIK_CHARSET_EUC_JP;
+    case VORMIK_ENCODING_UTF_8: return VORMIK_CHARSET_UTF_8;
+    default: return std::nullopt;
+  }
+}
+
 constexpr std::array<Word, 4> kCharsetNames{
     {{"shift_jis", 0}, {"iso-2022-jp", 1}, {"euc-jp", 2}, {"utf-8", 3}}};
 
@@ -314,18 +330,59 @@ class DeclareCharset final : public Filter {
   explicit DeclareCharset(CLI::App& app) {
     app.add_option("--charset", words_,
                    "the character set to declare: auto (the one the charset command finds in the same "
-                   "document), shift_jis, iso-2022-jp, euc-jp or utf-8")
+                   "document), guess (the one charset --guess finds; a page where it finds none of these four "
+                   "is left alone), shift_jis, iso-2022-jp, euc-jp or utf-8")
         ->type_name("CHARSET")
         ->capture_default_str();
   }
   void Finish() override {
-    if (words_ != "auto") code_ = WordValue("charset", words_, kCharsetNames, false);
+    guess_ = words_ == "guess";
+    if (words_ != "auto" && !guess_) code_ = WordValue("charset", words_, kCharsetNames, false);
   }
-  Output Apply(Bytes d) const override { return CheckAndCharset(d, code_ ? *code_ : GetCharset(d)); }
+  Output Apply(Bytes d) const override {
+    if (!guess_) return CheckAndCharset(d, code_ ? *code_ : GetCharset(d));
+    const std::optional<std::int32_t> guessed = GuessedCharsetCode(d);
+    if (guessed) return CheckAndCharset(d, *guessed);
+    Output unchanged;
+    unchanged.value = 1;
+    unchanged.written = true;
+    unchanged.bytes.assign(d.begin(), d.end());
+    return unchanged;
+  }
 
  private:
   std::string words_ = "auto";
   std::optional<std::int32_t> code_;
+  bool guess_ = false;
+};
+
+// The page in UTF-8, from the encoding the guess finds or the one named.
+class ToUtf8 final : public Filter {
+ public:
+  explicit ToUtf8(CLI::App& app) {
+    app.add_option("--from", from_,
+                   "the page's encoding (shift_jis, euc-jp, iso-2022-jp, utf-8, or any name the C library's iconv "
+                   "knows); default: the one charset --guess finds")
+        ->type_name("NAME");
+    app.add_flag("--lossy", lossy_, "write a byte that does not decode as U+FFFD (and count them) instead of refusing the page");
+  }
+  Output Apply(Bytes d) const override {
+    Utf8Conversion u = ConvertToUtf8(d, from_, lossy_);
+    Output out;
+    out.written = u.ok;
+    out.value = static_cast<std::int32_t>(std::min<std::uint64_t>(u.replaced, INT32_MAX));
+    out.bytes = std::move(u.bytes);
+    return out;
+  }
+  std::string DescribeValue(std::int32_t value) const override {
+    return std::to_string(value) + " bytes written as U+FFFD";
+  }
+  bool ReportsValue() const override { return lossy_; }
+  std::string FailureCause(Bytes d) const override { return "not converted: " + ConvertToUtf8(d, from_, lossy_).refusal; }
+
+ private:
+  std::string from_;
+  bool lossy_ = false;
 };
 
 template <class F>
@@ -344,6 +401,51 @@ constexpr std::array<std::pair<std::int32_t, std::string_view>, 4> kOfficeWords{
     {{1, "word processor"}, {2, "spreadsheet"}, {3, "presentation"}, {0, "none"}}};
 
 const Detector kCharsetDetector{&GetCharset, "charset", kCharsetWords};
+
+// The guess: counted by the encoding found, printed with how it was found.
+constexpr std::array<std::pair<std::int32_t, std::string_view>, 9> kEncodingWords{
+    {{VORMIK_ENCODING_ASCII, "ascii"},
+     {VORMIK_ENCODING_UTF_8, "utf-8"},
+     {VORMIK_ENCODING_SHIFT_JIS, "shift_jis"},
+     {VORMIK_ENCODING_EUC_JP, "euc-jp"},
+     {VORMIK_ENCODING_ISO_2022_JP, "iso-2022-jp"},
+     {VORMIK_ENCODING_UTF_16LE, "utf-16le"},
+     {VORMIK_ENCODING_UTF_16BE, "utf-16be"},
+     {VORMIK_ENCODING_OTHER, "other"},
+     {VORMIK_ENCODING_NONE, "none"}}};
+
+// A declared name as the document spells it, in lower case.
+std::string DeclaredName(Bytes d, const CharsetGuess& g) {
+  std::string name(reinterpret_cast<const char*>(d.data()) + g.declared_at, g.declared_length);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+std::string DescribeGuess(Bytes d) {
+  const CharsetGuess g = GuessCharset(d);
+  const std::string declared = DeclaredName(d, g);
+  std::string text = g.encoding == VORMIK_ENCODING_OTHER ? declared : EncodingName(g.encoding);
+  switch (g.basis) {
+    case VORMIK_FOUND_DECLARED:
+      text += g.encoding == VORMIK_ENCODING_OTHER ? " (declared; the bytes cannot tell)"
+              : g.encoding == g.declared         ? " (declared)"
+                                                 : " (declared " + declared + ")";
+      break;
+    case VORMIK_FOUND_BYTES: text += g.encoding == VORMIK_ENCODING_NONE ? " (the bytes fit no candidate)" : " (from the bytes)"; break;
+    case VORMIK_FOUND_CONTRADICTED:
+      text += (g.encoding == VORMIK_ENCODING_NONE ? " (the bytes fit no candidate" : " (from the bytes") +
+              std::string(", which contradict the declared ") + declared + ")";
+      break;
+    default: text += " (byte-order mark)"; break;
+  }
+  if (g.invalid > 0)
+    text += ", " + std::to_string(g.invalid) + " bytes that do not decode, the first at offset " +
+            std::to_string(g.first_invalid);
+  return text;
+}
+
+const Detector kGuessDetector{[](Bytes d) { return GuessCharset(d).encoding; }, "charset", kEncodingWords,
+                              &DescribeGuess};
 const Detector kOfficeDetector{&CheckOfficeApp, "office", kOfficeWords};
 
 // ---- the table ---------------------------------------------------------------
@@ -381,10 +483,14 @@ const std::array kCommands{
             "vormik links --form cells page.html links.html", "form", &Make<Links>},
     Command{"image-sources", CommandKind::kFilter, "write the document's image sources as table rows",
             "vormik image-sources page.html sources.html", "", &MakePlain<LeaveImgSrc>},
-    Command{"charset", CommandKind::kDetect, "print each document's character set (or none)",
-            "vormik charset --summary -r site", "", nullptr, &kCharsetDetector},
+    Command{"charset", CommandKind::kDetect,
+            "print each document's character set (or none); --guess: its encoding and how it was found",
+            "vormik charset --guess --summary -r site", "", nullptr, &kCharsetDetector, &kGuessDetector},
     Command{"declare-charset", CommandKind::kFilter, "insert a character-set declaration where the head has none",
             "vormik declare-charset --charset auto -r site --in-place", "charset", &Make<DeclareCharset>},
+    Command{"utf8", CommandKind::kFilter,
+            "turn each page into UTF-8 (from the encoding the guess finds, or --from), declaring UTF-8",
+            "vormik utf8 -r site --out-dir site-utf8", "from", &Make<ToUtf8>},
     Command{"office", CommandKind::kDetect, "print which office application made each document (or none)",
             "vormik office --json *.html", "", nullptr, &kOfficeDetector},
     Command{"run", CommandKind::kRun, "apply several filters to each document in order, in memory",

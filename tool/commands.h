@@ -36,6 +36,10 @@ class Filter {
   // Whether every run prints the value (the line-break marker): a caller
   // needs it to find the former line breaks again.
   virtual bool ReportsValue() const { return false; }
+  // Why Apply wrote nothing for `document`, as the failure report says it.
+  virtual std::string FailureCause(Bytes /*document*/) const {
+    return "the filter gave its failure result (the document is too large, or memory ran out)";
+  }
 };
 
 // A detection subcommand: one value per document, each with its word.
@@ -45,6 +49,8 @@ struct Detector {
   // The values in the order the summary counts them, with their words.
   std::span<const std::pair<std::int32_t, std::string_view>> words;
   std::string_view Word(std::int32_t value) const;
+  // When set, the line printed for a document (else its value's word).
+  std::string (*describe)(Bytes document) = nullptr;
 };
 
 enum class CommandKind { kFilter, kUnion, kDetect, kRun };
@@ -61,6 +67,7 @@ struct Command {
   // once `app` has parsed its arguments.
   std::unique_ptr<Filter> (*make)(CLI::App& app) = nullptr;
   const Detector* detector = nullptr;  // kDetect
+  const Detector* guess = nullptr;     // kDetect: what --guess runs instead, when set
 };
 
 std::span<const Command> Commands();

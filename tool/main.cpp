@@ -35,6 +35,7 @@ struct BatchOptions {
   std::string out_dir;
   bool in_place = false, dry_run = false, diff = false, json = false, summary = false, quiet = false;
   bool progress = false, no_progress = false;
+  bool guess = false;  // charset --guess
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
 };
 
@@ -117,7 +118,7 @@ Result ApplySteps(const Steps& steps, const std::vector<std::string>& names, Doc
     if (!out.written) {
       r.failed = true;
       r.cause = (steps.size() > 1 ? "step " + std::to_string(i + 1) + " (" + names[i] + "): " : std::string()) +
-                "the filter gave its failure result (the document is too large, or memory ran out)";
+                steps[i]->FailureCause(r.bytes);
       return r;
     }
     r.values.push_back(out.value);
@@ -258,7 +259,7 @@ int RunDetector(const BatchOptions& o, const Detector& detector) {
     const std::int32_t value = detector.detect(bytes);
     for (std::size_t i = 0; i < detector.words.size(); ++i)
       if (detector.words[i].first == value) ++counts[i];
-    const std::string word(detector.Word(value));
+    const std::string word = detector.describe ? detector.describe(bytes) : std::string(detector.Word(value));
     FileOutcome outcome;
     outcome.bytes_in = bytes.size();
     outcome.report = o.json ? JsonLine({{"path", f.path}, {detector.json_key, word}, {"code", value}})
@@ -347,6 +348,10 @@ int main(int argc, char** argv) {
         AddInputOptions(*sub, batch);
         sub->add_flag("--json", batch.json, "one JSON object per file");
         sub->add_flag("--summary", batch.summary, "at the end, the count of files per value");
+        if (command.guess != nullptr)
+          sub->add_flag("--guess", batch.guess,
+                        "the encoding and how it was found: the declaration when the bytes agree with it, else "
+                        "the bytes (ascii, utf-8, shift_jis, euc-jp, iso-2022-jp; utf-16 by its byte-order mark)");
         AddProgressOptions(*sub, batch);
         break;
       case CommandKind::kUnion:
@@ -393,7 +398,7 @@ int main(int argc, char** argv) {
           return RunFilters(batch, steps, names);
         }
         case CommandKind::kDetect:
-          return RunDetector(batch, *command->detector);
+          return RunDetector(batch, batch.guess ? *command->guess : *command->detector);
         case CommandKind::kUnion:
           return RunUnion(union_options);
       }

@@ -26,12 +26,13 @@ from ._errors import FilterError, InputError, LibraryError, OptionError, VormikE
 from ._filters import (BORDERS, CHARSETS, ENTITY_MARKER, FILTERS, FORM_KINDS, LINK_FORMS, MARKER_ALPHABET,
                        OFFICE_APPS, RUNS, DeclareCharset, Forms, Images, LineBreaks, Links, Tables,
                        document_bytes, make_filter)
+from ._filters import ENCODINGS, GUESS_BASES, Utf8
 from ._steps import apply_steps, parse_steps
 
 __all__ = [
     "marquee", "forms", "images", "end_tags", "tables", "outer_tables", "table_only", "colspan", "union",
     "br", "strip_br", "nbsp", "cut", "keep", "links", "image_sources", "charset", "declare_charset",
-    "office", "run", "steps", "LineBreakResult",
+    "office", "run", "steps", "LineBreakResult", "guess", "utf8", "CharsetGuess", "ENCODINGS", "GUESS_BASES",
     "VormikError", "LibraryError", "OptionError", "InputError", "FilterError",
     "FORM_KINDS", "BORDERS", "MARKER_ALPHABET", "ENTITY_MARKER", "RUNS", "LINK_FORMS", "CHARSETS",
     "OFFICE_APPS", "FILTERS",
@@ -160,6 +161,29 @@ def declare_charset(data, charset="auto"):
     `charset` (a name of CHARSETS), or "auto", the one that charset() finds in
     the same document."""
     return _output(DeclareCharset(charset), data)
+
+
+# What guess gives: the encoding found (a name of ENCODINGS; None when the
+# bytes fit no candidate), how it was found (a word of GUESS_BASES), and the
+# encoding the document declares (None when it declares none).
+CharsetGuess = namedtuple("CharsetGuess", ["encoding", "how", "declared"])
+
+
+def guess(data):
+    """The document's encoding and how it was found: its declaration when the
+    bytes agree with it, else a decision from the bytes among ASCII, UTF-8,
+    Shift_JIS, EUC-JP and ISO-2022-JP (UTF-16 by its byte-order mark)."""
+    value = _library.call("GuessCharset", document_bytes(data))[0]
+    word = lambda code: ENCODINGS[code] if code < len(ENCODINGS) else None
+    return CharsetGuess(word(value & 0xFF), GUESS_BASES[(value >> 8) & 0xFF], word((value >> 16) & 0xFF))
+
+
+def utf8(data, source=None, lossy=False):
+    """The document in UTF-8, its declaration rewritten to UTF-8: from the
+    encoding `source` names (any name iconv knows), else the one guess()
+    finds. A byte that does not decode raises FilterError with its offset,
+    unless `lossy`: it is then written as U+FFFD."""
+    return _output(Utf8(lossy=lossy, **{"from": source}), data)
 
 
 def office(data):

@@ -8,7 +8,7 @@ codes and run modes, link forms and character-set names.
 import os
 
 from . import _library
-from ._errors import InputError, OptionError
+from ._errors import FilterError, InputError, OptionError
 
 FORM_KINDS = {
     "input": 0x1, "form": 0x2, "button": 0x4, "textarea": 0x8, "select": 0x10, "option": 0x20,
@@ -23,6 +23,10 @@ RUNS = {"none": 0, "collapse": 1, "br": 2}
 LINK_FORMS = {"element": 0, "cells": 1}
 # Character-set names by their code; the code -1 is no character set (None).
 CHARSETS = ("shift_jis", "iso-2022-jp", "euc-jp", "utf-8")
+# The encodings of the guess by their codes (VORMIK_ENCODING_*), none first,
+# and how the guess found them (VORMIK_FOUND_*).
+ENCODINGS = (None, "ascii", "utf-8", "shift_jis", "euc-jp", "iso-2022-jp", "utf-16le", "utf-16be", "other")
+GUESS_BASES = ("declared", "bytes", "contradicted", "byte-order mark")
 OFFICE_APPS = {1: "word processor", 2: "spreadsheet", 3: "presentation"}
 
 # The longest name list and marker that the library takes.
@@ -248,13 +252,53 @@ class DeclareCharset(Filter):
     name, export = "declare-charset", "fHtmlCheckAndCharset"
 
     def __init__(self, charset="auto"):
-        self.code = None if charset == "auto" else \
+        self.guess = charset == "guess"
+        self.code = None if charset in ("auto", "guess") else \
             _word_value("charset", charset, {name: code for code, name in enumerate(CHARSETS)}, False)
 
     def arguments(self, document):
-        # auto: the character set that detection finds in the same document.
+        # auto: the character set that detection finds in the same document;
+        # guess: the one the guess finds.
+        if self.guess:
+            return (CHARSETS.index(guessed_encoding(document)),), ()
         code = self.code if self.code is not None else _library.call("fHtmlGetCharset", document)[0]
         return (code,), ()
+
+    def apply(self, document):
+        # guess: a page where the guess finds none of the four is left alone.
+        if self.guess and guessed_encoding(document) not in CHARSETS:
+            return 1, bytes(document)
+        return Filter.apply(self, document)
+
+
+def guessed_encoding(document):
+    """The name of the encoding the guess finds in `document` (bytes)."""
+    code = _library.call("GuessCharset", document)[0] & 0xFF
+    return ENCODINGS[code] if code < len(ENCODINGS) else None
+
+
+class Utf8(Filter):
+    """The page in UTF-8, from the encoding named `from` or else the one the
+    guess finds; `lossy` writes bytes that do not decode as U+FFFD."""
+
+    name, export = "utf8", "ToUtf8"
+
+    def __init__(self, lossy=False, **options):
+        unknown = set(options) - {"from"}
+        if unknown:
+            raise TypeError("unexpected option %s" % ", ".join(sorted(unknown)))
+        self.source = _text_bytes("from", options.get("from") or b"")
+        self.lossy = bool(lossy)
+
+    def apply(self, document):
+        value, data = _library.call(self.export, document, (1 if self.lossy else 0,), (self.source,))
+        if data is None:
+            if value <= -2:
+                cause = "the byte at offset %d does not decode" % (-2 - value)
+            else:
+                cause = "its encoding is unknown, or its bytes fit no encoding the guess knows"
+            raise FilterError(self.name, cause, value)
+        return value, data
 
 
 def make_filter(name, options):
@@ -300,6 +344,7 @@ FILTERS = {
     "links": Links,
     "image-sources": _plain("image-sources", "fHtmlLeaveImgSrc"),
     "declare-charset": DeclareCharset,
+    "utf8": Utf8,
 }
 MAIN_OPTIONS = {"forms": "kinds", "images": "listed", "tables": "border", "br": "marker", "links": "form",
-                "declare-charset": "charset"}
+                "declare-charset": "charset", "utf8": "from"}
