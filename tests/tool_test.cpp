@@ -111,6 +111,17 @@ struct FilterCase {
   bool prints_marker = false;
 };
 
+// The value the tool gives a page whose character set it cannot find.
+constexpr std::int32_t kCharsetUnknown = -1;
+
+// declare-charset with the character set that the charset command finds:
+// a page where it finds none is left as it is, never declared empty.
+Output DeclareFound(Bytes d) {
+  const std::int32_t found = GetCharset(d);
+  if (found < 0) return Output{kCharsetUnknown, true, ByteVector(d.begin(), d.end())};
+  return CheckAndCharset(d, found);
+}
+
 const std::string kStart = "<!--a-->", kEnd = "<!--/a-->";
 
 std::vector<FilterCase> FilterCases() {
@@ -155,8 +166,12 @@ std::vector<FilterCase> FilterCases() {
       {{"links", "--form", "element"}, [](B d) { return LeaveLinkTag(d, 0); }},
       {{"links", "--form", "cells"}, [](B d) { return LeaveLinkTag(d, 1); }},
       {{"image-sources"}, [](B d) { return LeaveImgSrc(d); }},
-      {{"declare-charset"}, [](B d) { return CheckAndCharset(d, GetCharset(d)); }},
-      {{"declare-charset", "--charset", "auto"}, [](B d) { return CheckAndCharset(d, GetCharset(d)); }},
+      {{"declare-charset"}, &DeclareFound},
+      {{"declare-charset", "--charset", "auto"}, &DeclareFound},
+      {{"declare-charset", "--charset", "Shift_JIS"}, [](B d) { return CheckAndCharset(d, 0); }},
+      {{"declare-charset", "--charset", "UTF-8"}, [](B d) { return CheckAndCharset(d, 3); }},
+      {{"br", "--marker", "K"}, [](B d) { return ChangeBR(d, 10, 1, 0); }, true},
+      {{"br", "--marker", "~"}, [](B d) { return ChangeBR(d, 80, 1, 0); }, true},
       {{"declare-charset", "--charset", "shift_jis"}, [](B d) { return CheckAndCharset(d, 0); }},
       {{"declare-charset", "--charset", "iso-2022-jp"}, [](B d) { return CheckAndCharset(d, 1); }},
       {{"declare-charset", "--charset", "euc-jp"}, [](B d) { return CheckAndCharset(d, 2); }},
@@ -176,7 +191,7 @@ std::vector<FilterCase> FilterCases() {
          Output o = DeleteMarqueeTag(d);
          for (auto step : std::vector<std::function<Output(B)>>{
                   [](B x) { return DeleteFormInfo(x, 0x3FF); }, [](B x) { return DeleteNothingEndTag(x); },
-                  [](B x) { return ChangeNbsp(x); }, [](B x) { return CheckAndCharset(x, GetCharset(x)); }}) {
+                  [](B x) { return ChangeNbsp(x); }, &DeclareFound}) {
            if (!o.written) return o;
            o = step(o.bytes);
          }
@@ -204,7 +219,10 @@ TEST(ToolFilters, EachSubcommandWritesWhatTheFilterGives) {
       if (expected.written) {
         ASSERT_EQ(ran.status, 0) << ran.err;
         EXPECT_EQ(ReadFile(out).value(), expected.bytes);
-        EXPECT_EQ(ran.out, c.prints_marker ? MarkerWords(expected.value) + "\n" : "");
+        std::string printed = c.prints_marker ? MarkerWords(expected.value) + "\n" : "";
+        if (expected.value == kCharsetUnknown && !c.prints_marker)
+          printed = "character set not found: page left unchanged\n";
+        EXPECT_EQ(ran.out, printed);
         EXPECT_EQ(ran.err, "");
       } else {
         EXPECT_EQ(ran.status, 1);
@@ -303,8 +321,9 @@ TEST(ToolUnion, JoinsAsTheFilterDoes) {
   }
 }
 
-// charset and office print path<TAB>word, JSON lines with --json, and the
-// count of every value with --summary.
+// charset and office print path<TAB>word, JSON lines with --json and a
+// closing summary object, and the count of every value with --summary,
+// set apart by a blank line.
 TEST(ToolDetection, PrintsTheWordsOfTheValues) {
   ScratchDir dir;
   const std::map<std::int32_t, std::string> charset_words{
@@ -326,15 +345,21 @@ TEST(ToolDetection, PrintsTheWordsOfTheValues) {
   for (const Detector& d : {Detector{"charset", &GetCharset, charset_words},
                             Detector{"office", &CheckOfficeApp, office_words}}) {
     SCOPED_TRACE(d.name);
-    std::string lines, json_lines;
+    std::string lines;
+    std::vector<nlohmann::json> objects;
     std::map<std::string, int> counts;
     for (const auto& [code, word] : d.words) counts[word] = 0;
     for (const auto& path : paths) {
-      const std::int32_t value = d.detect(View(ReadFile(path).value()));
+      const ByteVector page = ReadFile(path).value();
+      const std::int32_t value = d.detect(View(page));
       const std::string word = d.words.at(value);
       lines += path + "\t" + word + "\n";
       ++counts[word];
-      json_lines += nlohmann::json{{"path", path}, {d.name, word}, {"code", value}}.dump() + "\n";
+      objects.push_back({{"path", {{"text", path}}},
+                         {"value", value},
+                         {"meaning", word},
+                         {d.name, word},
+                         {"bytes_in", page.size()}});
     }
     std::vector<std::string> args{d.name};
     args.insert(args.end(), paths.begin(), paths.end());
@@ -344,18 +369,26 @@ TEST(ToolDetection, PrintsTheWordsOfTheValues) {
 
     args.push_back("--json");
     ran = RunTool(args);
-    EXPECT_EQ(ran.out, json_lines);
+    std::istringstream json_lines(ran.out);
+    std::vector<nlohmann::json> printed_objects;
+    for (std::string line; std::getline(json_lines, line);) printed_objects.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(printed_objects.size(), objects.size() + 1) << ran.out;
+    for (std::size_t i = 0; i < objects.size(); ++i) EXPECT_EQ(printed_objects[i], objects[i]);
+    const nlohmann::json& summary = printed_objects.back().at("summary");
+    EXPECT_EQ(summary.at("files"), paths.size());
+    EXPECT_EQ(summary.at("failed"), 0);
+    EXPECT_EQ(summary.at("counts"), nlohmann::json(counts));
 
     args.back() = "--summary";
     ran = RunTool(args);
-    // The summary follows the lines: one "word<TAB>count" per value.
-    std::istringstream tail(ran.out.substr(std::min(lines.size(), ran.out.size())));
+    // The summary follows the lines after a blank line: "COUNT WORD" per value.
+    ASSERT_EQ(ran.out.substr(0, lines.size() + 1), lines + "\n");
+    std::istringstream tail(ran.out.substr(lines.size() + 1));
     std::map<std::string, int> printed;
     for (std::string line; std::getline(tail, line);) {
-      const auto tab = line.find('\t');
-      printed[line.substr(0, tab)] = std::stoi(line.substr(tab + 1));
+      const auto space = line.find(' ');
+      printed[line.substr(space + 1)] = std::stoi(line.substr(0, space));
     }
-    EXPECT_EQ(ran.out.substr(0, lines.size()), lines);
     EXPECT_EQ(printed, counts);
   }
 }
@@ -383,13 +416,24 @@ TEST(ToolPreview, DryRunAndDiffOnMarquee) {
   ASSERT_EQ(ToString(DeleteMarqueeTag(View(ToBytes(page))).bytes), "<p>x</p>");
   Ran ran = RunTool({"marquee", "--dry-run", in});
   EXPECT_EQ(ran.status, 0);
-  EXPECT_EQ(ran.out, in + ": 19 bytes removed, 0 added, result 1\n");
-  EXPECT_NE(ran.err.find("1 files, 27 bytes in, 8 bytes out, 1 changed, 0 failed"), std::string::npos) << ran.err;
+  EXPECT_EQ(ran.out, in + ": 19 bytes removed, 0 added\n");
+  EXPECT_NE(ran.err.find("vormik: 1 file, 27 bytes in, 8 bytes out, 1 changed, 0 failed, "), std::string::npos) << ran.err;
   ran = RunTool({"marquee", "--dry-run", "--json", in});
-  EXPECT_EQ(nlohmann::json::parse(ran.out),
-            (nlohmann::json{{"path", in}, {"removed", 19}, {"added", 0}, {"results", {1}}, {"changed", true}}));
+  const auto newline = ran.out.find('\n');
+  ASSERT_NE(newline, std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(ran.out.substr(0, newline)),
+            (nlohmann::json{{"path", {{"text", in}}},
+                            {"bytes_in", 27},
+                            {"bytes_out", 8},
+                            {"changed", true},
+                            {"results", {{{"step", "marquee"}, {"value", 1}, {"meaning", "done"}}}},
+                            {"removed", 19},
+                            {"added", 0}}));
   ran = RunTool({"marquee", "--diff", in});
-  EXPECT_EQ(ran.out, "--- " + in + " (2 changes)\n@3: <p>[-<marquee>-]x[-</marquee>-]</p>\n");
+  EXPECT_EQ(ran.out, "--- " + in + "\n+++ " + in +
+                         "\n@@ -1 +1 @@\n"
+                         "-<p><marquee>x</marquee></p>\n\\ No newline at end of file\n"
+                         "+<p>x</p>\n\\ No newline at end of file\n");
   EXPECT_EQ(ReadFile(in).value(), ToBytes(page));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
@@ -406,6 +450,9 @@ TEST(ToolUsage, ErrorsGiveStatusTwoAndAMessage) {
   };
   const std::vector<Case> cases{
       {{}, "A subcommand is required"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"marqee", in}, "did you mean 'marquee'?"},
+      {{"help", "marqee"}, "did you mean 'marquee'?"},
       {{"nosuch", in, out}, "unknown command 'nosuch'"},
       {{"forms", in, out}, "--kinds is required"},
       {{"forms", "--kinds", "input,bogus", in, out}, "unknown word 'bogus'"},
@@ -415,17 +462,19 @@ TEST(ToolUsage, ErrorsGiveStatusTwoAndAMessage) {
       {{"images", in, out}, "say which images go"},
       {{"images", "--all", "--listed", "x.gif", in, out}, "excludes"},
       {{"cut", "--start", "x", in, out}, "give both markers"},
+      {{"cut", "--start", "", "--end", "x", in, out}, "--start: the marker is empty"},
+      {{"keep", "--start", "x", "--end", "", in, out}, "--end: the marker is empty"},
       {{"cut", "--start", "\\q", "--end", "y", in, out}, "unknown escape"},
       {{"cut", "--start", "\\x4", "--end", "y", in, out}, "two hexadecimal digits"},
       {{"links", "--form", "table", in, out}, "unknown word 'table'"},
       {{"declare-charset", "--charset", "latin1", in, out}, "unknown word 'latin1'"},
-      {{"marquee", in}, "say where results go"},
       {{"marquee", in, out, in}, "say where results go"},
       {{"marquee", "-r", folder}, "say where results go"},
       {{"marquee", folder, "--out-dir", out}, "is a folder"},
       {{"marquee", "--in-place", "--out-dir", out, in}, "excludes"},
       {{"marquee", "-j", "0", "--dry-run", in}, "not in range"},
-      {{"marquee", "--dry-run"}, "no files given"},
+      {{"marquee", "--in-place"}, "no files given"},
+      {{"marquee", "--color", "red", "--diff", in}, "--color"},
       {{"marquee", "--shard", "0/3", "--dry-run", in}, "--shard"},
       {{"marquee", "--shard", "4/3", "--dry-run", in}, "--shard"},
       {{"marquee", "--shard", "x", "--dry-run", in}, "--shard"},
@@ -433,18 +482,22 @@ TEST(ToolUsage, ErrorsGiveStatusTwoAndAMessage) {
       {{"run", in, out}, "--steps is required"},
       {{"run", "--steps", "marquee,,nbsp", in, out}, "an empty step"},
       {{"run", "--steps", "charset", in, out}, "'charset' is not a filter"},
-      {{"run", "--steps", "union", in, out}, "'union' is not a filter"},
+      {{"run", "--steps", "union", in, out}, "union takes two documents, so it cannot be a step"},
+      {{"run", "--steps", "stripbr", in, out}, "'stripbr' is not a filter (did you mean 'strip-br'?)"},
+      {{"run", "--steps", "br:bogus=1", in, out}, "br has no option 'bogus' (its options: marker, runs)"},
+      {{"run", "--steps", "marquee:x=1", in, out}, "marquee has no option 'x' (it takes none)"},
       {{"run", "--steps", "marquee=1", in, out}, "marquee takes no value"},
       {{"run", "--steps", "br:colour=red", in, out}, "--steps: br"},
       {{"run", "--steps", "forms=nothing", in, out}, "unknown word 'nothing'"},
       {{"union", in}, "SECOND is required"},
-      {{"charset"}, "no files given"},
+      {{"charset", "--out-dir", out, in}, "--out-dir"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Joined(c.args));
     const Ran ran = RunTool(c.args);
     EXPECT_EQ(ran.status, 2);
     EXPECT_NE(ran.err.find(c.message), std::string::npos) << ran.err;
+    EXPECT_EQ(ran.err.rfind("vormik: ", 0), 0u) << ran.err;
     EXPECT_FALSE(fs::exists(out));
   }
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tool/progress.h"
+#include "tool/report.h"
 
 namespace vormik::tool {
 
@@ -56,8 +57,7 @@ BatchTotals RunBatch(const std::vector<InputFile>& files, unsigned threads, bool
     while (printed < files.size() && outcomes[printed]) {
       FileOutcome& o = *outcomes[printed];
       bar.Clear();
-      if (!o.report.empty()) std::fwrite(o.report.data(), 1, o.report.size(), stdout);
-      std::fflush(stdout);
+      WriteOut(o.report);
       if (o.failed) std::fprintf(stderr, "vormik: %s: %s\n", files[printed].path.c_str(), o.cause.c_str());
       ++totals.files;
       totals.bytes_in += o.bytes_in;
@@ -77,8 +77,9 @@ BatchTotals RunBatch(const std::vector<InputFile>& files, unsigned threads, bool
 }
 
 void PrintSummary(const BatchTotals& t) {
-  std::fprintf(stderr, "vormik: %llu files, %llu bytes in, %llu bytes out, %llu changed, %llu failed, %.2f s\n",
-               static_cast<unsigned long long>(t.files), static_cast<unsigned long long>(t.bytes_in),
+  std::fprintf(stderr, "vormik: %llu %s, %llu bytes in, %llu bytes out, %llu changed, %llu failed, %.2f s\n",
+               static_cast<unsigned long long>(t.files), t.files == 1 ? "file" : "files",
+               static_cast<unsigned long long>(t.bytes_in),
                static_cast<unsigned long long>(t.bytes_out), static_cast<unsigned long long>(t.changed),
                static_cast<unsigned long long>(t.failed), t.seconds);
 }
