@@ -136,26 +136,37 @@ class LineMatcher {
 // whose every line changed costs linear time.
 void MarkChangedLines(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b,
                       std::vector<bool>& changed_a, std::vector<bool>& changed_b) {
+  changed_a.assign(a.size(), true);
+  changed_b.assign(b.size(), true);
+  // The common head and tail first: a change among equal lines stays where
+  // it is.
+  std::size_t head = 0, tail = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) changed_a[head] = changed_b[head] = false, ++head;
+  while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) {
+    changed_a[a.size() - 1 - tail] = changed_b[b.size() - 1 - tail] = false;
+    ++tail;
+  }
   std::unordered_map<std::string_view, int> ids;
   std::vector<int> id_a, id_b;
-  for (const auto line : a) id_a.push_back(ids.try_emplace(line, static_cast<int>(ids.size())).first->second);
+  for (std::size_t i = head; i < a.size() - tail; ++i)
+    id_a.push_back(ids.try_emplace(a[i], static_cast<int>(ids.size())).first->second);
   std::vector<char> in_a(ids.size(), 1), in_b(ids.size(), 0);
-  for (const auto line : b) {
+  for (std::size_t j = head; j < b.size() - tail; ++j) {
+    const auto line = b[j];
     const int id = ids.try_emplace(line, static_cast<int>(ids.size())).first->second;
     if (static_cast<std::size_t>(id) >= in_b.size()) in_b.resize(id + 1, 0);
     in_b[id] = 1;
     id_b.push_back(id);
   }
   in_a.resize(ids.size(), 0);
-  changed_a.assign(a.size(), true);
-  changed_b.assign(b.size(), true);
+  in_b.resize(ids.size(), 0);
   // The lines both sides have, with where each stands.
   std::vector<int> kept_a, kept_b;
   std::vector<std::size_t> at_a, at_b;
   for (std::size_t i = 0; i < id_a.size(); ++i)
-    if (in_b[id_a[i]]) kept_a.push_back(id_a[i]), at_a.push_back(i);
+    if (in_b[id_a[i]]) kept_a.push_back(id_a[i]), at_a.push_back(head + i);
   for (std::size_t j = 0; j < id_b.size(); ++j)
-    if (in_a[id_b[j]]) kept_b.push_back(id_b[j]), at_b.push_back(j);
+    if (in_a[id_b[j]]) kept_b.push_back(id_b[j]), at_b.push_back(head + j);
   std::vector<bool> kept_changed_a(kept_a.size(), false), kept_changed_b(kept_b.size(), false);
   LineMatcher matcher(kept_a, kept_b, kept_changed_a, kept_changed_b);
   matcher.Compare(0, kept_a.size(), 0, kept_b.size());

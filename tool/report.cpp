@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <mutex>
 
 namespace vormik::tool {
@@ -83,6 +84,9 @@ bool StandardOutputFailed() {
   std::lock_guard lock(output_mutex);
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) NoteFailure();
+  // The help and the version are written through the C++ stream.
+  errno = 0;
+  if (!std::cout.flush()) NoteFailure();
   if (output_failed && !output_reported) {
     output_reported = true;
     std::fprintf(stderr, "vormik: standard output: %s\n",
