@@ -929,6 +929,10 @@ TEST(ToolReports, DiffHabits) {
   EXPECT_NE(ran.out.find("\x1b[31m-<p><marquee>x</marquee></p>\x1b[0m\n"), std::string::npos) << ran.out;
   ran = RunTool({"marquee", "--diff", "--color=never", changed});
   EXPECT_EQ(ran.out.find('\x1b'), std::string::npos);
+  // 300 lines of marquee around a word: 19 bytes gone from each, none added.
+  WriteFile(changed, Repeated(kMarqueeLine, 300));
+  ran = RunTool({"marquee", "--dry-run", changed});
+  EXPECT_EQ(ran.out, changed + ": 5700 bytes removed, 0 added\n");
   ran = RunTool({"strip-br", "--dry-run", same});
   EXPECT_EQ(ran.out, same + ": unchanged, no <br> found\n");
 }

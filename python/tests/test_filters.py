@@ -182,6 +182,15 @@ class WorkedExamples(unittest.TestCase):
         self.assertEqual(vormik.run(b"<marquee>a<marquee>b</marquee></marquee>", ["marquee"]), b"ab")
         self.assertEqual(vormik.run(b"x<marquee>y</marquee>", "marquee,marquee"), b"xy")
 
+    def test_run_carries_the_marker_of_its_br_step(self):
+        # The text holds 'A' and 'B': the marker is 'C', also with br before
+        # the last step.
+        output = vormik.run(b"<p>A<br>B&nbsp;</p>", "br,nbsp")
+        self.assertEqual(output, b"<p>ACB </p>")
+        self.assertEqual(output.marker, "C")
+        self.assertIsNone(vormik.run(b"<p>x</p>", "br").marker)
+        self.assertIsNone(vormik.run(b"<p>x<br></p>", "marquee").marker)
+
 
 if __name__ == "__main__":
     unittest.main()

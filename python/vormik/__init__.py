@@ -178,5 +178,7 @@ def run(data, steps):
     `steps` is the tool's form, "marquee,forms=all,end-tags", or a list of
     steps, each "NAME[=VALUE][:OPTION=VALUE...]" or a tuple (NAME, VALUE) or
     (NAME, {OPTION: VALUE}); NAME is a filter's tool name or Python name.
+    The output is bytes whose `marker` is the marker that a br step chose
+    (None without one).
     """
     return apply_steps(parse_steps(steps), document_bytes(data))

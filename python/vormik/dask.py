@@ -26,7 +26,7 @@ import uuid
 import dask.bag
 
 from ._errors import LibraryError, OptionError, VormikError
-from ._filters import document_bytes
+from ._filters import LineBreaks, document_bytes
 from ._steps import apply_steps, parse_steps
 
 __all__ = ["process", "Summary"]
@@ -38,19 +38,22 @@ _MOST_PARTITIONS = 1000
 @dataclasses.dataclass
 class Summary:
     """What a job did: `files` outputs in place, `bytes` their size in all,
-    `changed` of them differing from their inputs, and the inputs that
-    `failed`, each (path, cause)."""
+    `changed` of them differing from their inputs, the inputs that
+    `failed`, each (path, cause), and with a br step the `markers` that it
+    chose, input path to marker (None where it replaced no line break)."""
 
     files: int = 0
     bytes: int = 0
     changed: int = 0
     failed: list = dataclasses.field(default_factory=list)
+    markers: dict = dataclasses.field(default_factory=dict)
 
     def add(self, other):
         self.files += other.files
         self.bytes += other.bytes
         self.changed += other.changed
         self.failed.extend(other.failed)
+        self.markers.update(other.markers)
         return self
 
 
@@ -151,6 +154,8 @@ def _process_file(path, relative, filters, out_dir, token, summary):
     summary.files += 1
     summary.bytes += len(output)
     summary.changed += output != document
+    if any(isinstance(step, LineBreaks) for step in filters):
+        summary.markers[path] = output.marker
 
 
 def _process_partition(inputs, filters, out_dir, token):
