@@ -424,7 +424,7 @@ TEST(ToolPreview, DryRunAndDiffOnMarquee) {
   Ran ran = RunTool({"marquee", "--dry-run", in});
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.out, in + ": 19 bytes removed, 0 added\n");
-  EXPECT_NE(ran.err.find("vormik: 1 file, 27 bytes in, 8 bytes out, 1 changed, 0 failed, "), std::string::npos) << ran.err;
+  EXPECT_NE(ran.err.find("vormik: 1 file, 27 B in, 8 B out, 1 changed, 0 failed, "), std::string::npos) << ran.err;
   ran = RunTool({"marquee", "--dry-run", "--json", in});
   const auto newline = ran.out.find('\n');
   ASSERT_NE(newline, std::string::npos);

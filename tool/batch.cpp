@@ -77,10 +77,11 @@ BatchTotals RunBatch(const std::vector<InputFile>& files, unsigned threads, bool
 }
 
 void PrintSummary(const BatchTotals& t) {
-  std::fprintf(stderr, "vormik: %llu %s, %llu bytes in, %llu bytes out, %llu changed, %llu failed, %.2f s\n",
+  char in[32], out[32];
+  std::fprintf(stderr, "vormik: %llu %s, %s in, %s out, %llu changed, %llu failed, %.2f s\n",
                static_cast<unsigned long long>(t.files), t.files == 1 ? "file" : "files",
-               static_cast<unsigned long long>(t.bytes_in),
-               static_cast<unsigned long long>(t.bytes_out), static_cast<unsigned long long>(t.changed),
+               FormatSize(static_cast<double>(t.bytes_in), in).data(),
+               FormatSize(static_cast<double>(t.bytes_out), out).data(), static_cast<unsigned long long>(t.changed),
                static_cast<unsigned long long>(t.failed), t.seconds);
 }
 
