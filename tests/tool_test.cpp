@@ -953,6 +953,21 @@ TEST(ToolUsage, HelpSaysWhatEachCommandHas) {
                            "br", "strip-br", "nbsp", "cut", "keep", "links", "image-sources", "declare-charset"})
     EXPECT_NE(run.find(std::string("\n  ") + name + " "), std::string::npos) << name;
   EXPECT_NE(run.find("br              options: [marker], runs"), std::string::npos) << run;
+  // Descriptions are wrapped to the width of the terminal ($COLUMNS when
+  // standard output is none).
+  for (const char* command : {"marquee", "forms", "br", "charset", "union"}) {
+    const std::string narrow = RunTool({command, "--help"}, "/dev/null", "", "COLUMNS=70").out;
+    std::istringstream lines(narrow);
+    // A word longer than a line (the marker alphabet) stands alone.
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(' ', line.find_first_not_of(' ')) != std::string::npos) {
+        EXPECT_LE(line.size(), 70u) << command << ": " << line;
+      }
+    }
+  }
+  const std::string wide = RunTool({"marquee", "--help"}, "/dev/null", "", "COLUMNS=250").out;
+  EXPECT_NE(wide.find("work on the K-th of N equal slices (K from 1) of the file list sorted by path; N runs with K"),
+            std::string::npos);
 }
 
 }  // namespace

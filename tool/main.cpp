@@ -19,8 +19,10 @@
 
 #include "tool/batch.h"
 #include "tool/commands.h"
+#include "tool/completions.h"
 #include "tool/diff.h"
 #include "tool/files.h"
+#include "tool/help.h"
 #include "tool/report.h"
 
 namespace vormik::tool {
@@ -404,6 +406,7 @@ int ParseFailed(const CLI::ParseError& e, std::string_view command) {
 int Main(int argc, char** argv) {
   using namespace vormik::tool;
   CLI::App app("VORMIK: byte-level HTML filters for pages and whole folders, in parallel.", "vormik");
+  app.formatter(WrappingFormatter());
   app.set_version_flag("-V,--version", "vormik " VORMIK_VERSION);
   app.require_subcommand(1);
   app.footer("Each command's --help (or vormik help COMMAND) shows its options and an example. Exit status: 0 "
@@ -453,6 +456,21 @@ int Main(int argc, char** argv) {
   }
 
   std::vector<std::string> args(argv + 1, argv + argc);
+  // The completion scripts and the man page's sections that the build
+  // installs.
+  if (args.size() == 1 && args[0] == "--man-sections") {
+    WriteOut(ManSections(app));
+    return 0;
+  }
+  if (args.size() == 2 && args[0] == "--completions") {
+    const auto script = Completions(args[1], app);
+    if (!script) {
+      std::fprintf(stderr, "vormik: --completions: give bash, zsh or fish\n");
+      return 2;
+    }
+    WriteOut(*script);
+    return 0;
+  }
   // "vormik help [COMMAND]" is "vormik [COMMAND] --help".
   if (!args.empty() && args[0] == "help") {
     args.erase(args.begin());
