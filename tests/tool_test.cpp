@@ -435,7 +435,8 @@ TEST(ToolPreview, DryRunAndDiffOnMarquee) {
                             {"changed", true},
                             {"results", {{{"step", "marquee"}, {"value", 1}, {"meaning", "done"}}}},
                             {"removed", 19},
-                            {"added", 0}}));
+                            {"added", 0},
+                            {"exact", true}}));
   ran = RunTool({"marquee", "--diff", in});
   EXPECT_EQ(ran.out, "--- " + in + "\n+++ " + in +
                          "\n@@ -1 +1 @@\n"
@@ -629,6 +630,21 @@ TEST(ToolDiff, LargePagesStayExact) {
   EXPECT_EQ(std::count(one_diff.begin(), one_diff.end(), '\n'), 2 + 1 + 3 + 2 + 3);
 }
 
+// An edit too large for the exact walk is counted line by line and says
+// so; below that size the same edit is exact. Each line here loses
+// "&nbsp;" (6 bytes) and gains " " (1 byte).
+TEST(ToolDiff, ManyReplacementsAreCountedLineByLine) {
+  constexpr std::string_view kBefore = "<p>text&nbsp;more</p>\n", kAfter = "<p>text more</p>\n";
+  const EditCounts few = CountEdits(Repeated(kBefore, 1000), Repeated(kAfter, 1000));
+  EXPECT_EQ(few.removed, 6000u);
+  EXPECT_EQ(few.added, 1000u);
+  EXPECT_TRUE(few.exact);
+  const EditCounts many = CountEdits(Repeated(kBefore, 100'000), Repeated(kAfter, 100'000));
+  EXPECT_EQ(many.removed, 600'000u);
+  EXPECT_EQ(many.added, 100'000u);
+  EXPECT_FALSE(many.exact);
+}
+
 // Hunks in `diff -u` form, worked out by hand: three lines of context,
 // hunks closer than two contexts joined, an empty side named by the line
 // before it, a last line without a break marked.
@@ -689,6 +705,28 @@ TEST(ToolDiff, UnchangedLinesAreALongestCommonSubsequence) {
     ASSERT_EQ(minus, a.size() - common) << before << "->\n" << after;
     ASSERT_EQ(plus, b.size() - common) << before << "->\n" << after;
   }
+}
+
+// A huge edit among repeated lines ends in a correct diff: the kept and
+// removed lines give the old document, the kept and added ones the new.
+TEST(ToolDiff, HugeEditsAmongRepeatedLinesStayCorrect) {
+  std::string before, after;
+  std::uint32_t seed = 7;
+  for (int i = 0; i < 60'000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    before += (seed >> 16) % 2 ? "<tr>\n" : "<td>\n";
+    after += (seed >> 17) % 3 ? "</td>\n" : "<tr>\n";
+  }
+  const std::string diff = UnifiedDiff(before, after, "x", "y", false, std::size_t{1} << 30);
+  std::istringstream lines(diff);
+  std::string line, old_side, new_side;
+  std::getline(lines, line), std::getline(lines, line), std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    if (line[0] != '+') old_side += line.substr(1) + "\n";
+    if (line[0] != '-') new_side += line.substr(1) + "\n";
+  }
+  EXPECT_EQ(old_side, before);
+  EXPECT_EQ(new_side, after);
 }
 
 // ---- reports of the tool -----------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <unordered_map>
 
 namespace vormik::tool {
@@ -22,11 +23,15 @@ bool IsSubsequence(std::string_view small, std::string_view large) {
 
 // The number of edits (one byte removed or added each) of the shortest edit
 // script: Myers' greedy walk over the diagonals k = x - y, where v[k] is the
-// furthest x reached on diagonal k with d edits.
-std::uint64_t ShortestEditLength(std::string_view a, std::string_view b) {
+// furthest x reached on diagonal k with d edits. Gives up (none) once the
+// walk has visited `budget` diagonals: its cost grows with the square of
+// the edits.
+std::optional<std::uint64_t> ShortestEditLength(std::string_view a, std::string_view b, std::uint64_t budget) {
   const auto n = static_cast<std::ptrdiff_t>(a.size()), m = static_cast<std::ptrdiff_t>(b.size());
   std::vector<std::ptrdiff_t> v{0, 0, 0};  // diagonals -d-1 .. d+1, grown by two each round
+  std::uint64_t visited = 0;
   for (std::ptrdiff_t d = 0;; ++d) {
+    if ((visited += static_cast<std::uint64_t>(d) + 1) > budget) return std::nullopt;
     const std::ptrdiff_t offset = d + 1;
     for (std::ptrdiff_t k = -d; k <= d; k += 2) {
       std::ptrdiff_t x = (k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1])) ? v[offset + k + 1]
@@ -100,6 +105,7 @@ class LineMatcher {
     fv(1) = 0;
     bv(1) = 0;
     for (std::ptrdiff_t d = 0;; ++d) {
+      if (d > kMostEdits) return FurthestForward(a0, b0, n, m, d - 1);
       for (std::ptrdiff_t k = -d; k <= d; k += 2) {
         std::ptrdiff_t x = (k == -d || (k != d && fv(k - 1) < fv(k + 1))) ? fv(k + 1) : fv(k - 1) + 1;
         std::ptrdiff_t y = x - k;
@@ -121,6 +127,24 @@ class LineMatcher {
                   a0 + static_cast<std::size_t>(n - sx), b0 + static_cast<std::size_t>(m - sy)};
       }
     }
+  }
+
+  // Past this many edits in one stretch the search stops at the point that
+  // the forward walk reached furthest, so that a huge edit among repeated
+  // lines costs no square of its size: the diff stays correct, if longer.
+  static constexpr std::ptrdiff_t kMostEdits = 2048;
+
+  // The point of the forward walk after `d` edits with the largest x + y
+  // inside the grid, as an empty snake.
+  Snake FurthestForward(std::size_t a0, std::size_t b0, std::ptrdiff_t n, std::ptrdiff_t m, std::ptrdiff_t d) const {
+    std::ptrdiff_t best_x = 0, best_y = 0;
+    for (std::ptrdiff_t k = -d; k <= d; k += 2) {
+      const std::ptrdiff_t x = std::min(forward_[offset_ + k], n), y = x - k;
+      if (y < 0 || y > m || x + y <= best_x + best_y) continue;
+      best_x = x, best_y = y;
+    }
+    const auto x = static_cast<std::size_t>(best_x), y = static_cast<std::size_t>(best_y);
+    return {a0 + x, b0 + y, a0 + x, b0 + y};
   }
 
   const std::vector<int>& a_;
@@ -196,7 +220,14 @@ void AppendLine(std::string& out, char sign, std::string_view line, bool colour)
 
 }  // namespace
 
-EditCounts CountEdits(std::string_view a, std::string_view b) {
+namespace {
+
+// The diagonals the exact count may visit: well under a second of work,
+// reached near 14 000 edits; a larger edit is counted line by line.
+constexpr std::uint64_t kExactBudget = 100'000'000;
+
+// The exact count of two stretches, or none past `budget`.
+std::optional<EditCounts> ExactCounts(std::string_view a, std::string_view b, std::uint64_t budget) {
   std::size_t head = 0;
   while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
   a.remove_prefix(head), b.remove_prefix(head);
@@ -205,12 +236,46 @@ EditCounts CountEdits(std::string_view a, std::string_view b) {
   a.remove_suffix(tail), b.remove_suffix(tail);
   // Every edit removes or adds one byte, and at least the difference of the
   // sizes is needed: a subsequence reaches that bound.
-  if (b.size() <= a.size() && IsSubsequence(b, a)) return {a.size() - b.size(), 0};
-  if (a.size() < b.size() && IsSubsequence(a, b)) return {0, b.size() - a.size()};
-  const std::uint64_t edits = ShortestEditLength(a, b);
+  if (b.size() <= a.size() && IsSubsequence(b, a)) return EditCounts{a.size() - b.size(), 0, true};
+  if (a.size() < b.size() && IsSubsequence(a, b)) return EditCounts{0, b.size() - a.size(), true};
+  const auto edits = ShortestEditLength(a, b, budget);
+  if (!edits) return std::nullopt;
   // removed + added = edits, removed - added = a.size() - b.size().
-  const std::uint64_t removed = (edits + a.size() - b.size()) / 2;
-  return {removed, edits - removed};
+  const std::uint64_t removed = (*edits + a.size() - b.size()) / 2;
+  return EditCounts{removed, *edits - removed, true};
+}
+
+}  // namespace
+
+EditCounts CountEdits(std::string_view a, std::string_view b) {
+  if (auto exact = ExactCounts(a, b, kExactBudget)) return *exact;
+  // Too many edits for the exact walk: the lines of the longest common
+  // subsequence of lines stay, and in each changed stretch the k-th removed
+  // line is counted against the k-th added one (exactly where that is cheap,
+  // else as wholly replaced). An edit of that size, so at least the smallest.
+  const auto la = Lines(a), lb = Lines(b);
+  std::vector<bool> changed_a, changed_b;
+  MarkChangedLines(la, lb, changed_a, changed_b);
+  EditCounts total{0, 0, false};
+  std::size_t i = 0, j = 0;
+  while (i < la.size() || j < lb.size()) {
+    if (i < la.size() && j < lb.size() && !changed_a[i] && !changed_b[j]) {
+      ++i, ++j;
+      continue;
+    }
+    std::size_t ei = i, ej = j;
+    while (ei < la.size() && changed_a[ei]) ++ei;
+    while (ej < lb.size() && changed_b[ej]) ++ej;
+    for (std::size_t k = 0; k < std::max(ei - i, ej - j); ++k) {
+      const std::string_view x = i + k < ei ? la[i + k] : std::string_view();
+      const std::string_view y = j + k < ej ? lb[j + k] : std::string_view();
+      const auto pair = ExactCounts(x, y, std::uint64_t{1} << 16);
+      total.removed += pair ? pair->removed : x.size();
+      total.added += pair ? pair->added : y.size();
+    }
+    i = ei, j = ej;
+  }
+  return total;
 }
 
 std::string UnifiedDiff(std::string_view before, std::string_view after, std::string_view before_name,

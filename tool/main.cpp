@@ -165,10 +165,10 @@ std::string FileReport(const BatchOptions& o, const std::string& path, const Ste
   const bool changed = before != r.bytes;
   const bool preview = o.dry_run || o.diff;
   EditCounts counts;
-  if (preview && changed) counts = CountEdits(View(before), View(r.bytes));
+  if ((o.dry_run || (o.json && o.diff)) && changed) counts = CountEdits(View(before), View(r.bytes));
   if (o.json) {
     nlohmann::json object = FileJson(path, steps, names, before, r);
-    if (preview) object["removed"] = counts.removed, object["added"] = counts.added;
+    if (preview) object["removed"] = counts.removed, object["added"] = counts.added, object["exact"] = counts.exact;
     if (o.diff && changed) object["diff"] = UnifiedDiff(View(before), View(r.bytes), path, path, false);
     return JsonLine(object);
   }
@@ -176,7 +176,8 @@ std::string FileReport(const BatchOptions& o, const std::string& path, const Ste
   if (o.dry_run) {
     const std::string values = DescribeValues(steps, r.values, false);
     text += path + ": " +
-            (changed ? std::to_string(counts.removed) + " bytes removed, " + std::to_string(counts.added) + " added"
+            (changed ? (counts.exact ? "" : "at most ") + std::to_string(counts.removed) + " bytes removed, " +
+                           std::to_string(counts.added) + " added"
                      : std::string("unchanged")) +
             (values.empty() ? "" : ", " + values) + "\n";
   }

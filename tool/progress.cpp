@@ -62,13 +62,14 @@ void Progress::Show(std::uint64_t files_done, std::uint64_t bytes_done) {
   const double left =
       rate > 0 && total_bytes_ > bytes_done ? static_cast<double>(total_bytes_ - bytes_done) / rate : 0;
   char done[32], total[32], speed[32];
+  // Set first: a signal that comes while the bar is written still clears it.
+  bar_on_screen = true;
   std::fprintf(stderr, "\r[%s] %llu/%llu files  %s of %s  %s/s  %.0f s left \x1b[K", bar.c_str(),
                static_cast<unsigned long long>(files_done), static_cast<unsigned long long>(total_files_),
                FormatSize(static_cast<double>(bytes_done), done).data(),
                FormatSize(static_cast<double>(total_bytes_), total).data(), FormatSize(rate, speed).data(), left);
   std::fflush(stderr);
   drawn_ = true;
-  bar_on_screen = true;
 }
 
 void Progress::Clear() {
