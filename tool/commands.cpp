@@ -348,8 +348,10 @@ class Links final : public Filter {
   std::int32_t form_ = 0;
 };
 
-constexpr std::array<Word, 4> kCharsetNames{
-    {{"shift_jis", 0}, {"iso-2022-jp", 1}, {"euc-jp", 2}, {"utf-8", 3}}};
+// "auto" stands for the character set that the document itself shows.
+constexpr std::int32_t kFoundCharset = -2;
+constexpr std::array<Word, 5> kCharsetNames{
+    {{"auto", kFoundCharset}, {"shift_jis", 0}, {"iso-2022-jp", 1}, {"euc-jp", 2}, {"utf-8", 3}}};
 
 class DeclareCharset final : public Filter {
  public:
@@ -362,7 +364,8 @@ class DeclareCharset final : public Filter {
         ->capture_default_str();
   }
   void Finish() override {
-    if (words_ != "auto") code_ = WordValue("charset", words_, kCharsetNames, false);
+    const std::int32_t code = WordValue("charset", words_, kCharsetNames, false);
+    if (code != kFoundCharset) code_ = code;
   }
   Output Apply(Bytes d) const override {
     const std::int32_t code = code_ ? *code_ : GetCharset(d);
