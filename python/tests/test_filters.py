@@ -83,7 +83,8 @@ class FiltersGiveTheExportsResults(unittest.TestCase):
         for number, document in enumerate(self.documents):
             with self.subTest(document=number):
                 code = self.files.value("fHtmlGetCharset", document)
-                _, want = self.files.run("fHtmlCheckAndCharset", document, code, 0)
+                # Where none is found the page stays as it is: no empty name.
+                want = self.files.run("fHtmlCheckAndCharset", document, code, 0)[1] if code >= 0 else document
                 self.check("declare auto", vormik.declare_charset, document, want)
 
     def test_br_names_the_marker_of_the_exports_value(self):

@@ -156,7 +156,7 @@ def charset(data):
 def declare_charset(data, charset="auto"):
     """Inserts a character-set declaration where the head has none: for
     `charset` (a name of CHARSETS), or "auto", the one that charset() finds in
-    the same document."""
+    the same document (where it finds none, the document stays as it is)."""
     return _output(DeclareCharset(charset), data)
 
 

@@ -254,6 +254,13 @@ class DeclareCharset(Filter):
         code = self.code if self.code is not None else _library.call("fHtmlGetCharset", document)[0]
         return (code,), ()
 
+    def apply(self, document):
+        # auto where detection finds no character set: the page stays as it
+        # is (no empty name is declared), as the tool leaves it; value -1.
+        if self.code is None and _library.call("fHtmlGetCharset", document)[0] < 0:
+            return -1, bytes(document)
+        return super().apply(document)
+
 
 def make_filter(name, options):
     """The filter that the tool calls `name` (or its Python name), with its
