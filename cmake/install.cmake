@@ -1,8 +1,7 @@
 # `cmake --install`: the shared library (the C exports and the in-memory C++
 # interface) with its headers, the same code as a static library, the tool,
 # a CMake package (find_package(vormik): vormik::vormik, vormik::static),
-# vormik.pc, and the tool's manual page and completions where the build has
-# them. `cpack -G DEB` packs the same files as vormik_VERSION_ARCH.deb.
+# and vormik.pc (the tool's manual page and completions: tool/CMakeLists.txt). `cpack -G DEB` packs the same files as vormik_VERSION_ARCH.deb.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -25,20 +24,6 @@ if(TARGET vormik_tool)
   file(RELATIVE_PATH VORMIK_BIN_TO_LIB "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
   set_target_properties(vormik_tool PROPERTIES INSTALL_RPATH "$ORIGIN/${VORMIK_BIN_TO_LIB}")
   install(TARGETS vormik_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  # The manual page and the shell completions, when the build made them
-  # (looked for at install time; no empty folder otherwise).
-  set(VORMIK_TOOL_BUILD_DIR ${PROJECT_BINARY_DIR}/tool)
-  install(CODE "
-    foreach(piece \"vormik.1;${CMAKE_INSTALL_MANDIR}/man1;vormik.1\"
-                  \"vormik.bash;${CMAKE_INSTALL_DATADIR}/bash-completion/completions;vormik\")
-      list(GET piece 0 built)
-      list(GET piece 1 folder)
-      list(GET piece 2 installed)
-      if(EXISTS \"${VORMIK_TOOL_BUILD_DIR}/\${built}\")
-        file(INSTALL \"${VORMIK_TOOL_BUILD_DIR}/\${built}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${folder}\"
-             RENAME \"\${installed}\")
-      endif()
-    endforeach()")
 endif()
 
 set(VORMIK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/vormik)

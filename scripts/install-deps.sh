@@ -6,6 +6,8 @@ set -euo pipefail
 
 packages=(cmake make g++ clang libclang-rt-dev python3 pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libcli11-dev nlohmann-json3-dev
+          # the tool's man page, made from its help
+          help2man
           # the Python package: its install, and the Dask cluster it runs on
           python3-venv python3-pip python3-setuptools python3-wheel python3-dask python3-distributed
           # the tool's file test: how its temporary files are opened

@@ -15,9 +15,10 @@ if [ "$actual" != "$(printf '%s\n' "$expected" | LC_ALL=C sort)" ]; then
   echo "export list differs:"; diff <(printf '%s\n' "$expected" | LC_ALL=C sort) <(printf '%s\n' "$actual") || true
   exit 1
 fi
-# vormik.hpp declares its calls at the start of a line: TYPE NAME(...
-declared=$(grep -oE '^[A-Za-z][A-Za-z0-9_:<>]* [A-Za-z0-9_]+\(' "$VORMIK_SOURCE_DIR/include/vormik.hpp" |
-           sed -E 's/^[^ ]+ (.*)\($/vormik::\1/' | LC_ALL=C sort -u)
+# vormik.hpp declares its calls at the start of a line: TYPE NAME(... (the
+# type may be "const char*").
+declared=$(grep -oE '^([A-Za-z][A-Za-z0-9_:<>]*[*&]? )+[A-Za-z0-9_]+\(' "$VORMIK_SOURCE_DIR/include/vormik.hpp" |
+           sed -E 's/^.* ([A-Za-z0-9_]+)\($/vormik::\1/' | LC_ALL=C sort -u)
 cxx=$( (grep '^_Z' <<<"$symbols" || true) | c++filt | sed 's/(.*//' | LC_ALL=C sort)
 if [ "$cxx" != "$declared" ]; then
   echo "C++ exports differ from vormik.hpp's calls:"; diff <(printf '%s\n' "$declared") <(printf '%s\n' "$cxx") || true

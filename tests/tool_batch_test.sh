@@ -37,9 +37,11 @@ pages=$(find "$tree" -type f \( -name '*.html' -o -name '*.htm' -o -name '*.html
 summary_of() { grep '^vormik: .* files, ' "$1" | tail -n 1; }
 count_of() { summary_of "$1" | sed -n "s/.* \([0-9]*\) $2.*/\1/p"; }
 files_of() { summary_of "$1" | sed -n 's/^vormik: \([0-9]*\) files.*/\1/p'; }
+# An exact count of the closing summary object of --json.
+json_of() { tail -n 1 "$1" | sed -n "s/.*\"$2\":\([0-9]*\).*/\1/p"; }
 
 # ---- --out-dir, -j 1 and -j 8 ---------------------------------------------------
-"$tool" run --steps "$steps" -r "$tree" --out-dir "$scratch/j1" -j 1 --no-progress 2> "$scratch/j1.err" ||
+"$tool" run --steps "$steps" -r "$tree" --out-dir "$scratch/j1" -j 1 --no-progress --json > "$scratch/j1.json" 2> "$scratch/j1.err" ||
   fail "run -j 1: $(cat "$scratch/j1.err")"
 "$tool" run --steps "$steps" -r "$tree" --out-dir "$scratch/j8" -j 8 --no-progress 2> "$scratch/j8.err" ||
   fail "run -j 8: $(cat "$scratch/j8.err")"
@@ -52,8 +54,8 @@ diff -r "$scratch/j1" "$scratch/j8" > /dev/null || fail "-j 1 and -j 8 give diff
 done
 in_bytes=$(find "$tree" -type f \( -name '*.html' -o -name '*.htm' -o -name '*.html.ja' \) -printf '%s\n' | awk '{s+=$1} END {print s}')
 out_bytes=$(find "$scratch/j1" -type f -printf '%s\n' | awk '{s+=$1} END {print s}')
-summary_of "$scratch/j1.err" | grep -q " $in_bytes bytes in, $out_bytes bytes out," ||
-  fail "summary bytes: $(summary_of "$scratch/j1.err"), expected $in_bytes in, $out_bytes out"
+[ "$(json_of "$scratch/j1.json" bytes_in)" = "$in_bytes" ] && [ "$(json_of "$scratch/j1.json" bytes_out)" = "$out_bytes" ] ||
+  fail "summary bytes: $(tail -n 1 "$scratch/j1.json"), expected $in_bytes in, $out_bytes out"
 
 # --include-only and --exclude pick the files of the walk; --include adds to
 # the pages.
@@ -138,11 +140,11 @@ status=0
 (cd "$scratch" && "$tool" run --steps "$steps" --files-from all.txt --out-dir whole -q)
 files=0 bytes_in=0 bytes_out=0
 for k in 1 2 3; do
-  (cd "$scratch" && "$tool" run --steps "$steps" --files-from - --shard "$k/3" --out-dir "shard$k" \
-     < all.txt 2> "shard$k.err")
+  (cd "$scratch" && "$tool" run --steps "$steps" --files-from - --shard "$k/3" --out-dir "shard$k" --json \
+     < all.txt > "shard$k.json" 2> "shard$k.err")
   files=$((files + $(files_of "$scratch/shard$k.err")))
-  bytes_in=$((bytes_in + $(summary_of "$scratch/shard$k.err" | sed 's/.* \([0-9]*\) bytes in.*/\1/')))
-  bytes_out=$((bytes_out + $(summary_of "$scratch/shard$k.err" | sed 's/.* \([0-9]*\) bytes out.*/\1/')))
+  bytes_in=$((bytes_in + $(json_of "$scratch/shard$k.json" bytes_in)))
+  bytes_out=$((bytes_out + $(json_of "$scratch/shard$k.json" bytes_out)))
 done
 [ "$files" = "$pages" ] || fail "the shards did $files files of $pages"
 [ "$bytes_in" = "$in_bytes" ] && [ "$bytes_out" = "$out_bytes" ] || fail "the shards' bytes differ from one run"

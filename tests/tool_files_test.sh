@@ -113,7 +113,7 @@ status=0
 # An output folder inside the walked one is never walked into.
 "$tool" marquee -r site --out-dir site/out -q
 "$tool" marquee -r site --out-dir site/out 2> inside.err
-grep -q '^vormik: 1 files' inside.err && [ ! -e site/out/out ] || fail "the output folder was walked: $(cat inside.err)"
+grep -q '^vormik: 1 file,' inside.err && [ ! -e site/out/out ] || fail "the output folder was walked: $(cat inside.err)"
 
 # ---- lost update: a file that changes while it is worked on is left ---------------------
 # Five thousand nested marquees take the filter a good while after the read:

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tool/progress.h"
+#include "tool/report.h"
 
 namespace vormik::tool {
 
@@ -79,8 +80,7 @@ BatchTotals RunBatch(const std::vector<InputFile>& files, unsigned threads, bool
     while (printed < files.size() && outcomes[printed]) {
       FileOutcome& o = *outcomes[printed];
       bar.Clear();
-      if (!o.report.empty()) std::fwrite(o.report.data(), 1, o.report.size(), stdout);
-      std::fflush(stdout);
+      WriteOut(o.report);
       if (o.failed)
         std::fprintf(stderr, "vormik: %s: %s\n", PathInLine(files[printed].path, false).c_str(), o.cause.c_str());
       ++totals.files;
@@ -101,9 +101,11 @@ BatchTotals RunBatch(const std::vector<InputFile>& files, unsigned threads, bool
 }
 
 void PrintSummary(const BatchTotals& t) {
-  std::fprintf(stderr, "vormik: %llu files, %llu bytes in, %llu bytes out, %llu changed, %llu failed, %.2f s\n",
-               static_cast<unsigned long long>(t.files), static_cast<unsigned long long>(t.bytes_in),
-               static_cast<unsigned long long>(t.bytes_out), static_cast<unsigned long long>(t.changed),
+  char in[32], out[32];
+  std::fprintf(stderr, "vormik: %llu %s, %s in, %s out, %llu changed, %llu failed, %.2f s\n",
+               static_cast<unsigned long long>(t.files), t.files == 1 ? "file" : "files",
+               FormatSize(static_cast<double>(t.bytes_in), in).data(),
+               FormatSize(static_cast<double>(t.bytes_out), out).data(), static_cast<unsigned long long>(t.changed),
                static_cast<unsigned long long>(t.failed), t.seconds);
 }
 

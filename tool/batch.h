@@ -31,7 +31,8 @@ struct BatchTotals {
 BatchTotals RunBatch(const std::vector<InputFile>& files, unsigned threads, bool progress,
                      const std::function<FileOutcome(const InputFile&)>& work);
 
-// "vormik: 3 files, 1200 bytes in, 1100 bytes out, 2 changed, 0 failed, 0.01 s"
+// "vormik: 598 files, 21.3 MB in, 20.9 MB out, 439 changed, 0 failed, 0.07 s" on standard
+// error; the exact counts are in the summary object of --json.
 void PrintSummary(const BatchTotals& totals);
 
 }  // namespace vormik::tool

@@ -1,6 +1,7 @@
 #include "tool/commands.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -22,10 +23,18 @@ using Word = std::pair<std::string_view, std::int32_t>;
 
 // One word of `words`, or a number (decimal or 0x hexadecimal) when
 // `numbers` allows it.
+bool SameWord(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Words are matched without regard to case (as IANA's character-set names
+// are).
 std::int32_t WordValue(std::string_view option, std::string_view word, std::span<const Word> words,
                        bool numbers) {
   for (const auto& [name, value] : words)
-    if (name == word) return value;
+    if (SameWord(name, word)) return value;
   if (numbers && !word.empty()) {
     const int base = word.starts_with("0x") || word.starts_with("0X") ? 16 : 10;
     const char* first = word.data() + (base == 16 ? 2 : 0);
@@ -106,6 +115,15 @@ std::string Unescape(std::string_view option, std::string_view text) {
 }
 
 // ---- the filters -------------------------------------------------------------
+
+// The line-break removal: its value says whether there was anything to do.
+class StripBr final : public Filter {
+ public:
+  Output Apply(Bytes d) const override { return DeleteBRTag(d); }
+  std::string DescribeValue(std::int32_t value) const override {
+    return value == 0 ? "no <br> found" : Filter::DescribeValue(value);
+  }
+};
 
 // A filter without options.
 template <Output (*Run)(Bytes)>
@@ -217,8 +235,9 @@ class LineBreaks final : public Filter {
  public:
   explicit LineBreaks(CLI::App& app) {
     app.add_option("--marker", marker_,
-                   "the character for a line break: auto (the first one the text lacks), a code 0 to 80 of "
-                   "the alphabet " + std::string(kMarkerAlphabet) + ", or entity (\"&#1;\")")
+                   "the character for a line break: auto (the first one the text lacks), the character "
+                   "itself (K) or its code 0 to 80 in the alphabet " + std::string(kMarkerAlphabet) +
+                       " (a digit is a code), or entity (\"&#1;\")")
         ->type_name("MARKER")
         ->capture_default_str();
     app.add_option("--runs", runs_,
@@ -235,6 +254,12 @@ class LineBreaks final : public Filter {
       code_ = kEntityMarker;
       return;
     }
+    // One character that is no digit names itself; digits are codes.
+    if (const auto at = kMarkerAlphabet.find(marker_);
+        marker_.size() == 1 && at != std::string_view::npos && !std::isdigit(static_cast<unsigned char>(marker_[0]))) {
+      code_ = static_cast<std::int32_t>(at);
+      return;
+    }
     code_ = WordValue("marker", marker_, std::array<Word, 2>{{{"auto", 0}, {"entity", kEntityMarker}}}, true);
     if (code_ < 0 || code_ >= static_cast<std::int32_t>(kMarkerAlphabet.size()))
       throw UsageError("--marker: a code runs from 0 to 80");
@@ -246,7 +271,13 @@ class LineBreaks final : public Filter {
       return "marker " + std::string(1, kMarkerAlphabet[value - 1]) + " (code " + std::to_string(value - 1) + ")";
     return "no marker (no line break replaced)";
   }
-  bool ReportsValue() const override { return true; }
+  bool ReportsValue(std::int32_t) const override { return true; }
+  std::optional<std::string> Marker(std::int32_t value) const override {
+    if (value == -1) return "&#1;";
+    if (value >= 1 && value <= static_cast<std::int32_t>(kMarkerAlphabet.size()))
+      return std::string(1, kMarkerAlphabet[value - 1]);
+    return std::nullopt;
+  }
 
  private:
   std::string marker_ = "auto", runs_ = "none";
@@ -257,15 +288,25 @@ class LineBreaks final : public Filter {
 class Sections : public Filter {
  public:
   explicit Sections(CLI::App& app) {
-    auto* start = app.add_option("--start", start_, "the start marker, as text (escapes \\n \\r \\t \\\\ \\xHH)")
-                     ->type_name("TEXT");
-    auto* end = app.add_option("--end", end_, "the end marker, as text (escapes as --start)");
-    app.add_option("--start-from", start_from_, "read the start marker from FILE, byte for byte")->excludes(start);
-    app.add_option("--end-from", end_from_, "read the end marker from FILE, byte for byte")->excludes(end);
+    start_option_ = app.add_option("--start", start_, "the start marker, as text (escapes \\n \\r \\t \\\\ \\xHH)")
+                        ->type_name("TEXT");
+    end_option_ = app.add_option("--end", end_, "the end marker, as text (escapes as --start)")->type_name("TEXT");
+    start_from_option_ = app.add_option("--start-from", start_from_, "read the start marker from FILE, byte for byte")
+                             ->type_name("FILE")
+                             ->excludes(start_option_);
+    end_from_option_ = app.add_option("--end-from", end_from_, "read the end marker from FILE, byte for byte")
+                           ->type_name("FILE")
+                           ->excludes(end_option_);
   }
   void Finish() override {
     start_ = start_from_.empty() ? Unescape("start", start_) : ReadTextFile("start-from", start_from_);
     end_ = end_from_.empty() ? Unescape("end", end_) : ReadTextFile("end-from", end_from_);
+    // A marker given but empty is named as such: it is not missing.
+    const std::pair<std::string_view, const CLI::Option*> given[] = {
+        {"start", start_option_}, {"start-from", start_from_option_}, {"end", end_option_}, {"end-from", end_from_option_}};
+    for (const auto& [name, option] : given)
+      if (option->count() > 0 && (name.starts_with("start") ? start_ : end_).empty())
+        throw UsageError("--" + std::string(name) + ": the marker is empty (a marker holds at least one byte)");
     if (start_.empty() || end_.empty()) throw UsageError("give both markers: --start and --end (or --start-from, --end-from)");
     if (start_.size() > 32767 || end_.size() > 32767) throw UsageError("a marker holds at most 32767 bytes");
   }
@@ -274,6 +315,7 @@ class Sections : public Filter {
   std::int32_t StartLength() const { return static_cast<std::int32_t>(start_.size()); }
   std::int32_t EndLength() const { return static_cast<std::int32_t>(end_.size()); }
   std::string start_, end_, start_from_, end_from_;
+  CLI::Option *start_option_, *end_option_, *start_from_option_, *end_from_option_;
 };
 
 class Cut final : public Sections {
@@ -322,35 +364,50 @@ std::optional<std::int32_t> GuessedCharsetCode(Bytes d) {
   }
 }
 
-constexpr std::array<Word, 4> kCharsetNames{
-    {{"shift_jis", 0}, {"iso-2022-jp", 1}, {"euc-jp", 2}, {"utf-8", 3}}};
+// "auto" stands for the character set that the document itself shows,
+// "guess" for the one that the guess finds in its bytes.
+constexpr std::int32_t kFoundCharset = -2;
+constexpr std::int32_t kGuessedCharset = -3;
+constexpr std::array<Word, 6> kCharsetNames{{{"auto", kFoundCharset},
+                                             {"guess", kGuessedCharset},
+                                             {"shift_jis", 0},
+                                             {"iso-2022-jp", 1},
+                                             {"euc-jp", 2},
+                                             {"utf-8", 3}}};
 
 class DeclareCharset final : public Filter {
  public:
   explicit DeclareCharset(CLI::App& app) {
     app.add_option("--charset", words_,
                    "the character set to declare: auto (the one the charset command finds in the same "
-                   "document), guess (the one charset --guess finds; a page where it finds none of these four "
-                   "is left alone), shift_jis, iso-2022-jp, euc-jp or utf-8")
+                   "document; a page where it finds none is left unchanged), guess (the one charset --guess "
+                   "finds; a page where it finds none of these four is left unchanged), shift_jis, iso-2022-jp, "
+                   "euc-jp or utf-8 (in any case: Shift_JIS, UTF-8)")
         ->type_name("CHARSET")
         ->capture_default_str();
   }
   void Finish() override {
-    guess_ = words_ == "guess";
-    if (words_ != "auto" && !guess_) code_ = WordValue("charset", words_, kCharsetNames, false);
+    const std::int32_t code = WordValue("charset", words_, kCharsetNames, false);
+    guess_ = code == kGuessedCharset;
+    if (code >= 0) code_ = code;
   }
   Output Apply(Bytes d) const override {
-    if (!guess_) return CheckAndCharset(d, code_ ? *code_ : GetCharset(d));
-    const std::optional<std::int32_t> guessed = GuessedCharsetCode(d);
-    if (guessed) return CheckAndCharset(d, *guessed);
-    Output unchanged;
-    unchanged.value = 1;
-    unchanged.written = true;
-    unchanged.bytes.assign(d.begin(), d.end());
-    return unchanged;
+    std::optional<std::int32_t> code = code_;
+    if (!code) code = guess_ ? GuessedCharsetCode(d) : std::optional<std::int32_t>(GetCharset(d));
+    // An unknown character set is never declared by an empty name.
+    if (!code || *code < 0) return Output{kUnknown, true, std::vector<std::uint8_t>(d.begin(), d.end())};
+    return CheckAndCharset(d, *code);
   }
+  std::string DescribeValue(std::int32_t value) const override {
+    if (value == kUnknown) return "character set not found: page left unchanged";
+    if (value == 1) return "declaration checked";
+    return Filter::DescribeValue(value);
+  }
+  bool ReportsValue(std::int32_t value) const override { return value == kUnknown; }
 
  private:
+  // The tool's own value for a page whose character set is not known.
+  static constexpr std::int32_t kUnknown = -1;
   std::string words_ = "auto";
   std::optional<std::int32_t> code_;
   bool guess_ = false;
@@ -377,7 +434,7 @@ class ToUtf8 final : public Filter {
   std::string DescribeValue(std::int32_t value) const override {
     return std::to_string(value) + " bytes written as U+FFFD";
   }
-  bool ReportsValue() const override { return lossy_; }
+  bool ReportsValue(std::int32_t /*value*/) const override { return lossy_; }
   std::string FailureCause(Bytes d) const override { return "not converted: " + ConvertToUtf8(d, from_, lossy_).refusal; }
 
  private:
@@ -387,7 +444,10 @@ class ToUtf8 final : public Filter {
 
 template <class F>
 std::unique_ptr<Filter> Make(CLI::App& app) {
-  return std::make_unique<F>(app);
+  if constexpr (std::is_constructible_v<F, CLI::App&>)
+    return std::make_unique<F>(app);
+  else
+    return std::make_unique<F>();
 }
 
 // ---- the detectors -----------------------------------------------------------
@@ -472,7 +532,7 @@ const std::array kCommands{
     Command{"br", CommandKind::kFilter, "replace line-break tags by a marker character (prints the marker used)",
             "vormik br --marker auto --runs collapse page.html out.html", "marker", &Make<LineBreaks>},
     Command{"strip-br", CommandKind::kFilter, "delete every <br> tag", "vormik strip-br page.html out.html", "",
-            &MakePlain<DeleteBRTag>},
+            &Make<StripBr>},
     Command{"nbsp", CommandKind::kFilter, "replace every &nbsp; of the text by a space",
             "vormik nbsp -r site --out-dir clean", "", &MakePlain<ChangeNbsp>},
     Command{"cut", CommandKind::kFilter, "remove every section from a start marker through the next end marker",
@@ -484,7 +544,7 @@ const std::array kCommands{
     Command{"image-sources", CommandKind::kFilter, "write the document's image sources as table rows",
             "vormik image-sources page.html sources.html", "", &MakePlain<LeaveImgSrc>},
     Command{"charset", CommandKind::kDetect,
-            "print each document's character set (or none); --guess: its encoding and how it was found",
+            "print each document's character set, or --guess its encoding",
             "vormik charset --guess --summary -r site", "", nullptr, &kCharsetDetector, &kGuessDetector},
     Command{"declare-charset", CommandKind::kFilter, "insert a character-set declaration where the head has none",
             "vormik declare-charset --charset auto -r site --in-place", "charset", &Make<DeclareCharset>},
@@ -513,6 +573,32 @@ const Command* FindCommand(std::string_view name) {
   return nullptr;
 }
 
+const Command* NearestCommand(std::string_view name, bool filters_only) {
+  // The edit distance of two words, one row at a time.
+  auto distance = [](std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+      std::size_t diagonal = row[0];
+      row[0] = i;
+      for (std::size_t j = 1; j <= b.size(); ++j) {
+        const std::size_t above = row[j];
+        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        diagonal = above;
+      }
+    }
+    return row[b.size()];
+  };
+  const Command* best = nullptr;
+  std::size_t best_distance = 3;
+  for (const auto& command : kCommands) {
+    if (filters_only && command.kind != CommandKind::kFilter) continue;
+    const std::size_t d = distance(name, command.name);
+    if (d < best_distance) best = &command, best_distance = d;
+  }
+  return best;
+}
+
 std::vector<std::unique_ptr<Filter>> ParseSteps(std::string_view steps) {
   std::vector<std::unique_ptr<Filter>> filters;
   std::size_t begin = 0;
@@ -536,8 +622,13 @@ std::vector<std::unique_ptr<Filter>> ParseSteps(std::string_view steps) {
       name.resize(equals);
     }
     const Command* command = FindCommand(name);
-    if (command == nullptr || command->kind != CommandKind::kFilter)
-      throw UsageError("--steps: '" + name + "' is not a filter (see vormik --help)");
+    if (command != nullptr && command->kind == CommandKind::kUnion)
+      throw UsageError("--steps: union takes two documents, so it cannot be a step");
+    if (command == nullptr || command->kind != CommandKind::kFilter) {
+      const Command* near = NearestCommand(name, true);
+      throw UsageError("--steps: '" + name + "' is not a filter" +
+                       (near ? " (did you mean '" + std::string(near->name) + "'?)" : " (see vormik run --help)"));
+    }
     if (!args.empty()) {
       if (command->main_option.empty()) throw UsageError("--steps: " + name + " takes no value");
       args[0] = "--" + std::string(command->main_option);
@@ -550,6 +641,16 @@ std::vector<std::unique_ptr<Filter>> ParseSteps(std::string_view steps) {
 
     CLI::App app(std::string(command->summary), name);
     auto filter = command->make(app);
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+      const std::string option = parts[i].substr(0, parts[i].find('='));
+      if (option.empty() || app.get_option_no_throw("--" + option) == nullptr) {
+        std::string known;
+        for (const CLI::Option* o : app.get_options())
+          if (o->get_name() != "--help") known += (known.empty() ? "" : ", ") + o->get_name().substr(2);
+        throw UsageError("--steps: " + name + " has no option '" + option + "'" +
+                         (known.empty() ? " (it takes none)" : " (its options: " + known + ")"));
+      }
+    }
     std::reverse(args.begin(), args.end());
     try {
       app.parse(args);

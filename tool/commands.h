@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -31,11 +32,18 @@ class Filter {
   // command line is read; throws UsageError for a word it does not know.
   virtual void Finish() {}
   virtual Output Apply(Bytes document) const = 0;
-  // The result value as a person reads it.
-  virtual std::string DescribeValue(std::int32_t value) const { return "result " + std::to_string(value); }
-  // Whether every run prints the value (the line-break marker): a caller
-  // needs it to find the former line breaks again.
-  virtual bool ReportsValue() const { return false; }
+  // The result value as a person reads it; empty where it adds nothing to
+  // the bytes (1: the output was made).
+  virtual std::string DescribeValue(std::int32_t value) const {
+    return value == 1 ? std::string() : "result " + std::to_string(value);
+  }
+  // Whether the report of a file written shows this value: the line-break
+  // marker, which a caller needs to find the former line breaks again, and
+  // a page left unchanged for a reason the caller must hear.
+  virtual bool ReportsValue(std::int32_t /*value*/) const { return false; }
+  // The marker that the value names ("A", "&#1;"), or none when the filter
+  // sets no marker or none was used.
+  virtual std::optional<std::string> Marker(std::int32_t /*value*/) const { return std::nullopt; }
   // Why Apply wrote nothing for `document`, as the failure report says it.
   virtual std::string FailureCause(Bytes /*document*/) const {
     return "the filter gave its failure result (the document is too large, or memory ran out)";
@@ -72,6 +80,9 @@ struct Command {
 
 std::span<const Command> Commands();
 const Command* FindCommand(std::string_view name);
+// The command whose name is closest to a misspelled one (at most two
+// letters apart), for "did you mean"; null when none is that close.
+const Command* NearestCommand(std::string_view name, bool filters_only);
 
 // The steps of `vormik run`: "STEP,STEP,..." where a STEP is a filter's
 // name, then optionally "=VALUE" for its main option and ":OPTION=VALUE"

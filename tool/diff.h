@@ -1,28 +1,42 @@
-// What a filter changed in a document: places, counts, and their display.
+// What a filter changed in a document: the exact count of bytes removed and
+// added, and a unified diff by lines.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vormik::tool {
 
-// One changed place: the bytes [before_at, before_at + removed) of the old
-// document became [after_at, after_at + added) of the new one.
-struct Change {
-  std::size_t before_at = 0, removed = 0, after_at = 0, added = 0;
+// The size of the smallest edit that turns one document into the other:
+// removed + added is least, and removed - added is the shrinking. A filter
+// that only removes bytes always counts added 0.
+struct EditCounts {
+  std::uint64_t removed = 0, added = 0;
+  // false: the edit was too large to find the smallest, and the counts are
+  // those of an edit line by line, which may be larger.
+  bool exact = true;
 };
 
-// The changes that turn `before` into `after`, in order. Tags and text runs
-// are matched first, then the bytes inside each changed stretch; where a
-// stretch differs too much for an exact match it is one change.
-std::vector<Change> FindChanges(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after);
+// Exact at any size when one document is a subsequence of the other (every
+// removal filter: linear time), and for up to some 14 000 edits otherwise
+// (Myers' greedy algorithm after the common head and tail: O((n + m) * d)
+// time, O(d) memory for d edits, well within a second). Beyond that the
+// lines are matched first and the counts are not exact.
+EditCounts CountEdits(std::string_view before, std::string_view after);
 
-// Each changed place on one line, with `context` bytes either side: removed
-// bytes red and added bytes green when `colour`, else within [- -] and {+ +}.
-// Control bytes show as escapes (\n, \r, \t, \xHH).
-std::string RenderChanges(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after,
-                          const std::vector<Change>& changes, bool colour, std::size_t context = 30);
+// `diff -u` of the two documents by lines, with `context` lines either side
+// of each hunk, under the headers "--- before_name" and "+++ after_name":
+// `patch` applies it to the old document. A last line without a line break
+// is followed by "\ No newline at end of file". Empty when they are equal.
+// With `colour`, headers are bold, hunk lines cyan, removed lines red and
+// added lines green (the escapes of a terminal).
+// The matched lines are a longest common subsequence of the lines (Myers'
+// linear-space algorithm), so no unchanged line is shown as changed, up to
+// some thousands of changed lines among repeated ones in one stretch; past
+// that the diff stays correct but may show more lines than changed.
+std::string UnifiedDiff(std::string_view before, std::string_view after, std::string_view before_name,
+                        std::string_view after_name, bool colour, std::size_t context = 3);
 
 }  // namespace vormik::tool

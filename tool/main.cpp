@@ -20,8 +20,11 @@
 
 #include "tool/batch.h"
 #include "tool/commands.h"
+#include "tool/completions.h"
 #include "tool/diff.h"
 #include "tool/files.h"
+#include "tool/help.h"
+#include "tool/report.h"
 
 namespace vormik::tool {
 namespace {
@@ -34,13 +37,20 @@ struct BatchOptions {
   InputOptions inputs;
   std::string out_dir;
   bool in_place = false, dry_run = false, diff = false, json = false, summary = false, quiet = false;
+  bool exit_code = false;
+  std::string colour = "auto";
   bool progress = false, no_progress = false;
   bool guess = false;  // charset --guess
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
 };
 
-void AddInputOptions(CLI::App& app, BatchOptions& o) {
-  app.add_option("FILES", o.inputs.paths, "IN OUT for one file; else the pages and folders to work on, with --out-dir, --in-place, --dry-run or --diff ('-': standard input, or as OUT standard output)")->type_name("FILE");
+constexpr const char* kFilterFilesHelp =
+    "the pages and folders to work on ('-': standard input); IN OUT for one file, IN alone or none at all "
+    "to write to standard output; else with --out-dir, --in-place, --dry-run or --diff";
+constexpr const char* kDetectFilesHelp = "the pages and folders to look at ('-' or none: standard input)";
+
+void AddInputOptions(CLI::App& app, BatchOptions& o, const char* files_help) {
+  app.add_option("FILES", o.inputs.paths, files_help)->type_name("FILE");
   app.add_flag("-r,--recursive", o.inputs.recursive,
                "walk folders: their .html, .htm, .xhtml and .shtml files with their variants (index.html.ja), "
                "and what --include adds");
@@ -67,13 +77,15 @@ void AddInputOptions(CLI::App& app, BatchOptions& o) {
       ->type_name("N");
 }
 
-void AddProgressOptions(CLI::App& app, BatchOptions& o) {
+void AddReportOptions(CLI::App& app, BatchOptions& o, const char* json_help) {
+  app.add_flag("--json", o.json, json_help);
+  app.add_flag("-q,--quiet", o.quiet, "no closing summary line");
   auto* on = app.add_flag("--progress", o.progress, "show the progress bar even when standard error is no terminal");
   app.add_flag("--no-progress", o.no_progress, "never show the progress bar")->excludes(on);
 }
 
 void AddFilterOptions(CLI::App& app, BatchOptions& o) {
-  AddInputOptions(app, o);
+  AddInputOptions(app, o, kFilterFilesHelp);
   auto* out_dir = app.add_option("-o,--out-dir", o.out_dir, "write the results under DIR, keeping relative paths")
                       ->type_name("DIR");
   app.add_flag("-i,--in-place", o.in_place,
@@ -81,21 +93,22 @@ void AddFilterOptions(CLI::App& app, BatchOptions& o) {
                "put in place by a rename only when the file did not change meanwhile; a symbolic link is "
                "followed and its target replaced, while other hard links of the file keep the old content")
       ->excludes(out_dir);
-  app.add_flag("-n,--dry-run", o.dry_run, "write nothing; print for each file the bytes removed and added and the result");
-  app.add_flag("--diff", o.diff, "write nothing; show each changed place with some context");
-  app.add_flag("--json", o.json, "with --dry-run: one JSON object per file");
-  app.add_flag("-q,--quiet", o.quiet, "no closing summary line");
-  AddProgressOptions(app, o);
+  app.add_flag("-n,--dry-run", o.dry_run,
+               "write nothing; print for each file the bytes removed and added (the smallest edit) and what the "
+               "result means");
+  app.add_flag("--diff", o.diff, "write nothing; print a unified diff (diff -u, for patch -p0) of each changed file");
+  app.add_option("--color,--colour", o.colour, "paint the diff: auto (on a terminal, unless NO_COLOR is set), always, never")
+      ->check(CLI::IsMember({"auto", "always", "never"}))
+      ->type_name("WHEN")
+      ->capture_default_str();
+  app.add_flag("--exit-code", o.exit_code, "with --dry-run or --diff: exit status 1 when a file would change");
+  AddReportOptions(app, o, "one JSON object per file, and a closing summary object");
 }
 
 bool ShowProgress(const BatchOptions& o) {
   if (o.progress) return true;
   if (o.no_progress) return false;
   return isatty(STDERR_FILENO) != 0;
-}
-
-std::string JsonLine(const nlohmann::json& object) {
-  return object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 // ---- one document through the filters ---------------------------------------
@@ -108,9 +121,10 @@ struct Result {
 };
 
 using Steps = std::vector<std::unique_ptr<Filter>>;
+using Names = std::vector<std::string>;
 
 // Each step takes the exact output of the one before.
-Result ApplySteps(const Steps& steps, const std::vector<std::string>& names, Document input) {
+Result ApplySteps(const Steps& steps, const Names& names, Document input) {
   Result r;
   r.bytes = std::move(input);
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -127,44 +141,82 @@ Result ApplySteps(const Steps& steps, const std::vector<std::string>& names, Doc
   return r;
 }
 
-std::string DescribeValues(const Steps& steps, const std::vector<std::int32_t>& values) {
+// The meanings of the values, joined; `reported_only`: only those that a
+// written file's report shows (the marker of every br step).
+std::string DescribeValues(const Steps& steps, const std::vector<std::int32_t>& values, bool reported_only) {
   std::string text;
-  for (std::size_t i = 0; i < values.size(); ++i)
-    text += (i ? ", " : "") + steps[i]->DescribeValue(values[i]);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (reported_only && !steps[i]->ReportsValue(values[i])) continue;
+    const std::string meaning = steps[i]->DescribeValue(values[i]);
+    if (!meaning.empty()) text += (text.empty() ? "" : ", ") + meaning;
+  }
   return text;
 }
 
-FileOutcome Failure(std::string cause, std::uint64_t bytes_in = 0) {
+std::string_view View(const Document& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+
+// The JSON object of one document that went through.
+nlohmann::json FileJson(const std::string& path, const Steps& steps, const Names& names, const Document& before,
+                        const Result& r) {
+  nlohmann::json results = nlohmann::json::array();
+  nlohmann::json marker;
+  for (std::size_t i = 0; i < r.values.size(); ++i) {
+    const std::string meaning = steps[i]->DescribeValue(r.values[i]);
+    results.push_back({{"step", names[i]}, {"value", r.values[i]}, {"meaning", meaning.empty() ? "done" : meaning}});
+    if (const auto m = steps[i]->Marker(r.values[i])) marker = *m;
+  }
+  nlohmann::json object{{"path", JsonPath(path)}, {"bytes_in", before.size()}, {"bytes_out", r.bytes.size()},
+                        {"changed", before != r.bytes}, {"results", results}};
+  if (!marker.is_null()) object["marker"] = marker;
+  return object;
+}
+
+// What is printed for one document that went through: the JSON object, the
+// lines of --dry-run and --diff, or the values a written file reports.
+std::string FileReport(const BatchOptions& o, const std::string& path, const Steps& steps, const Names& names,
+                       const Document& before, const Result& r) {
+  const bool changed = before != r.bytes;
+  const bool preview = o.dry_run || o.diff;
+  EditCounts counts;
+  if ((o.dry_run || (o.json && o.diff)) && changed) counts = CountEdits(View(before), View(r.bytes));
+  if (o.json) {
+    nlohmann::json object = FileJson(path, steps, names, before, r);
+    if (preview) object["removed"] = counts.removed, object["added"] = counts.added, object["exact"] = counts.exact;
+    if (o.diff && changed) object["diff"] = UnifiedDiff(View(before), View(r.bytes), path, path, false);
+    return JsonLine(object);
+  }
+  std::string text;
+  if (o.dry_run) {
+    const std::string values = DescribeValues(steps, r.values, false);
+    text += PathInLine(path, false) + ": " +
+            (changed ? (counts.exact ? "" : "at most ") + std::to_string(counts.removed) + " bytes removed, " +
+                           std::to_string(counts.added) + " added"
+                     : std::string("unchanged")) +
+            (values.empty() ? "" : ", " + values) + "\n";
+  }
+  if (o.diff) text += UnifiedDiff(View(before), View(r.bytes), path, path, UseColour(o.colour));
+  if (!preview) {
+    const std::string values = DescribeValues(steps, r.values, true);
+    if (!values.empty())
+      text += PathInLine(path, o.inputs.null_separated) + "\t" + values + (o.inputs.null_separated ? '\0' : '\n');
+  }
+  return text;
+}
+
+FileOutcome Failure(const BatchOptions& o, const std::string& path, std::string cause, std::uint64_t bytes_in = 0) {
   FileOutcome outcome;
   outcome.failed = true;
   outcome.cause = std::move(cause);
   outcome.bytes_in = bytes_in;
+  if (o.json) outcome.report = JsonLine({{"path", JsonPath(path)}, {"bytes_in", bytes_in}, {"error", outcome.cause}});
   return outcome;
 }
 
-// The lines of --dry-run and --diff for one document.
-std::string Preview(const BatchOptions& o, const std::string& path, const Steps& steps, const Document& before,
-                    const Result& r) {
-  const auto changes = FindChanges(before, r.bytes);
-  std::uint64_t removed = 0, added = 0;
-  for (const auto& c : changes) removed += c.removed, added += c.added;
-  std::string text;
-  if (o.dry_run) {
-    if (o.json) {
-      text += JsonLine({{"path", path}, {"removed", removed}, {"added", added}, {"results", r.values},
-                        {"changed", before != r.bytes}});
-    } else {
-      const std::string values = DescribeValues(steps, r.values);
-      text += path + ": " + std::to_string(removed) + " bytes removed, " + std::to_string(added) + " added" +
-              (values.empty() ? "" : ", " + values) + "\n";
-    }
-  }
-  if (o.diff) {
-    const bool colour = isatty(STDOUT_FILENO) != 0 && std::getenv("NO_COLOR") == nullptr;
-    text += "--- " + path + " (" + std::to_string(changes.size()) + " changes)\n";
-    text += RenderChanges(before, r.bytes, changes, colour);
-  }
-  return text;
+void PrintJsonSummary(const BatchTotals& t, nlohmann::json extra = nlohmann::json::object()) {
+  nlohmann::json summary{{"files", t.files},     {"bytes_in", t.bytes_in}, {"bytes_out", t.bytes_out},
+                         {"changed", t.changed}, {"failed", t.failed},     {"seconds", t.seconds}};
+  summary.update(extra);
+  WriteOut(JsonLine({{"summary", summary}}));
 }
 
 // ---- the commands ------------------------------------------------------------
@@ -174,13 +226,14 @@ int Failed(const std::string& path, const std::string& cause) {
   return 1;
 }
 
-// IN OUT: one file to one output.
-int RunOneFile(const BatchOptions& o, const Steps& steps, const std::vector<std::string>& names) {
-  const std::string& in = o.inputs.paths[0];
-  const std::string& out = o.inputs.paths[1];
+// One file to one output ("-": standard input or output). The report goes
+// to standard error when the document goes to standard output.
+int RunOneFile(const BatchOptions& o, const Steps& steps, const Names& names, const std::string& in,
+               const std::string& out) {
   Document bytes;
   FileIdentity read;
   if (auto cause = ReadWhole(in, bytes, &read)) return Failed(in, *cause);
+  const Document before = bytes;
   Result r;
   try {
     r = ApplySteps(steps, names, std::move(bytes));
@@ -189,22 +242,39 @@ int RunOneFile(const BatchOptions& o, const Steps& steps, const std::vector<std:
   }
   if (r.failed) return Failed(in, r.cause);
   if (auto cause = WriteOutput(out, r.bytes, {&read, false})) return Failed(in, *cause);
-  if (steps.back()->ReportsValue())
-    std::fprintf(out == "-" ? stderr : stdout, "%s\n", steps.back()->DescribeValue(r.values.back()).c_str());
+  std::string report;
+  if (o.json) {
+    report = JsonLine(FileJson(in, steps, names, before, r));
+  } else {
+    report = DescribeValues(steps, r.values, true);
+    if (!report.empty()) report += "\n";
+  }
+  if (out == "-")
+    std::fputs(report.c_str(), stderr);
+  else
+    WriteOut(report);
   return 0;
 }
 
-int RunFilters(const BatchOptions& o, const Steps& steps, const std::vector<std::string>& names) {
+int RunFilters(const BatchOptions& o, const Steps& steps, const Names& names) {
   const bool writes = !o.dry_run && !o.diff;
+  const bool one = o.inputs.paths.size() <= 2 && o.inputs.files_from.empty() && !o.inputs.recursive &&
+                   o.inputs.shard.empty();
   if (writes && o.out_dir.empty() && !o.in_place) {
-    if (o.inputs.paths.size() == 2 && o.inputs.files_from.empty() && !o.inputs.recursive && o.inputs.shard.empty())
-      return RunOneFile(o, steps, names);
+    // As sed and tidy: IN OUT, IN to standard output, or a filter of
+    // standard input to standard output.
+    if (one) {
+      const auto& p = o.inputs.paths;
+      return RunOneFile(o, steps, names, p.empty() ? "-" : p[0], p.size() == 2 ? p[1] : "-");
+    }
     throw UsageError("say where results go: IN OUT for one file, or --out-dir DIR or --in-place (or --dry-run, --diff)");
   }
   InputOptions inputs = o.inputs;
   inputs.out_dir = o.out_dir;
+  if (inputs.paths.empty() && inputs.files_from.empty() && inputs.shard.empty() && !o.in_place && o.out_dir.empty())
+    inputs.paths.push_back("-");
   const auto files = GatherInputs(inputs);
-  if (files.empty() && o.inputs.files_from.empty() && o.inputs.shard.empty()) throw UsageError("no files given");
+  if (files.empty() && inputs.files_from.empty() && inputs.shard.empty()) throw UsageError("no files given");
   if (writes) {
     std::set<std::string> targets;
     for (const auto& f : files) {
@@ -213,78 +283,82 @@ int RunFilters(const BatchOptions& o, const Steps& steps, const std::vector<std:
         throw UsageError("two inputs would both be written to " + (fs::path(o.out_dir) / f.relative).string());
     }
   }
-  const bool report_values = steps.back()->ReportsValue();
   const BatchTotals totals = RunBatch(files, o.jobs, ShowProgress(o), [&](const InputFile& f) {
     FileOutcome outcome;
     Document before;
     FileIdentity read;
-    if (auto cause = ReadWhole(f.path, before, &read)) return Failure(*cause);
+    if (auto cause = ReadWhole(f.path, before, &read)) return Failure(o, f.path, *cause);
     outcome.bytes_in = before.size();
     Result r = ApplySteps(steps, names, before);
-    if (r.failed) return Failure(r.cause, outcome.bytes_in);
+    if (r.failed) return Failure(o, f.path, r.cause, outcome.bytes_in);
     outcome.bytes_out = r.bytes.size();
     outcome.changed = r.bytes != before;
-    if (!writes) {
-      outcome.report = Preview(o, f.path, steps, before, r);
-      return outcome;
+    if (writes) {
+      std::string target = f.path;
+      if (!o.out_dir.empty()) {
+        target = (fs::path(o.out_dir) / f.relative).string();
+        std::error_code error;
+        fs::create_directories(fs::path(target).parent_path(), error);
+        if (error)
+          return Failure(o, f.path, "cannot make the folder of " + target + ": " + error.message(), outcome.bytes_in);
+      }
+      // An unchanged file in place is left alone: its time stamps stay.
+      if (o.out_dir.empty() && !outcome.changed) {
+      } else if (auto cause = WriteOutput(target, r.bytes, {&read, o.in_place})) {
+        return Failure(o, f.path, *cause, outcome.bytes_in);
+      }
     }
-    std::string target = f.path;
-    if (!o.out_dir.empty()) {
-      target = (fs::path(o.out_dir) / f.relative).string();
-      std::error_code error;
-      fs::create_directories(fs::path(target).parent_path(), error);
-      if (error) return Failure("cannot make the folder of " + target + ": " + error.message(), outcome.bytes_in);
-    }
-    // An unchanged file in place is left alone: its time stamps stay.
-    if (o.out_dir.empty() && !outcome.changed) {
-    } else if (auto cause = WriteOutput(target, r.bytes, {&read, o.in_place})) {
-      return Failure(*cause, outcome.bytes_in);
-    }
-    if (report_values)
-      outcome.report = PathInLine(f.path, o.inputs.null_separated) + "\t" +
-                       steps.back()->DescribeValue(r.values.back()) + (o.inputs.null_separated ? '\0' : '\n');
+    outcome.report = FileReport(o, f.path, steps, names, before, r);
     return outcome;
   });
+  if (o.json) PrintJsonSummary(totals);
   if (!o.quiet) PrintSummary(totals);
-  return totals.failed > 0 ? 1 : 0;
+  if (totals.failed > 0) return 1;
+  return o.exit_code && !writes && totals.changed > 0 ? 1 : 0;
 }
 
 int RunDetector(const BatchOptions& o, const Detector& detector) {
-  const auto files = GatherInputs(o.inputs);
-  if (files.empty() && o.inputs.files_from.empty() && o.inputs.shard.empty()) throw UsageError("no files given");
+  InputOptions inputs = o.inputs;
+  if (inputs.paths.empty() && inputs.files_from.empty() && inputs.shard.empty()) inputs.paths.push_back("-");
+  const auto files = GatherInputs(inputs);
   std::vector<std::atomic<std::uint64_t>> counts(detector.words.size());
   const BatchTotals totals = RunBatch(files, o.jobs, ShowProgress(o), [&](const InputFile& f) {
     Document bytes;
-    if (auto cause = ReadWhole(f.path, bytes)) return Failure(*cause);
+    if (auto cause = ReadWhole(f.path, bytes)) return Failure(o, f.path, *cause);
     const std::int32_t value = detector.detect(bytes);
     for (std::size_t i = 0; i < detector.words.size(); ++i)
       if (detector.words[i].first == value) ++counts[i];
     const std::string word = detector.describe ? detector.describe(bytes) : std::string(detector.Word(value));
     FileOutcome outcome;
     outcome.bytes_in = bytes.size();
-    outcome.report = o.json ? JsonLine({{"path", f.path}, {detector.json_key, word}, {"code", value}})
+    outcome.report = o.json ? JsonLine({{"path", JsonPath(f.path)},
+                                        {"value", value},
+                                        {"meaning", word},
+                                        {detector.json_key, word},
+                                        {"bytes_in", bytes.size()}})
                             : PathInLine(f.path, o.inputs.null_separated) + "\t" + word +
                                   (o.inputs.null_separated ? '\0' : '\n');
     return outcome;
   });
-  if (o.summary) {
+  if (o.json) {
     nlohmann::json counted = nlohmann::json::object();
-    for (std::size_t i = 0; i < detector.words.size(); ++i) {
-      const std::string word(detector.words[i].second);
-      if (o.json)
-        counted[word] = counts[i].load();
-      else
-        std::printf("%s\t%llu\n", word.c_str(), static_cast<unsigned long long>(counts[i].load()));
-    }
-    if (o.json) std::fputs(JsonLine({{"summary", counted}}).c_str(), stdout);
-    if (totals.failed > 0) std::printf("%s%llu\n", o.json ? "" : "failed\t", static_cast<unsigned long long>(totals.failed));
+    for (std::size_t i = 0; i < detector.words.size(); ++i) counted[std::string(detector.words[i].second)] = counts[i].load();
+    PrintJsonSummary(totals, {{"counts", counted}});
+  } else if (o.summary) {
+    // Set apart from the path lines by a blank line; "COUNT WORD" has no tab.
+    std::string text = "\n";
+    for (std::size_t i = 0; i < detector.words.size(); ++i)
+      text += std::to_string(counts[i].load()) + " " + std::string(detector.words[i].second) + "\n";
+    if (totals.failed > 0) text += std::to_string(totals.failed) + " failed\n";
+    WriteOut(text);
   }
   return totals.failed > 0 ? 1 : 0;
 }
 
 struct UnionOptions {
   std::string first, second, output;
-  bool dry_run = false, diff = false;
+  bool dry_run = false, diff = false, json = false, exit_code = false;
+  std::string colour = "auto";
 };
 
 int RunUnion(const UnionOptions& u) {
@@ -296,32 +370,76 @@ int RunUnion(const UnionOptions& u) {
   if (!out.written)
     return Failed(u.first, "nothing joined: the union leaves the first document as it is (the second has no head "
                            "after its first byte, or memory ran out)");
+  BatchOptions preview;
+  preview.dry_run = u.dry_run;
+  preview.diff = u.diff;
+  preview.json = u.json;
+  preview.colour = u.colour;
+  Result r;
+  r.bytes = out.bytes;
   if (u.dry_run || u.diff) {
-    BatchOptions preview;
-    preview.dry_run = u.dry_run;
-    preview.diff = u.diff;
-    Result r;
-    r.bytes = out.bytes;
-    std::fputs(Preview(preview, u.first, Steps(), first, r).c_str(), stdout);
-    return 0;
+    WriteOut(FileReport(preview, u.first, Steps(), Names(), first, r));
+    return u.exit_code && first != r.bytes ? 1 : 0;
   }
   // Into the first document (its own place, left when it changed meanwhile),
   // or into another file that must not be the second document.
+  const std::string& target = u.output.empty() ? u.first : u.output;
   const auto cause = u.output.empty() ? WriteOutput(u.first, out.bytes, {&first_read, true})
                                       : WriteOutput(u.output, out.bytes, {&second_read, false});
   if (cause) return Failed(u.first, *cause);
+  if (u.json) {
+    const std::string line = FileReport(preview, u.first, Steps(), Names(), first, r);
+    if (target == "-")
+      std::fputs(line.c_str(), stderr);
+    else
+      WriteOut(line);
+  }
   return 0;
+}
+
+// "vormik run --help": every step with its options, from the table.
+std::string StepsFooter() {
+  std::string text =
+      "Steps: NAME, or NAME=VALUE for the option in brackets, then :OPTION=VALUE for any other (list items "
+      "joined by '+'):\n";
+  for (const Command& command : Commands()) {
+    if (command.kind != CommandKind::kFilter) continue;
+    CLI::App scratch;
+    command.make(scratch);
+    std::string options;
+    for (const CLI::Option* option : scratch.get_options()) {
+      const std::string name = option->get_name().substr(2);
+      if (name == "help") continue;
+      options += options.empty() ? " " : ", ";
+      options += name == command.main_option ? "[" + name + "]" : name;
+    }
+    std::string line = "  " + std::string(command.name);
+    line.resize(std::max<std::size_t>(line.size() + 1, 18), ' ');
+    text += line + (options.empty() ? "(no options)" : "options:" + options) + "\n";
+  }
+  text += "Example:\n  vormik run --steps 'marquee,forms=all,br:marker=auto:runs=collapse,nbsp' -r site --out-dir clean\n";
+  return text;
+}
+
+// The message of a parse error, with the prefix of every message.
+int ParseFailed(const CLI::ParseError& e, std::string_view command) {
+  std::fprintf(stderr, "vormik: %s\n(vormik %s%s--help shows the options)\n", e.what(), std::string(command).c_str(),
+               command.empty() ? "" : " ");
+  return 2;
 }
 
 }  // namespace
 }  // namespace vormik::tool
 
-int main(int argc, char** argv) {
+// Runs the command line; the exit status.
+int Main(int argc, char** argv) {
   using namespace vormik::tool;
   CLI::App app("VORMIK: byte-level HTML filters for pages and whole folders, in parallel.", "vormik");
-  app.set_version_flag("--version", "vormik " VORMIK_VERSION);
+  app.formatter(WrappingFormatter());
+  app.set_version_flag("-V,--version", "vormik " VORMIK_VERSION);
   app.require_subcommand(1);
-  app.footer("Each command's --help shows its options and an example. Exit status: 0 done, 1 a file failed, 2 usage error.");
+  app.footer("Each command's --help (or vormik help COMMAND) shows its options and an example. Exit status: 0 "
+             "done, 1 a file failed (or, with --exit-code, would change), 2 usage error.");
 
   BatchOptions batch;
   UnionOptions union_options;
@@ -343,37 +461,76 @@ int main(int argc, char** argv) {
                         "for others, list items joined by '+' (forms=input+select, br:marker=auto:runs=collapse)")
             ->required();
         AddFilterOptions(*sub, batch);
+        sub->footer(StepsFooter());
         break;
       case CommandKind::kDetect:
-        AddInputOptions(*sub, batch);
-        sub->add_flag("--json", batch.json, "one JSON object per file");
+        AddInputOptions(*sub, batch, kDetectFilesHelp);
         sub->add_flag("--summary", batch.summary, "at the end, the count of files per value");
         if (command.guess != nullptr)
           sub->add_flag("--guess", batch.guess,
                         "the encoding and how it was found: the declaration when the bytes agree with it, else "
                         "the bytes (ascii, utf-8, shift_jis, euc-jp, iso-2022-jp; utf-16 by its byte-order mark)");
-        AddProgressOptions(*sub, batch);
+        AddReportOptions(*sub, batch, "one JSON object per file, and a closing summary object with the counts");
         break;
       case CommandKind::kUnion:
         sub->add_option("FIRST", union_options.first, "the first document: it receives the union")->required();
         sub->add_option("SECOND", union_options.second, "the second document, only read")->required();
         sub->add_option("-o,--output", union_options.output, "write the union here instead of into FIRST ('-': standard output)");
         sub->add_flag("-n,--dry-run", union_options.dry_run, "write nothing; print the bytes removed and added");
-        sub->add_flag("--diff", union_options.diff, "write nothing; show each changed place");
+        sub->add_flag("--diff", union_options.diff, "write nothing; print a unified diff of FIRST");
+        sub->add_option("--color,--colour", union_options.colour, "paint the diff: auto, always, never")
+            ->check(CLI::IsMember({"auto", "always", "never"}))
+            ->type_name("WHEN");
+        sub->add_flag("--exit-code", union_options.exit_code, "with --dry-run or --diff: exit status 1 when FIRST would change");
+        sub->add_flag("--json", union_options.json, "one JSON object for FIRST");
         break;
     }
     subcommands.emplace_back(sub, &command);
   }
 
-  if (argc > 1 && argv[1][0] != '-' && FindCommand(argv[1]) == nullptr) {
-    std::fprintf(stderr, "vormik: unknown command '%s' (vormik --help lists them)\n", argv[1]);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // The completion scripts and the man page's sections that the build
+  // installs.
+  if (args.size() == 1 && args[0] == "--man-sections") {
+    WriteOut(ManSections(app));
+    return 0;
+  }
+  if (args.size() == 2 && args[0] == "--completions") {
+    const auto script = Completions(args[1], app);
+    if (!script) {
+      std::fprintf(stderr, "vormik: --completions: give bash, zsh or fish\n");
+      return 2;
+    }
+    WriteOut(*script);
+    return 0;
+  }
+  // "vormik help [COMMAND]" is "vormik [COMMAND] --help".
+  if (!args.empty() && args[0] == "help") {
+    args.erase(args.begin());
+    args.resize(std::min<std::size_t>(args.size(), 1));
+    args.push_back("--help");
+  }
+  if (!args.empty() && !args[0].starts_with('-') && FindCommand(args[0]) == nullptr) {
+    const Command* near = NearestCommand(args[0], false);
+    std::fprintf(stderr, "vormik: unknown command '%s'%s (vormik --help lists them)\n", args[0].c_str(),
+                 near ? (" (did you mean '" + std::string(near->name) + "'?)").c_str() : "");
     return 2;
   }
+  if (!args.empty() && args[0].starts_with('-') && args[0] != "-h" && args[0] != "--help" && args[0] != "-V" &&
+      args[0] != "--version") {
+    std::fprintf(stderr, "vormik: unknown option '%s' (vormik --help lists the commands and options)\n",
+                 args[0].c_str());
+    return 2;
+  }
+  std::reverse(args.begin(), args.end());
   try {
-    app.parse(argc, argv);
+    app.parse(args);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : 2;
+    if (e.get_exit_code() == 0) return app.exit(e);
+    std::string command;
+    for (const auto& [sub, c] : subcommands)
+      if (sub->parsed()) command = c->name;
+    return ParseFailed(e, command);
   }
 
   try {
@@ -408,4 +565,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   return 2;
+}
+
+int main(int argc, char** argv) {
+  const int status = Main(argc, argv);
+  // A report that did not reach standard output is a failure.
+  if (vormik::tool::StandardOutputFailed()) return status == 0 ? 1 : status;
+  return status;
 }

@@ -116,6 +116,20 @@ class ProcessOnThreads(unittest.TestCase):
         summary = vormik.dask.process(os.path.join(self.site, "*.none"), "marquee", self.out)
         self.assertEqual((summary.files, summary.bytes, summary.changed, summary.failed), (0, 0, 0, []))
 
+    def test_the_marker_of_each_file_is_in_the_summary(self):
+        # The text of the first holds 'a' and 'b': marker 'A'; the second
+        # holds 'A' and 'B': marker 'C'; the third has no line break.
+        pages = {"1.html": b"<p>a<br>b</p>", "2.html": b"<p>A<br>B</p>", "3.html": b"<p>x</p>"}
+        site = os.path.join(self.folder, "br")
+        os.makedirs(site)
+        for name, data in pages.items():
+            with open(os.path.join(site, name), "wb") as file:
+                file.write(data)
+        summary = vormik.dask.process(site, "br,nbsp", self.out)
+        self.assertEqual(summary.markers, {os.path.join(site, "1.html"): "A", os.path.join(site, "2.html"): "C",
+                                           os.path.join(site, "3.html"): None})
+        self.assertEqual(vormik.dask.process(site, "nbsp", self.out).markers, {})
+
 
 if __name__ == "__main__":
     unittest.main()

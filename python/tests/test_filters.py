@@ -83,7 +83,8 @@ class FiltersGiveTheExportsResults(unittest.TestCase):
         for number, document in enumerate(self.documents):
             with self.subTest(document=number):
                 code = self.files.value("fHtmlGetCharset", document)
-                _, want = self.files.run("fHtmlCheckAndCharset", document, code, 0)
+                # Where none is found the page stays as it is: no empty name.
+                want = self.files.run("fHtmlCheckAndCharset", document, code, 0)[1] if code >= 0 else document
                 self.check("declare auto", vormik.declare_charset, document, want)
 
     def test_br_names_the_marker_of_the_exports_value(self):
@@ -181,6 +182,15 @@ class WorkedExamples(unittest.TestCase):
     def test_run_applies_the_steps_in_order(self):
         self.assertEqual(vormik.run(b"<marquee>a<marquee>b</marquee></marquee>", ["marquee"]), b"ab")
         self.assertEqual(vormik.run(b"x<marquee>y</marquee>", "marquee,marquee"), b"xy")
+
+    def test_run_carries_the_marker_of_its_br_step(self):
+        # The text holds 'A' and 'B': the marker is 'C', also with br before
+        # the last step.
+        output = vormik.run(b"<p>A<br>B&nbsp;</p>", "br,nbsp")
+        self.assertEqual(output, b"<p>ACB </p>")
+        self.assertEqual(output.marker, "C")
+        self.assertIsNone(vormik.run(b"<p>x</p>", "br").marker)
+        self.assertIsNone(vormik.run(b"<p>x<br></p>", "marquee").marker)
 
 
 if __name__ == "__main__":

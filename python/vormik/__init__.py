@@ -159,7 +159,7 @@ def charset(data):
 def declare_charset(data, charset="auto"):
     """Inserts a character-set declaration where the head has none: for
     `charset` (a name of CHARSETS), or "auto", the one that charset() finds in
-    the same document."""
+    the same document (where it finds none, the document stays as it is)."""
     return _output(DeclareCharset(charset), data)
 
 
@@ -204,6 +204,8 @@ def run(data, steps):
     `steps` is the tool's form, "marquee,forms=all,end-tags", or a list of
     steps, each "NAME[=VALUE][:OPTION=VALUE...]" or a tuple (NAME, VALUE) or
     (NAME, {OPTION: VALUE}); NAME is a filter's tool name or Python name.
+    The output is bytes whose `marker` is the marker that a br step chose
+    (None without one).
     """
     return apply_steps(parse_steps(steps), document_bytes(data))
 

@@ -265,9 +265,13 @@ class DeclareCharset(Filter):
         return (code,), ()
 
     def apply(self, document):
-        # guess: a page where the guess finds none of the four is left alone.
+        # A page whose character set is not found stays as it is (no empty
+        # name is declared), as the tool leaves it; value -1. For guess, not
+        # found means none of the four that a declaration names.
         if self.guess and guessed_encoding(document) not in CHARSETS:
-            return 1, bytes(document)
+            return -1, bytes(document)
+        if self.code is None and not self.guess and _library.call("fHtmlGetCharset", document)[0] < 0:
+            return -1, bytes(document)
         return Filter.apply(self, document)
 
 

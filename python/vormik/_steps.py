@@ -3,7 +3,7 @@
 tuples."""
 
 from ._errors import OptionError
-from ._filters import FILTERS, MAIN_OPTIONS, Filter, make_filter
+from ._filters import FILTERS, MAIN_OPTIONS, Filter, LineBreaks, make_filter
 
 # Options whose text in a step carries the tool's escapes.
 _MARKER_OPTIONS = ("start", "end")
@@ -88,8 +88,26 @@ def parse_steps(steps):
     return filters
 
 
+class RunOutput(bytes):
+    """The last step's output, as bytes, with `marker`: the marker that the
+    last br step chose (a character of MARKER_ALPHABET or ENTITY_MARKER), or
+    None when no br step replaced a line break or there is no br step."""
+
+    def __new__(cls, output, marker=None):
+        self = super().__new__(cls, output)
+        self.marker = marker
+        return self
+
+    def __reduce__(self):
+        return (RunOutput, (bytes(self), self.marker))
+
+
 def apply_steps(filters, document):
-    """`document` through every filter in order: the last one's output."""
+    """`document` through every filter in order: the last one's output, as
+    a RunOutput that carries the marker of the br step."""
+    marker = None
     for step in filters:
-        document = step.apply(document)[1]
-    return document
+        value, document = step.apply(document)
+        if isinstance(step, LineBreaks):
+            marker = LineBreaks.marker(value)
+    return RunOutput(document, marker)

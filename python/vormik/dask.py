@@ -33,6 +33,7 @@ import time
 import dask.bag
 
 from ._errors import LibraryError, OptionError, VormikError
+from ._filters import LineBreaks
 from ._steps import apply_steps, parse_steps
 
 __all__ = ["process", "Summary", "is_page_name"]
@@ -46,19 +47,22 @@ _LARGEST_INPUT = 0xFFFFFFFD
 @dataclasses.dataclass
 class Summary:
     """What a job did: `files` outputs in place, `bytes` their size in all,
-    `changed` of them differing from their inputs, and the inputs that
-    `failed`, each (path, cause)."""
+    `changed` of them differing from their inputs, the inputs that
+    `failed`, each (path, cause), and with a br step the `markers` that it
+    chose, input path to marker (None where it replaced no line break)."""
 
     files: int = 0
     bytes: int = 0
     changed: int = 0
     failed: list = dataclasses.field(default_factory=list)
+    markers: dict = dataclasses.field(default_factory=dict)
 
     def add(self, other):
         self.files += other.files
         self.bytes += other.bytes
         self.changed += other.changed
         self.failed.extend(other.failed)
+        self.markers.update(other.markers)
         return self
 
 
@@ -399,6 +403,8 @@ def _process_file(path, relative, filters, out_dir, summary, cleaned):
     summary.files += 1
     summary.bytes += len(output)
     summary.changed += output != document
+    if any(isinstance(step, LineBreaks) for step in filters):
+        summary.markers[path] = output.marker
 
 
 def _process_partition(inputs, filters, out_dir):
