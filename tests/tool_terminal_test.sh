@@ -11,7 +11,6 @@ command -v python3 > /dev/null || { echo "no python3: skipped"; exit 77; }
 
 printf '<p><marquee>x</marquee></p>\n' > "$scratch/a.html"
 printf '<p>y</p>\n' > "$scratch/b.html"
-mkfifo "$scratch/slow.html"
 
 # Runs a command on a pseudo-terminal and prints all it wrote there, bytes
 # as Python's repr shows them. With "--interrupt", the signal of Ctrl-C goes
@@ -53,9 +52,10 @@ on_terminal() { python3 "$scratch/on_terminal.py" "$@"; }
 seen=$(on_terminal "$tool" charset "$scratch/a.html" "$scratch/b.html")
 case $seen in *"2/2 files"*) ;; *) fail "no progress bar on a terminal: $seen" ;; esac
 case ${seen##*2/2 files} in *'\r\x1b[K'*) ;; *) fail "the bar line is not cleared: $seen" ;; esac
-# Ctrl-C while a file is still being read: the bar's line is cleared and the
-# tool stops by the signal.
-seen=$(on_terminal --interrupt "$tool" marquee --dry-run "$scratch/a.html" "$scratch/slow.html")
+# Ctrl-C while a file is still being read (standard input, the terminal,
+# where nothing is typed): the bar's line is cleared and the tool stops by
+# the signal.
+seen=$(on_terminal --interrupt "$tool" marquee --dry-run "$scratch/a.html" -)
 case $seen in *"signal 2") ;; *) fail "Ctrl-C did not stop the batch: $seen" ;; esac
 last_bar=${seen##*files }
 case $last_bar in *'\r\x1b[K'*) ;; *) fail "Ctrl-C left the bar on its line: $seen" ;; esac
