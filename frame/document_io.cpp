@@ -41,20 +41,21 @@ std::int64_t AllocateDocument(std::uint64_t size, std::uint32_t extra, std::uint
 
 }  // namespace
 
-std::int64_t LoadDocument(const char* path, std::uint32_t extra, std::uint32_t mode) {
+// The read never reaches past `size`, so a file that grows meanwhile cannot
+// fill the two zero bytes behind a document.
+bool ReadWhole(platform::FileHandle file, std::uint8_t* buffer, std::uint32_t size) {
+  std::uint32_t done = 0;
+  return platform::ReadFile(file, buffer, size, &done) && done == size;
+}
+
+std::int64_t LoadDocument(const char* path, std::uint32_t extra, std::uint32_t mode, platform::FileIdentity* identity) {
   const platform::FileHandle file = platform::OpenFile(path, platform::OpenMode::kReadExisting, nullptr);
   if (file == platform::kNoFile) return -1;
   std::uint64_t size = 0;
   std::int64_t loaded = -1;
-  if (platform::GetFileSize(file, &size)) {
+  if (platform::GetFileSize(file, &size) && (identity == nullptr || platform::IdentifyFile(file, identity))) {
     loaded = AllocateDocument(size, extra, mode);
-    std::uint32_t done = 0;
-    // One read for the file's bytes; a file shorter than its reported size
-    // leaves zero bytes behind its end. The read never reaches the two zero
-    // bytes, so a file that grows meanwhile cannot fill them.
-    if (loaded >= 0 && !platform::ReadFile(file, SourceText, static_cast<std::uint32_t>(size), &done)) {
-      loaded = -1;
-    }
+    if (loaded >= 0 && !ReadWhole(file, SourceText, static_cast<std::uint32_t>(size))) loaded = -1;
   }
   platform::CloseFile(file);
   return loaded;
@@ -78,9 +79,7 @@ bool RewriteOpenFile(std::intptr_t file, const std::uint8_t* buffer, std::uint32
   std::uint8_t* backup = nullptr;
   if (covered != 0) {
     backup = static_cast<std::uint8_t*>(platform::AllocateZeroed(covered));
-    std::uint32_t got = 0;
-    if (backup == nullptr || !platform::SeekTo(file, 0) || !platform::ReadFile(file, backup, covered, &got) ||
-        got != covered) {
+    if (backup == nullptr || !platform::SeekTo(file, 0) || !ReadWhole(file, backup, covered)) {
       platform::FreeMemory(backup);
       return false;
     }
@@ -108,11 +107,45 @@ bool RewriteOpenFile(std::intptr_t file, const std::uint8_t* buffer, std::uint32
   return ok;
 }
 
-std::int32_t SaveResult(const char* path, const std::uint8_t* buffer, std::uint32_t n) {
+namespace {
+
+// A stream takes the bytes as they come: nothing to grow, cut or put back.
+bool WriteStream(platform::FileHandle file, const std::uint8_t* buffer, std::uint32_t n) {
+  std::uint32_t done = 0;
+  return n == 0 || (platform::WriteFile(file, buffer, n, &done) && done == n);
+}
+
+// The whole output into the new file, then the new file over the old one.
+bool WriteReplacement(platform::Replacement* replacement, const std::uint8_t* buffer, std::uint32_t n) {
+  std::uint32_t done = 0;
+  if (n != 0 && !(platform::WriteFile(replacement->file, buffer, n, &done) && done == n)) {
+    platform::AbandonReplacement(replacement);
+    return false;
+  }
+  return platform::CommitReplacement(replacement);
+}
+
+}  // namespace
+
+std::int32_t SaveResult(const char* path, const std::uint8_t* buffer, std::uint32_t n,
+                        const platform::FileIdentity* input) {
   bool created = false;
   const platform::FileHandle file = platform::OpenFile(path, platform::OpenMode::kReadWriteAlways, &created);
   if (file == platform::kNoFile) return 0;
-  const bool ok = RewriteOpenFile(file, buffer, n);
+  platform::FileIdentity output;
+  bool ok = platform::IdentifyFile(file, &output);
+  if (ok && output.kind == platform::FileKind::kStream) {
+    ok = WriteStream(file, buffer, n);
+    platform::CloseFile(file);
+    return ok ? 1 : 0;
+  }
+  platform::Replacement replacement;
+  if (ok && input != nullptr && platform::SameFile(*input, output) &&
+      platform::BeginReplacement(path, output, &replacement)) {
+    platform::CloseFile(file);
+    return WriteReplacement(&replacement, buffer, n) ? 1 : 0;
+  }
+  ok = ok && RewriteOpenFile(file, buffer, n);
   platform::CloseFile(file);
   if (!ok && created) platform::RemoveFile(path);
   return ok ? 1 : 0;
@@ -140,17 +173,18 @@ void ReleaseDocument() {
   ResultSize = 0;
 }
 
-std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer, platform::OpenMode mode) {
+std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer, platform::OpenMode mode,
+                            platform::FileIdentity* identity) {
   *buffer = nullptr;
   const platform::FileHandle file = platform::OpenFile(path, mode, nullptr);
   if (file == platform::kNoFile) return -1;
   std::uint64_t size = 0;
   std::int64_t loaded = -1;
-  if (platform::GetFileSize(file, &size) && size <= kLargestInput) {
+  if (platform::GetFileSize(file, &size) && size <= kLargestInput &&
+      (identity == nullptr || platform::IdentifyFile(file, identity))) {
     const auto length = static_cast<std::uint32_t>(size + 2);
     auto* block = static_cast<std::uint8_t*>(platform::AllocateZeroed(length));
-    std::uint32_t done = 0;
-    if (block != nullptr && platform::ReadFile(file, block, length - 2, &done)) {
+    if (block != nullptr && ReadWhole(file, block, length - 2)) {
       *buffer = block;
       loaded = length;
     } else {

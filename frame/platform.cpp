@@ -70,6 +70,9 @@ bool GetFileSize(FileHandle file, std::uint64_t* size) {
 bool ReadFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* done) {
   *done = 0;
   if (Fails(Call::kRead)) return false;
+  const bool short_read = seam.active && seam.plan.short_read_at != 0 &&
+                          seam.plan.short_read_at == seam.counts.calls[static_cast<int>(Call::kRead)];
+  if (short_read && count > 0) return os::ReadFile(file, buffer, count / 2, done);
   return os::ReadFile(file, buffer, count, done);
 }
 
@@ -97,6 +100,35 @@ bool CloseFile(FileHandle file) {
 }
 
 bool RemoveFile(const char* path) { return path != nullptr && os::RemoveFile(path); }
+
+bool IdentifyFile(FileHandle file, FileIdentity* identity) {
+  *identity = FileIdentity{};
+  return os::IdentifyFile(file, identity);
+}
+
+bool BeginReplacement(const char* path, const FileIdentity& original, Replacement* replacement) {
+  *replacement = Replacement{};
+  if (path == nullptr || Fails(Call::kReplace)) return false;
+  if (!os::BeginReplacement(path, original, replacement)) return false;
+  ++seam.counts.open_files;
+  return true;
+}
+
+bool CommitReplacement(Replacement* replacement) {
+  if (replacement->file == kNoFile) return false;
+  --seam.counts.open_files;
+  if (Fails(Call::kReplace)) {
+    os::AbandonReplacement(replacement);
+    return false;
+  }
+  return os::CommitReplacement(replacement);
+}
+
+void AbandonReplacement(Replacement* replacement) {
+  if (replacement->file == kNoFile) return;
+  --seam.counts.open_files;
+  os::AbandonReplacement(replacement);
+}
 
 void* AllocateZeroed(std::size_t size) {
   if (Fails(Call::kAllocate)) return nullptr;
