@@ -1,8 +1,22 @@
 #include "frame/document_io.h"
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "frame/platform.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VORMIK_POISON_KEPT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORMIK_POISON_KEPT 1
+#endif
+#endif
+#if defined(VORMIK_POISON_KEPT)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace vormik {
 
@@ -24,17 +38,107 @@ std::uint64_t ResultSizeFor(std::uint32_t loaded, std::uint32_t extra, std::uint
   return size > 0xFFFFFFFFull ? 0 : size;
 }
 
-// Allocates both buffers for a document of `size` bytes. Returns L, or -1.
+// ---- buffers kept from one call to the next ----------------------------------
+//
+// Each thread keeps the two blocks of its last document and gives them to
+// the next call, so that a batch does not map, fault in and zero fresh pages
+// for every page it filters. Each block records how far earlier calls may
+// have written it; a call zeroes that part of what it may read, and no more,
+// so it sees exactly the zero-filled buffers of a fresh allocation. Blocks
+// larger than kLargestKept are given back after their call, so that one
+// large page does not pin its memory.
+//
+// Under a fault plan every call takes fresh blocks and gives them back, so
+// the seam counts and fails each call's allocations as a whole. The DLL
+// takes fresh blocks always: its threads' storage is not destroyed reliably.
+
+#if defined(_WIN32)
+constexpr bool kKeepBuffers = false;
+#else
+constexpr bool kKeepBuffers = true;
+#endif
+constexpr std::size_t kLargestKept = std::size_t{64} << 20;
+
+struct KeptBuffer {
+  std::uint8_t* block = nullptr;
+  std::size_t capacity = 0;
+  // Bytes from the start that an earlier call may have written; every byte
+  // behind them is zero.
+  std::size_t dirty = 0;
+};
+
+// Sanitizer builds make the part of a kept block behind a call's buffer
+// unreadable, so a read past SourceText or ResultText is still found.
+void Poison(const KeptBuffer& kept, std::size_t used) {
+#if defined(VORMIK_POISON_KEPT)
+  ASAN_UNPOISON_MEMORY_REGION(kept.block, kept.capacity);
+  ASAN_POISON_MEMORY_REGION(kept.block + used, kept.capacity - used);
+#else
+  (void)kept;
+  (void)used;
+#endif
+}
+
+void GiveBack(KeptBuffer& kept) {
+  Poison(kept, kept.capacity);
+  platform::FreeKept(kept.block);
+  kept = KeptBuffer{};
+}
+
+struct KeptBuffers {
+  KeptBuffer source;  // the block behind SourceText while a document is loaded
+  KeptBuffer result;  // the block behind ResultText
+  // The loaded document lives in these two blocks.
+  bool in_use = false;
+  KeptBuffers() = default;
+  KeptBuffers(const KeptBuffers&) = delete;
+  KeptBuffers& operator=(const KeptBuffers&) = delete;
+  ~KeptBuffers() {
+    GiveBack(source);
+    GiveBack(result);
+  }
+};
+
+thread_local KeptBuffers kept_buffers;
+
+// A block of at least `size` bytes whose first `size` bytes read as zero,
+// except the first `filled` ones, which the caller is about to overwrite.
+// Null when a larger block cannot be allocated.
+std::uint8_t* Take(KeptBuffer& kept, std::size_t size, std::size_t filled) {
+  if (kept.capacity < size) {
+    GiveBack(kept);
+    kept.block = static_cast<std::uint8_t*>(platform::AllocateKept(size));
+    if (kept.block == nullptr) return nullptr;
+    kept.capacity = size;
+  }
+  Poison(kept, size);
+  platform::NoteBytesInUse(size, true);
+  const std::size_t stale = std::min(kept.dirty, size);
+  if (stale > filled) std::memset(kept.block + filled, 0, stale - filled);
+  kept.dirty = std::max(kept.dirty, size);
+  return kept.block;
+}
+
+// Sets SourceText (L bytes, of which the first `size` the caller fills) and
+// ResultText, from kept blocks or fresh ones.
+void TakeBuffers(std::uint32_t loaded, std::uint64_t result_size, std::uint32_t size) {
+  if (kKeepBuffers && !platform::FaultPlanInstalled()) {
+    kept_buffers.in_use = true;
+    SourceText = Take(kept_buffers.source, loaded, size);
+    if (result_size != 0) ResultText = Take(kept_buffers.result, result_size, 0);
+  } else {
+    SourceText = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
+    if (result_size != 0) ResultText = static_cast<std::uint8_t*>(platform::AllocateZeroed(result_size));
+  }
+  if (SourceText != nullptr) SourceSize = loaded;
+  if (ResultText != nullptr) ResultSize = static_cast<std::uint32_t>(result_size);
+}
+
+// Sets up both buffers for a document of `size` bytes. Returns L, or -1.
 std::int64_t AllocateDocument(std::uint64_t size, std::uint32_t extra, std::uint32_t mode) {
   if (size > kLargestInput) return -1;
   const auto loaded = static_cast<std::uint32_t>(size + 2);
-  const std::uint64_t result_size = ResultSizeFor(loaded, extra, mode);
-  SourceText = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
-  if (SourceText != nullptr) SourceSize = loaded;
-  if (result_size != 0) {
-    ResultText = static_cast<std::uint8_t*>(platform::AllocateZeroed(result_size));
-    if (ResultText != nullptr) ResultSize = static_cast<std::uint32_t>(result_size);
-  }
+  TakeBuffers(loaded, ResultSizeFor(loaded, extra, mode), static_cast<std::uint32_t>(size));
   if (SourceText == nullptr || ResultText == nullptr) return -1;
   return loaded;
 }
@@ -152,6 +256,7 @@ std::int32_t SaveResult(const char* path, const std::uint8_t* buffer, std::uint3
 }
 
 void ExchangeDocumentBuffers() {
+  if (kept_buffers.in_use) std::swap(kept_buffers.source, kept_buffers.result);
   std::uint8_t* const text = SourceText;
   SourceText = ResultText;
   ResultText = text;
@@ -161,6 +266,16 @@ void ExchangeDocumentBuffers() {
 }
 
 void ReleaseDocument() {
+  if (kept_buffers.in_use) {
+    kept_buffers.in_use = false;
+    platform::NoteBytesInUse(SourceText != nullptr ? SourceSize : 0, false);
+    platform::NoteBytesInUse(ResultText != nullptr ? ResultSize : 0, false);
+    for (KeptBuffer* kept : {&kept_buffers.source, &kept_buffers.result}) {
+      if (kept->capacity > kLargestKept) GiveBack(*kept);
+    }
+    SourceText = nullptr;
+    ResultText = nullptr;
+  }
   if (SourceText != nullptr) {
     platform::FreeMemory(SourceText);
     SourceText = nullptr;

@@ -147,6 +147,24 @@ void FreeMemory(void* block) {
   os::FreeMemory(block);
 }
 
+void* AllocateKept(std::size_t size) {
+  if (Fails(Call::kAllocate)) return nullptr;
+  return os::AllocateZeroed(size);
+}
+
+void FreeKept(void* block) {
+  if (block != nullptr) os::FreeMemory(block);
+}
+
+void NoteBytesInUse(std::size_t bytes, bool in_use) {
+  if (!in_use) {
+    seam.counts.live_bytes -= bytes < seam.counts.live_bytes ? bytes : seam.counts.live_bytes;
+    return;
+  }
+  seam.counts.live_bytes += bytes;
+  if (seam.counts.live_bytes > seam.counts.peak_bytes) seam.counts.peak_bytes = seam.counts.live_bytes;
+}
+
 void InstallFaultPlan(const FaultPlan& plan) {
   seam.active = true;
   seam.plan = plan;
@@ -163,6 +181,8 @@ void ClearFaultPlan() {
   seam.plan = FaultPlan{};
   for (auto& c : seam.counts.calls) c = 0;
 }
+
+bool FaultPlanInstalled() { return seam.active; }
 
 CallCounts CurrentCounts() { return seam.counts; }
 

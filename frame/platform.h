@@ -97,6 +97,12 @@ void AbandonReplacement(Replacement* replacement);
 void* AllocateZeroed(std::size_t size);
 // VirtualFree(MEM_RELEASE). Null is ignored.
 void FreeMemory(void* block);
+// The same for a block that the frame keeps from one call to the next on
+// purpose: it is not counted as live between calls (CallCounts), only its
+// bytes while a call uses them (NoteBytesInUse).
+void* AllocateKept(std::size_t size);
+void FreeKept(void* block);
+void NoteBytesInUse(std::size_t bytes, bool in_use);
 
 // ---- test seam ------------------------------------------------------------
 enum class Call { kOpen, kSize, kRead, kWrite, kSetLength, kAllocate, kReplace, kCount };
@@ -128,6 +134,8 @@ struct CallCounts {
 
 void InstallFaultPlan(const FaultPlan& plan);
 void ClearFaultPlan();
+// Whether a plan is installed on this thread.
+bool FaultPlanInstalled();
 CallCounts CurrentCounts();
 // Starts a new peak count from the bytes allocated right now, so that the peak
 // of one call can be read after it.
