@@ -88,6 +88,7 @@ void GiveBack(KeptBuffer& kept) {
 struct KeptBuffers {
   KeptBuffer source;  // the block behind SourceText while a document is loaded
   KeptBuffer result;  // the block behind ResultText
+  KeptBuffer backup;  // the old bytes of an output while it is rewritten
   // The loaded document lives in these two blocks.
   bool in_use = false;
   KeptBuffers() = default;
@@ -96,6 +97,7 @@ struct KeptBuffers {
   ~KeptBuffers() {
     GiveBack(source);
     GiveBack(result);
+    GiveBack(backup);
   }
 };
 
@@ -179,12 +181,24 @@ bool RewriteOpenFile(std::intptr_t file, const std::uint8_t* buffer, std::uint32
   const auto old_length = static_cast<std::uint32_t>(old_size);
 
   // Keep the bytes that the write will cover, to put them back on failure.
+  // A new or empty output has none: nothing is read. The backup's block is
+  // kept like the document's (the read fills every byte that is used).
   const std::uint32_t covered = old_length < n ? old_length : n;
+  const bool kept = kKeepBuffers && !platform::FaultPlanInstalled();
   std::uint8_t* backup = nullptr;
-  if (covered != 0) {
-    backup = static_cast<std::uint8_t*>(platform::AllocateZeroed(covered));
-    if (backup == nullptr || !platform::SeekTo(file, 0) || !ReadWhole(file, backup, covered)) {
+  const auto give_back = [&] {
+    if (!kept) {
       platform::FreeMemory(backup);
+    } else if (backup != nullptr) {
+      platform::NoteBytesInUse(covered, false);
+      if (kept_buffers.backup.capacity > kLargestKept) GiveBack(kept_buffers.backup);
+    }
+  };
+  if (covered != 0) {
+    backup = kept ? Take(kept_buffers.backup, covered, covered)
+                  : static_cast<std::uint8_t*>(platform::AllocateZeroed(covered));
+    if (backup == nullptr || !platform::SeekTo(file, 0) || !ReadWhole(file, backup, covered)) {
+      give_back();
       return false;
     }
   }
@@ -207,7 +221,7 @@ bool RewriteOpenFile(std::intptr_t file, const std::uint8_t* buffer, std::uint32
     if (covered != 0 && platform::SeekTo(file, 0)) platform::WriteFile(file, backup, covered, &done);
     platform::SetFileLength(file, old_length);
   }
-  platform::FreeMemory(backup);
+  give_back();
   return ok;
 }
 
@@ -256,7 +270,7 @@ std::int32_t SaveResult(const char* path, const std::uint8_t* buffer, std::uint3
 }
 
 void ExchangeDocumentBuffers() {
-  if (kept_buffers.in_use) std::swap(kept_buffers.source, kept_buffers.result);
+  if (kKeepBuffers && kept_buffers.in_use) std::swap(kept_buffers.source, kept_buffers.result);
   std::uint8_t* const text = SourceText;
   SourceText = ResultText;
   ResultText = text;
@@ -266,7 +280,7 @@ void ExchangeDocumentBuffers() {
 }
 
 void ReleaseDocument() {
-  if (kept_buffers.in_use) {
+  if (kKeepBuffers && kept_buffers.in_use) {
     kept_buffers.in_use = false;
     platform::NoteBytesInUse(SourceText != nullptr ? SourceSize : 0, false);
     platform::NoteBytesInUse(ResultText != nullptr ? ResultSize : 0, false);
