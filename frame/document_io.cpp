@@ -46,7 +46,9 @@ std::uint64_t ResultSizeFor(std::uint32_t loaded, std::uint32_t extra, std::uint
 // have written it; a call zeroes that part of what it may read, and no more,
 // so it sees exactly the zero-filled buffers of a fresh allocation. Blocks
 // larger than kLargestKept are given back after their call, so that one
-// large page does not pin its memory.
+// large page does not pin its memory; for such pages a kept block gains
+// nothing either (a 16 MB document read into a kept block ran slower than
+// into a fresh one, which the kernel backs as the read fills it).
 //
 // Under a fault plan every call takes fresh blocks and gives them back, so
 // the seam counts and fails each call's allocations as a whole. The DLL
@@ -57,7 +59,7 @@ constexpr bool kKeepBuffers = false;
 #else
 constexpr bool kKeepBuffers = true;
 #endif
-constexpr std::size_t kLargestKept = std::size_t{64} << 20;
+constexpr std::size_t kLargestKept = std::size_t{8} << 20;
 
 struct KeptBuffer {
   std::uint8_t* block = nullptr;
@@ -116,7 +118,7 @@ std::uint8_t* Take(KeptBuffer& kept, std::size_t size, std::size_t filled) {
   Poison(kept, size);
   platform::NoteBytesInUse(size, true);
   const std::size_t stale = std::min(kept.dirty, size);
-  if (stale > filled) std::memset(kept.block + filled, 0, stale - filled);
+  if (stale > filled) platform::ZeroAgain(kept.block + filled, stale - filled);
   kept.dirty = std::max(kept.dirty, size);
   return kept.block;
 }

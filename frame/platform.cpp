@@ -156,6 +156,8 @@ void FreeKept(void* block) {
   if (block != nullptr) os::FreeMemory(block);
 }
 
+void ZeroAgain(void* start, std::size_t size) { os::ZeroAgain(start, size); }
+
 void NoteBytesInUse(std::size_t bytes, bool in_use) {
   if (!in_use) {
     seam.counts.live_bytes -= bytes < seam.counts.live_bytes ? bytes : seam.counts.live_bytes;

@@ -103,6 +103,11 @@ void FreeMemory(void* block);
 void* AllocateKept(std::size_t size);
 void FreeKept(void* block);
 void NoteBytesInUse(std::size_t bytes, bool in_use);
+// Makes `size` bytes of an allocated block read as zero again. A large range
+// gives its whole pages back to the system (madvise MADV_DONTNEED), so that
+// only the pages touched again cost anything, as with a fresh block; a small
+// one, and the partial pages at its ends, are filled with zero bytes.
+void ZeroAgain(void* start, std::size_t size);
 
 // ---- test seam ------------------------------------------------------------
 enum class Call { kOpen, kSize, kRead, kWrite, kSetLength, kAllocate, kReplace, kCount };

@@ -21,5 +21,6 @@ bool CommitReplacement(Replacement* replacement);
 void AbandonReplacement(Replacement* replacement);
 void* AllocateZeroed(std::size_t size);
 void FreeMemory(void* block);
+void ZeroAgain(void* start, std::size_t size);
 
 }  // namespace vormik::platform::os

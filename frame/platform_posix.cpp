@@ -277,4 +277,23 @@ void* AllocateZeroed(std::size_t size) {
 
 void FreeMemory(void* block) { std::free(block); }
 
+// Below this, zero bytes are written: cheaper than faulting the pages in
+// again.
+constexpr std::size_t kGiveBackFrom = std::size_t{4} << 20;
+
+void ZeroAgain(void* start, std::size_t size) {
+  auto* bytes = static_cast<unsigned char*>(start);
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto first = (reinterpret_cast<std::uintptr_t>(bytes) + page - 1) & ~(page - 1);
+  const auto last = (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~(page - 1);
+  // Private anonymous pages given back read as zero when touched again.
+  if (size >= kGiveBackFrom && last > first &&
+      ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0) {
+    std::memset(bytes, 0, first - reinterpret_cast<std::uintptr_t>(bytes));
+    std::memset(reinterpret_cast<unsigned char*>(last), 0, reinterpret_cast<std::uintptr_t>(bytes) + size - last);
+    return;
+  }
+  std::memset(bytes, 0, size);
+}
+
 }  // namespace vormik::platform::os

@@ -204,6 +204,8 @@ void* AllocateZeroed(std::size_t size) {
 
 void FreeMemory(void* block) { ::VirtualFree(block, 0, MEM_RELEASE); }
 
+void ZeroAgain(void* start, std::size_t size) { std::memset(start, 0, size); }
+
 }  // namespace vormik::platform::os
 
 // The entry point sets nothing up and tears nothing down: every call brings
