@@ -16,11 +16,12 @@ namespace vormik {
 // the file's own bytes, repaired: the same length as the input.
 std::int32_t CheckColSpanFile(const char* input, const char* output) {
   std::uint8_t* buffer = nullptr;
-  const std::int64_t length = ReadPaddedFile(input, &buffer, platform::OpenMode::kReadWriteExisting);
+  platform::FileIdentity identity;
+  const std::int64_t length = ReadPaddedFile(input, &buffer, platform::OpenMode::kReadWriteExisting, &identity);
   if (length < 0) return 0;
   const auto l = static_cast<std::uint32_t>(length);
   std::int32_t result = 0;
-  if (CheckColSpan(buffer, l)) result = SaveResult(output, buffer, l - 2);
+  if (CheckColSpan(buffer, l)) result = SaveResult(output, buffer, l - 2, &identity);
   platform::FreeMemory(buffer);
   return result;
 }
@@ -71,10 +72,9 @@ std::int32_t UnionHtmlFiles(const char* first_path, const char* second_path) {
   std::uint8_t* other = nullptr;
   if (platform::GetFileSize(first, &s1) && platform::GetFileSize(second, &s2) &&
       AllocateUnionBuffers(s1, s2, &join, &other)) {
-    std::uint32_t got1 = 0;
-    std::uint32_t got2 = 0;
-    if (platform::ReadFile(first, join, static_cast<std::uint32_t>(s1), &got1) &&
-        platform::ReadFile(second, other, static_cast<std::uint32_t>(s2), &got2)) {
+    // A document that reads short is not joined: nothing is written.
+    if (ReadWhole(first, join, static_cast<std::uint32_t>(s1)) &&
+        ReadWhole(second, other, static_cast<std::uint32_t>(s2))) {
       const std::int64_t joined =
           UnionHtml(join, static_cast<std::uint32_t>(s1), other, static_cast<std::uint32_t>(s2));
       if (joined >= 0) RewriteOpenFile(first, join, static_cast<std::uint32_t>(joined));

@@ -17,11 +17,12 @@ namespace vormik {
 template <class Core>
 std::int32_t RunFileFilter(const char* input, const char* output, LoadSizing sizing, Core&& core) {
   std::int32_t result = 0;
-  const std::int64_t loaded = LoadDocument(input, sizing.extra, sizing.mode);
+  platform::FileIdentity identity;
+  const std::int64_t loaded = LoadDocument(input, sizing.extra, sizing.mode, &identity);
   if (loaded >= 0) {
     const FilterRun run = core(static_cast<std::uint32_t>(loaded));
     const std::uint8_t* bytes = run.own_result != nullptr ? run.own_result : ResultText;
-    if (run.ok && SaveResult(output, bytes, run.length) == 1) result = run.value;
+    if (run.ok && SaveResult(output, bytes, run.length, &identity) == 1) result = run.value;
     platform::FreeMemory(run.own_result);
   }
   ReleaseDocument();

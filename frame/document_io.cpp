@@ -1,8 +1,22 @@
 #include "frame/document_io.h"
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "frame/platform.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VORMIK_POISON_KEPT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORMIK_POISON_KEPT 1
+#endif
+#endif
+#if defined(VORMIK_POISON_KEPT)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace vormik {
 
@@ -24,37 +38,132 @@ std::uint64_t ResultSizeFor(std::uint32_t loaded, std::uint32_t extra, std::uint
   return size > 0xFFFFFFFFull ? 0 : size;
 }
 
-// Allocates both buffers for a document of `size` bytes. Returns L, or -1.
+// ---- buffers kept from one call to the next ----------------------------------
+//
+// Each thread keeps the two blocks of its last document and gives them to
+// the next call, so that a batch does not map, fault in and zero fresh pages
+// for every page it filters. Each block records how far earlier calls may
+// have written it; a call zeroes that part of what it may read, and no more,
+// so it sees exactly the zero-filled buffers of a fresh allocation. Blocks
+// larger than kLargestKept are given back after their call, so that one
+// large page does not pin its memory; for such pages a kept block gains
+// nothing either (a 16 MB document read into a kept block ran slower than
+// into a fresh one, which the kernel backs as the read fills it).
+//
+// Under a fault plan every call takes fresh blocks and gives them back, so
+// the seam counts and fails each call's allocations as a whole. The DLL
+// takes fresh blocks always: its threads' storage is not destroyed reliably.
+
+#if defined(_WIN32)
+constexpr bool kKeepBuffers = false;
+#else
+constexpr bool kKeepBuffers = true;
+#endif
+constexpr std::size_t kLargestKept = std::size_t{8} << 20;
+
+struct KeptBuffer {
+  std::uint8_t* block = nullptr;
+  std::size_t capacity = 0;
+  // Bytes from the start that an earlier call may have written; every byte
+  // behind them is zero.
+  std::size_t dirty = 0;
+};
+
+// Sanitizer builds make the part of a kept block behind a call's buffer
+// unreadable, so a read past SourceText or ResultText is still found.
+void Poison(const KeptBuffer& kept, std::size_t used) {
+#if defined(VORMIK_POISON_KEPT)
+  ASAN_UNPOISON_MEMORY_REGION(kept.block, kept.capacity);
+  ASAN_POISON_MEMORY_REGION(kept.block + used, kept.capacity - used);
+#else
+  (void)kept;
+  (void)used;
+#endif
+}
+
+void GiveBack(KeptBuffer& kept) {
+  Poison(kept, kept.capacity);
+  platform::FreeKept(kept.block);
+  kept = KeptBuffer{};
+}
+
+struct KeptBuffers {
+  KeptBuffer source;  // the block behind SourceText while a document is loaded
+  KeptBuffer result;  // the block behind ResultText
+  KeptBuffer backup;  // the old bytes of an output while it is rewritten
+  // The loaded document lives in these two blocks.
+  bool in_use = false;
+  KeptBuffers() = default;
+  KeptBuffers(const KeptBuffers&) = delete;
+  KeptBuffers& operator=(const KeptBuffers&) = delete;
+  ~KeptBuffers() {
+    GiveBack(source);
+    GiveBack(result);
+    GiveBack(backup);
+  }
+};
+
+thread_local KeptBuffers kept_buffers;
+
+// A block of at least `size` bytes whose first `size` bytes read as zero,
+// except the first `filled` ones, which the caller is about to overwrite.
+// Null when a larger block cannot be allocated.
+std::uint8_t* Take(KeptBuffer& kept, std::size_t size, std::size_t filled) {
+  if (kept.capacity < size) {
+    GiveBack(kept);
+    kept.block = static_cast<std::uint8_t*>(platform::AllocateKept(size));
+    if (kept.block == nullptr) return nullptr;
+    kept.capacity = size;
+  }
+  Poison(kept, size);
+  platform::NoteBytesInUse(size, true);
+  const std::size_t stale = std::min(kept.dirty, size);
+  if (stale > filled) platform::ZeroAgain(kept.block + filled, stale - filled);
+  kept.dirty = std::max(kept.dirty, size);
+  return kept.block;
+}
+
+// Sets SourceText (L bytes, of which the first `size` the caller fills) and
+// ResultText, from kept blocks or fresh ones.
+void TakeBuffers(std::uint32_t loaded, std::uint64_t result_size, std::uint32_t size) {
+  if (kKeepBuffers && !platform::FaultPlanInstalled()) {
+    kept_buffers.in_use = true;
+    SourceText = Take(kept_buffers.source, loaded, size);
+    if (result_size != 0) ResultText = Take(kept_buffers.result, result_size, 0);
+  } else {
+    SourceText = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
+    if (result_size != 0) ResultText = static_cast<std::uint8_t*>(platform::AllocateZeroed(result_size));
+  }
+  if (SourceText != nullptr) SourceSize = loaded;
+  if (ResultText != nullptr) ResultSize = static_cast<std::uint32_t>(result_size);
+}
+
+// Sets up both buffers for a document of `size` bytes. Returns L, or -1.
 std::int64_t AllocateDocument(std::uint64_t size, std::uint32_t extra, std::uint32_t mode) {
   if (size > kLargestInput) return -1;
   const auto loaded = static_cast<std::uint32_t>(size + 2);
-  const std::uint64_t result_size = ResultSizeFor(loaded, extra, mode);
-  SourceText = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
-  if (SourceText != nullptr) SourceSize = loaded;
-  if (result_size != 0) {
-    ResultText = static_cast<std::uint8_t*>(platform::AllocateZeroed(result_size));
-    if (ResultText != nullptr) ResultSize = static_cast<std::uint32_t>(result_size);
-  }
+  TakeBuffers(loaded, ResultSizeFor(loaded, extra, mode), static_cast<std::uint32_t>(size));
   if (SourceText == nullptr || ResultText == nullptr) return -1;
   return loaded;
 }
 
 }  // namespace
 
-std::int64_t LoadDocument(const char* path, std::uint32_t extra, std::uint32_t mode) {
+// The read never reaches past `size`, so a file that grows meanwhile cannot
+// fill the two zero bytes behind a document.
+bool ReadWhole(platform::FileHandle file, std::uint8_t* buffer, std::uint32_t size) {
+  std::uint32_t done = 0;
+  return platform::ReadFile(file, buffer, size, &done) && done == size;
+}
+
+std::int64_t LoadDocument(const char* path, std::uint32_t extra, std::uint32_t mode, platform::FileIdentity* identity) {
   const platform::FileHandle file = platform::OpenFile(path, platform::OpenMode::kReadExisting, nullptr);
   if (file == platform::kNoFile) return -1;
   std::uint64_t size = 0;
   std::int64_t loaded = -1;
-  if (platform::GetFileSize(file, &size)) {
+  if (platform::GetFileSize(file, &size) && (identity == nullptr || platform::IdentifyFile(file, identity))) {
     loaded = AllocateDocument(size, extra, mode);
-    std::uint32_t done = 0;
-    // One read for the file's bytes; a file shorter than its reported size
-    // leaves zero bytes behind its end. The read never reaches the two zero
-    // bytes, so a file that grows meanwhile cannot fill them.
-    if (loaded >= 0 && !platform::ReadFile(file, SourceText, static_cast<std::uint32_t>(size), &done)) {
-      loaded = -1;
-    }
+    if (loaded >= 0 && !ReadWhole(file, SourceText, static_cast<std::uint32_t>(size))) loaded = -1;
   }
   platform::CloseFile(file);
   return loaded;
@@ -74,14 +183,24 @@ bool RewriteOpenFile(std::intptr_t file, const std::uint8_t* buffer, std::uint32
   const auto old_length = static_cast<std::uint32_t>(old_size);
 
   // Keep the bytes that the write will cover, to put them back on failure.
+  // A new or empty output has none: nothing is read. The backup's block is
+  // kept like the document's (the read fills every byte that is used).
   const std::uint32_t covered = old_length < n ? old_length : n;
+  const bool kept = kKeepBuffers && !platform::FaultPlanInstalled();
   std::uint8_t* backup = nullptr;
-  if (covered != 0) {
-    backup = static_cast<std::uint8_t*>(platform::AllocateZeroed(covered));
-    std::uint32_t got = 0;
-    if (backup == nullptr || !platform::SeekTo(file, 0) || !platform::ReadFile(file, backup, covered, &got) ||
-        got != covered) {
+  const auto give_back = [&] {
+    if (!kept) {
       platform::FreeMemory(backup);
+    } else if (backup != nullptr) {
+      platform::NoteBytesInUse(covered, false);
+      if (kept_buffers.backup.capacity > kLargestKept) GiveBack(kept_buffers.backup);
+    }
+  };
+  if (covered != 0) {
+    backup = kept ? Take(kept_buffers.backup, covered, covered)
+                  : static_cast<std::uint8_t*>(platform::AllocateZeroed(covered));
+    if (backup == nullptr || !platform::SeekTo(file, 0) || !ReadWhole(file, backup, covered)) {
+      give_back();
       return false;
     }
   }
@@ -104,21 +223,56 @@ bool RewriteOpenFile(std::intptr_t file, const std::uint8_t* buffer, std::uint32
     if (covered != 0 && platform::SeekTo(file, 0)) platform::WriteFile(file, backup, covered, &done);
     platform::SetFileLength(file, old_length);
   }
-  platform::FreeMemory(backup);
+  give_back();
   return ok;
 }
 
-std::int32_t SaveResult(const char* path, const std::uint8_t* buffer, std::uint32_t n) {
+namespace {
+
+// A stream takes the bytes as they come: nothing to grow, cut or put back.
+bool WriteStream(platform::FileHandle file, const std::uint8_t* buffer, std::uint32_t n) {
+  std::uint32_t done = 0;
+  return n == 0 || (platform::WriteFile(file, buffer, n, &done) && done == n);
+}
+
+// The whole output into the new file, then the new file over the old one.
+bool WriteReplacement(platform::Replacement* replacement, const std::uint8_t* buffer, std::uint32_t n) {
+  std::uint32_t done = 0;
+  if (n != 0 && !(platform::WriteFile(replacement->file, buffer, n, &done) && done == n)) {
+    platform::AbandonReplacement(replacement);
+    return false;
+  }
+  return platform::CommitReplacement(replacement);
+}
+
+}  // namespace
+
+std::int32_t SaveResult(const char* path, const std::uint8_t* buffer, std::uint32_t n,
+                        const platform::FileIdentity* input) {
   bool created = false;
   const platform::FileHandle file = platform::OpenFile(path, platform::OpenMode::kReadWriteAlways, &created);
   if (file == platform::kNoFile) return 0;
-  const bool ok = RewriteOpenFile(file, buffer, n);
+  platform::FileIdentity output;
+  bool ok = platform::IdentifyFile(file, &output);
+  if (ok && output.kind == platform::FileKind::kStream) {
+    ok = WriteStream(file, buffer, n);
+    platform::CloseFile(file);
+    return ok ? 1 : 0;
+  }
+  platform::Replacement replacement;
+  if (ok && input != nullptr && platform::SameFile(*input, output) &&
+      platform::BeginReplacement(path, output, &replacement)) {
+    platform::CloseFile(file);
+    return WriteReplacement(&replacement, buffer, n) ? 1 : 0;
+  }
+  ok = ok && RewriteOpenFile(file, buffer, n);
   platform::CloseFile(file);
   if (!ok && created) platform::RemoveFile(path);
   return ok ? 1 : 0;
 }
 
 void ExchangeDocumentBuffers() {
+  if (kKeepBuffers && kept_buffers.in_use) std::swap(kept_buffers.source, kept_buffers.result);
   std::uint8_t* const text = SourceText;
   SourceText = ResultText;
   ResultText = text;
@@ -128,6 +282,16 @@ void ExchangeDocumentBuffers() {
 }
 
 void ReleaseDocument() {
+  if (kKeepBuffers && kept_buffers.in_use) {
+    kept_buffers.in_use = false;
+    platform::NoteBytesInUse(SourceText != nullptr ? SourceSize : 0, false);
+    platform::NoteBytesInUse(ResultText != nullptr ? ResultSize : 0, false);
+    for (KeptBuffer* kept : {&kept_buffers.source, &kept_buffers.result}) {
+      if (kept->capacity > kLargestKept) GiveBack(*kept);
+    }
+    SourceText = nullptr;
+    ResultText = nullptr;
+  }
   if (SourceText != nullptr) {
     platform::FreeMemory(SourceText);
     SourceText = nullptr;
@@ -140,17 +304,18 @@ void ReleaseDocument() {
   ResultSize = 0;
 }
 
-std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer, platform::OpenMode mode) {
+std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer, platform::OpenMode mode,
+                            platform::FileIdentity* identity) {
   *buffer = nullptr;
   const platform::FileHandle file = platform::OpenFile(path, mode, nullptr);
   if (file == platform::kNoFile) return -1;
   std::uint64_t size = 0;
   std::int64_t loaded = -1;
-  if (platform::GetFileSize(file, &size) && size <= kLargestInput) {
+  if (platform::GetFileSize(file, &size) && size <= kLargestInput &&
+      (identity == nullptr || platform::IdentifyFile(file, identity))) {
     const auto length = static_cast<std::uint32_t>(size + 2);
     auto* block = static_cast<std::uint8_t*>(platform::AllocateZeroed(length));
-    std::uint32_t done = 0;
-    if (block != nullptr && platform::ReadFile(file, block, length - 2, &done)) {
+    if (block != nullptr && ReadWhole(file, block, length - 2)) {
       *buffer = block;
       loaded = length;
     } else {

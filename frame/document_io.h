@@ -34,9 +34,12 @@ enum SizingMode : std::uint32_t {
 inline constexpr std::uint64_t kLargestInput = 0xFFFFFFFDull;
 
 // Reads the file at `path` into SourceText and allocates ResultText.
-// Returns L, or -1 when the file cannot be opened, sized, buffered or read,
-// or is too large. Whatever was allocated stays until ReleaseDocument.
-std::int64_t LoadDocument(const char* path, std::uint32_t extra, std::uint32_t mode);
+// Returns L, or -1 when the file cannot be opened, sized, buffered or read
+// whole (a read that gives fewer bytes than the size fails), is too large, or
+// is not a regular file. Whatever was allocated stays until ReleaseDocument.
+// `identity` (may be null) receives who the file is, for SaveResult.
+std::int64_t LoadDocument(const char* path, std::uint32_t extra, std::uint32_t mode,
+                          platform::FileIdentity* identity = nullptr);
 
 // The same from bytes in memory (`bytes` may be null when `size` is 0).
 std::int64_t LoadDocumentFromMemory(const std::uint8_t* bytes, std::size_t size,
@@ -47,7 +50,20 @@ std::int64_t LoadDocumentFromMemory(const std::uint8_t* bytes, std::size_t size,
 // Returns 1 when the file holds the n bytes. Returns 0 when the file cannot be
 // opened, or when growing, writing or cutting it fails; then an existing file
 // keeps its old bytes and size, and a file that this call created is removed.
-std::int32_t SaveResult(const char* path, const std::uint8_t* buffer, std::uint32_t n);
+//
+// Three outputs are written otherwise:
+// - a character device, FIFO or socket takes the n bytes as they are (no
+//   growing, no cut, nothing to put back); it is never replaced;
+// - a symbolic link is followed: its target is written, the link stays;
+// - the input itself (`input`, from LoadDocument, names the same device and
+//   file): the bytes go to a new file in the same folder, flushed to the disk
+//   and renamed over the input with its mode, owner and group, so that a
+//   crash mid-write leaves the old file or the new one, never a mixture. The
+//   file then is a new one: other hard links to it keep the old bytes. When
+//   no new file can be made there (a folder that cannot be written, an owner
+//   that cannot be given), the input is rewritten in place as any output.
+std::int32_t SaveResult(const char* path, const std::uint8_t* buffer, std::uint32_t n,
+                        const platform::FileIdentity* input = nullptr);
 
 // Exchanges SourceText and ResultText with their sizes: what a filter wrote
 // into ResultText becomes the document, and the old document's buffer the
@@ -60,13 +76,21 @@ void ReleaseDocument();
 // For the filters that keep a document in a buffer of their own: reads the
 // file into a new zero-filled buffer of size + 2 bytes. Returns the buffer's
 // length (size + 2) and sets *buffer, or returns -1 with nothing allocated
-// (the file cannot be opened in `mode`, sized, buffered or read, or is too
-// large). The file is closed before the call returns.
+// (the file cannot be opened in `mode`, sized, buffered or read whole, or is
+// too large). The file is closed before the call returns. `identity` (may be
+// null) receives who the file is.
 std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer,
-                            platform::OpenMode mode = platform::OpenMode::kReadExisting);
+                            platform::OpenMode mode = platform::OpenMode::kReadExisting,
+                            platform::FileIdentity* identity = nullptr);
 
 // The same from bytes in memory.
 std::int64_t CopyPadded(const std::uint8_t* bytes, std::size_t size, std::uint8_t** buffer);
+
+// One read of `size` bytes from the current position. A read that gives
+// fewer (the file shrank since its size was taken, or its size is not what it
+// holds) fails like a read error, so zero bytes never stand in for the file's
+// own.
+bool ReadWhole(platform::FileHandle file, std::uint8_t* buffer, std::uint32_t size);
 
 // Replaces the content of an open file with the n bytes of `buffer`, keeping
 // the file itself: grows it to n first (so that a lack of space shows before

@@ -70,6 +70,9 @@ bool GetFileSize(FileHandle file, std::uint64_t* size) {
 bool ReadFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* done) {
   *done = 0;
   if (Fails(Call::kRead)) return false;
+  const bool short_read = seam.active && seam.plan.short_read_at != 0 &&
+                          seam.plan.short_read_at == seam.counts.calls[static_cast<int>(Call::kRead)];
+  if (short_read && count > 0) return os::ReadFile(file, buffer, count / 2, done);
   return os::ReadFile(file, buffer, count, done);
 }
 
@@ -98,6 +101,35 @@ bool CloseFile(FileHandle file) {
 
 bool RemoveFile(const char* path) { return path != nullptr && os::RemoveFile(path); }
 
+bool IdentifyFile(FileHandle file, FileIdentity* identity) {
+  *identity = FileIdentity{};
+  return os::IdentifyFile(file, identity);
+}
+
+bool BeginReplacement(const char* path, const FileIdentity& original, Replacement* replacement) {
+  *replacement = Replacement{};
+  if (path == nullptr || Fails(Call::kReplace)) return false;
+  if (!os::BeginReplacement(path, original, replacement)) return false;
+  ++seam.counts.open_files;
+  return true;
+}
+
+bool CommitReplacement(Replacement* replacement) {
+  if (replacement->file == kNoFile) return false;
+  --seam.counts.open_files;
+  if (Fails(Call::kReplace)) {
+    os::AbandonReplacement(replacement);
+    return false;
+  }
+  return os::CommitReplacement(replacement);
+}
+
+void AbandonReplacement(Replacement* replacement) {
+  if (replacement->file == kNoFile) return;
+  --seam.counts.open_files;
+  os::AbandonReplacement(replacement);
+}
+
 void* AllocateZeroed(std::size_t size) {
   if (Fails(Call::kAllocate)) return nullptr;
   void* block = os::AllocateZeroed(size);
@@ -113,6 +145,26 @@ void FreeMemory(void* block) {
   --seam.counts.live_blocks;
   UntrackBlock(block);
   os::FreeMemory(block);
+}
+
+void* AllocateKept(std::size_t size) {
+  if (Fails(Call::kAllocate)) return nullptr;
+  return os::AllocateZeroed(size);
+}
+
+void FreeKept(void* block) {
+  if (block != nullptr) os::FreeMemory(block);
+}
+
+void ZeroAgain(void* start, std::size_t size) { os::ZeroAgain(start, size); }
+
+void NoteBytesInUse(std::size_t bytes, bool in_use) {
+  if (!in_use) {
+    seam.counts.live_bytes -= bytes < seam.counts.live_bytes ? bytes : seam.counts.live_bytes;
+    return;
+  }
+  seam.counts.live_bytes += bytes;
+  if (seam.counts.live_bytes > seam.counts.peak_bytes) seam.counts.peak_bytes = seam.counts.live_bytes;
 }
 
 void InstallFaultPlan(const FaultPlan& plan) {
@@ -131,6 +183,8 @@ void ClearFaultPlan() {
   seam.plan = FaultPlan{};
   for (auto& c : seam.counts.calls) c = 0;
 }
+
+bool FaultPlanInstalled() { return seam.active; }
 
 CallCounts CurrentCounts() { return seam.counts; }
 

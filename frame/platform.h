@@ -28,7 +28,33 @@ enum class OpenMode {
 };
 
 // CreateFileA. *created (may be null) tells whether the call made a new file.
+// An input (kReadExisting, kReadWriteExisting) opens only when it is a
+// regular file: a FIFO, a device or a socket is refused at once, without
+// waiting for a writer. An output (kReadWriteAlways) may also be a character
+// device, a FIFO or a socket, opened for writing as it is; a symbolic link is
+// followed to its target.
 FileHandle OpenFile(const char* path, OpenMode mode, bool* created);
+
+// What an open file is. A stream (a character device, FIFO or socket) is
+// written as it is: it has no size to grow or cut and no bytes to put back.
+enum class FileKind { kRegular, kStream, kOther };
+
+// Who a file is: two handles with the same device and index name the same
+// file (st_dev and st_ino; the volume serial and file index of
+// GetFileInformationByHandle). Mode, owner and group are what a replacement
+// of the file keeps.
+struct FileIdentity {
+  FileKind kind = FileKind::kOther;
+  std::uint64_t device = 0;
+  std::uint64_t index = 0;
+  std::uint32_t mode = 0;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+};
+bool IdentifyFile(FileHandle file, FileIdentity* identity);
+inline bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.kind == FileKind::kRegular && b.kind == FileKind::kRegular && a.device == b.device && a.index == b.index;
+}
 // GetFileSize with its high word: the full size of an open file.
 bool GetFileSize(FileHandle file, std::uint64_t* size);
 // ReadFile from the current position: one call for `count` bytes.
@@ -45,20 +71,57 @@ bool SeekTo(FileHandle file, std::uint32_t position);
 bool CloseFile(FileHandle file);
 // DeleteFileA: takes back a file that a failed call created.
 bool RemoveFile(const char* path);
+
+// A new file that is to take the place of an existing one, made in the
+// existing file's folder (a symbolic link at `path` is followed first, so the
+// link stays and its target is replaced).
+struct Replacement {
+  FileHandle file = kNoFile;
+  // Where the new file is, and the file it replaces, both as full names.
+  char temporary[4200] = {};
+  char target[4200] = {};
+};
+// Creates the new file under a name no one can guess, exclusively and
+// without following links (O_CREAT|O_EXCL|O_NOFOLLOW; CREATE_NEW), readable
+// by its owner only until it gets `original`'s mode, owner and group. Fails
+// (and creates nothing) when the owner or group cannot be given.
+bool BeginReplacement(const char* path, const FileIdentity& original, Replacement* replacement);
+// Flushes the new file to the disk, closes it and renames it over the
+// target (MoveFileExA with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH):
+// the target is the old file or the new one, never a mixture. On failure the
+// new file is removed and the target is left as it was.
+bool CommitReplacement(Replacement* replacement);
+// Closes and removes the new file; the target is left as it was.
+void AbandonReplacement(Replacement* replacement);
 // VirtualAlloc(MEM_COMMIT, PAGE_READWRITE): zero-filled memory, or null.
 void* AllocateZeroed(std::size_t size);
 // VirtualFree(MEM_RELEASE). Null is ignored.
 void FreeMemory(void* block);
+// The same for a block that the frame keeps from one call to the next on
+// purpose: it is not counted as live between calls (CallCounts), only its
+// bytes while a call uses them (NoteBytesInUse).
+void* AllocateKept(std::size_t size);
+void FreeKept(void* block);
+void NoteBytesInUse(std::size_t bytes, bool in_use);
+// Makes `size` bytes of an allocated block read as zero again. A large range
+// gives its whole pages back to the system (madvise MADV_DONTNEED), so that
+// only the pages touched again cost anything, as with a fresh block; a small
+// one, and the partial pages at its ends, are filled with zero bytes.
+void ZeroAgain(void* start, std::size_t size);
 
 // ---- test seam ------------------------------------------------------------
-enum class Call { kOpen, kSize, kRead, kWrite, kSetLength, kAllocate, kCount };
+enum class Call { kOpen, kSize, kRead, kWrite, kSetLength, kAllocate, kReplace, kCount };
 
 // A plan of faults for the calling thread. fail_at[c] = k > 0 makes the k-th
 // call of kind c (counted from the plan's installation) fail; 0 never.
-// short_write_at = k > 0 makes the k-th write report fewer bytes than asked.
+// short_write_at = k > 0 makes the k-th write report fewer bytes than asked;
+// short_read_at = k > 0 makes the k-th read give half the bytes asked for and
+// report success, as a file that shrank since its size was taken does.
+// kReplace counts BeginReplacement and CommitReplacement.
 struct FaultPlan {
   unsigned fail_at[static_cast<int>(Call::kCount)] = {};
   unsigned short_write_at = 0;
+  unsigned short_read_at = 0;
 };
 
 // Calls seen on this thread since the plan was installed, and resources that
@@ -76,6 +139,8 @@ struct CallCounts {
 
 void InstallFaultPlan(const FaultPlan& plan);
 void ClearFaultPlan();
+// Whether a plan is installed on this thread.
+bool FaultPlanInstalled();
 CallCounts CurrentCounts();
 // Starts a new peak count from the bytes allocated right now, so that the peak
 // of one call can be read after it.

@@ -14,7 +14,13 @@ bool SetFileLength(FileHandle file, std::uint32_t length);
 bool SeekTo(FileHandle file, std::uint32_t position);
 bool CloseFile(FileHandle file);
 bool RemoveFile(const char* path);
+bool IdentifyFile(FileHandle file, FileIdentity* identity);
+bool BeginReplacement(const char* path, const FileIdentity& original, Replacement* replacement);
+// Both leave replacement->file as kNoFile.
+bool CommitReplacement(Replacement* replacement);
+void AbandonReplacement(Replacement* replacement);
 void* AllocateZeroed(std::size_t size);
 void FreeMemory(void* block);
+void ZeroAgain(void* start, std::size_t size);
 
 }  // namespace vormik::platform::os

@@ -1,6 +1,6 @@
 // Every export under faults of the platform: each kind of platform call
 // failing in turn at its first, second, ... call until the call no longer
-// reaches the fault, a write coming up short, and a full disk. Every fault
+// reaches the fault, a write or a read coming up short, and a full disk. Every fault
 // gives the export's failure result, leaks no file and no block, leaves an
 // existing output with its old bytes and size, and leaves no new file; a call
 // that the fault no longer reaches gives what the same call in memory gives.
@@ -15,6 +15,7 @@
 
 #include "frame/platform.h"
 #include "support/export_table.h"
+#include "support/faults.h"
 #include "support/files.h"
 
 namespace vormik {
@@ -26,6 +27,7 @@ using testing::ExportTable;
 using testing::ReadFile;
 using testing::ScratchDir;
 using testing::Shape;
+using testing::Short;
 using testing::ToString;
 using testing::View;
 using testing::WriteFile;
@@ -33,14 +35,14 @@ using testing::WriteFile;
 struct FaultKind {
   const char* what;
   Call call;
-  bool short_write;
+  Short shortfall;
 };
 
 constexpr FaultKind kFaultKinds[] = {
-    {"open", Call::kOpen, false},           {"size", Call::kSize, false},
-    {"read", Call::kRead, false},           {"write", Call::kWrite, false},
-    {"set-length", Call::kSetLength, false}, {"allocate", Call::kAllocate, false},
-    {"short write", Call::kWrite, true},
+    {"open", Call::kOpen, Short::kNo},           {"size", Call::kSize, Short::kNo},
+    {"read", Call::kRead, Short::kNo},           {"write", Call::kWrite, Short::kNo},
+    {"set-length", Call::kSetLength, Short::kNo}, {"allocate", Call::kAllocate, Short::kNo},
+    {"short write", Call::kWrite, Short::kWrite}, {"short read", Call::kRead, Short::kRead},
 };
 
 // An output's state before the call: missing, or holding these bytes.
@@ -98,13 +100,7 @@ TEST_P(ExportFaults, EachPlatformCallFailingInTurn) {
         std::filesystem::remove(out);
         if (before.exists) WriteFile(out, before.bytes);
 
-        platform::FaultPlan plan;
-        if (kind.short_write) {
-          plan.short_write_at = k;
-        } else {
-          plan.fail_at[static_cast<int>(kind.call)] = k;
-        }
-        platform::InstallFaultPlan(plan);
+        platform::InstallFaultPlan(testing::PlanAt(kind.call, k, kind.shortfall));
         const std::int32_t result = entry_->on_files(in.c_str(), out.c_str(), args);
         const platform::CallCounts counts = platform::CurrentCounts();
         platform::ClearFaultPlan();

@@ -14,6 +14,24 @@
 
 namespace vormik::testing {
 
+// How a planted fault shows: the call fails, or it succeeds with fewer bytes
+// than asked for.
+enum class Short { kNo, kWrite, kRead };
+
+// A plan in which the `nth` call of `kind` fails, or (for a shortfall) the
+// `nth` write or read comes up short.
+inline platform::FaultPlan PlanAt(platform::Call kind, unsigned nth, Short shortfall = Short::kNo) {
+  platform::FaultPlan plan;
+  if (shortfall == Short::kWrite) {
+    plan.short_write_at = nth;
+  } else if (shortfall == Short::kRead) {
+    plan.short_read_at = nth;
+  } else {
+    plan.fail_at[static_cast<int>(kind)] = nth;
+  }
+  return plan;
+}
+
 struct FaultOutcome {
   std::int32_t result = 0;
   bool output_exists = false;

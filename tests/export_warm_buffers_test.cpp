@@ -1,0 +1,148 @@
+// The document buffers that a thread keeps from one call to the next: every
+// export, on files and in memory, called on small pages right after large
+// ones (whose bytes are left in the kept buffers), gives exactly what the
+// same call gives on a fresh thread, whose buffers are new and zero-filled.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/export_table.h"
+#include "support/files.h"
+
+namespace vormik {
+namespace {
+
+using testing::ByteVector;
+using testing::CallArgs;
+using testing::ExportEntry;
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::Shape;
+using testing::View;
+using testing::WriteFile;
+
+struct Outcome {
+  std::int32_t result = 0;
+  std::optional<ByteVector> file;
+  Output memory;
+};
+
+// One call on files and the same call in memory. The union's first document
+// (its output) starts as the rich page; every other output starts missing.
+Outcome CallBoth(const ExportEntry& entry, const CallArgs& args, const std::string& page, const ScratchDir& dir) {
+  const std::string in = dir.File("warm-in.html");
+  const std::string out = dir.File("warm-out.html");
+  const std::string first = testing::RichPage();
+  WriteFile(in, page);
+  std::filesystem::remove(out);
+  if (entry.shape == Shape::kRewritesFirst) WriteFile(out, first);
+  Outcome outcome;
+  outcome.result = entry.on_files(in.c_str(), out.c_str(), args);
+  if (entry.shape != Shape::kValue) outcome.file = ReadFile(out);
+  outcome.memory = entry.in_memory(View(page), View(first), args);
+  return outcome;
+}
+
+Outcome OnAFreshThread(const ExportEntry& entry, const CallArgs& args, const std::string& page,
+                       const ScratchDir& dir) {
+  Outcome outcome;
+  std::thread fresh([&] { outcome = CallBoth(entry, args, page, dir); });
+  fresh.join();
+  return outcome;
+}
+
+// Pages that leave many non-zero bytes behind: the rich page many times over
+// with its tags and text varied, and, for a call whose result buffer is
+// larger than the bound of what a thread keeps, one of several megabytes.
+std::string LargePage(std::size_t copies) {
+  const std::string rich = testing::RichPage();
+  const std::size_t body = rich.find("<body>") + 6;
+  std::string page = rich.substr(0, body);
+  for (std::size_t i = 0; i < copies; ++i) {
+    page += rich.substr(body, rich.find("</body>") - body);
+    page += "<p title=\"" + std::to_string(i) + "\">text " + std::string(i % 97, static_cast<char>('a' + i % 26)) + "\n";
+  }
+  return page + rich.substr(rich.find("</body>"));
+}
+
+// Small pages, each shorter than what the large one left: empty, cut off
+// inside a tag, without a closing tag, and whole; and pages that one more
+// byte ('>' or ';', as the pages of those bytes leave behind) would change.
+std::vector<std::string> SmallPages(const ExportEntry& entry) {
+  const std::string page = testing::PageFor(entry);
+  return {"",
+          "<",
+          page.substr(0, 40),
+          page.substr(0, page.size() / 2),
+          "<br>x",
+          page,
+          "<marquee>x</marquee",
+          "a<br",
+          "x&nbsp",
+          "<!--x--",
+          "<table><tr><td colspan=2>a</td></tr><tr><td",
+          "<a href=\"x\">y</a"};
+}
+
+class WarmBuffers : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(WarmBuffers, SmallPagesAfterLargeOnesGiveWhatFreshBuffersGive) {
+  const ExportEntry& entry = testing::FindExport(GetParam());
+  ScratchDir dir;
+  const std::vector<std::string> large = {LargePage(300), LargePage(40), std::string(100000, '>'),
+                                          std::string(100000, ';')};
+  for (const CallArgs& args : entry.representative) {
+    std::vector<Outcome> fresh;
+    for (const std::string& small : SmallPages(entry)) fresh.push_back(OnAFreshThread(entry, args, small, dir));
+
+    // One thread: each small page right after each large one.
+    std::thread warm([&] {
+      const std::vector<std::string> smalls = SmallPages(entry);
+      for (const std::string& big : large) {
+        for (std::size_t i = 0; i < smalls.size(); ++i) {
+          CallBoth(entry, args, big, dir);
+          SCOPED_TRACE("small page " + std::to_string(i) + " after " + std::to_string(big.size()) + " bytes");
+          const Outcome got = CallBoth(entry, args, smalls[i], dir);
+          EXPECT_EQ(got.result, fresh[i].result);
+          EXPECT_EQ(got.file, fresh[i].file);
+          EXPECT_EQ(got.memory.value, fresh[i].memory.value);
+          EXPECT_EQ(got.memory.written, fresh[i].memory.written);
+          EXPECT_EQ(got.memory.bytes, fresh[i].memory.bytes);
+        }
+      }
+    });
+    warm.join();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryExport, WarmBuffers, ::testing::ValuesIn(testing::ExportNames()),
+                         [](const auto& info) { return info.param; });
+
+// A buffer larger than what a thread keeps is given back after its call;
+// the next call takes a new one and still sees zero bytes only.
+TEST(WarmBuffersBound, ACallAfterOneBeyondTheBoundSeesFreshBuffers) {
+  ScratchDir dir;
+  const ExportEntry& entry = testing::FindExport("fHtmlChange_nbsp");
+  // Its result buffer holds twice the document: more than the 8 MB a
+  // thread keeps.
+  const std::string huge = LargePage(9000);
+  ASSERT_GT(2 * huge.size(), std::size_t{8} << 20);
+  const std::string small = testing::PageFor(entry);
+  const Outcome fresh = OnAFreshThread(entry, entry.representative.front(), small, dir);
+  std::thread warm([&] {
+    CallBoth(entry, entry.representative.front(), huge, dir);
+    const Outcome got = CallBoth(entry, entry.representative.front(), small, dir);
+    EXPECT_EQ(got.result, fresh.result);
+    EXPECT_EQ(got.file, fresh.file);
+    EXPECT_EQ(got.memory.bytes, fresh.memory.bytes);
+  });
+  warm.join();
+}
+
+}  // namespace
+}  // namespace vormik
