@@ -4,8 +4,9 @@
 // "</marquee>" of every marquee element, keeping what lies between them.
 // One nesting level goes per pass: a pass records only outermost marquees
 // whose end tag arrives, and the pass that records nothing ends the loop.
-// Result: 1 (the output is written). Cost: one walk of the document per
-// nesting level.
+// Result: 1 (the output is written). Cost: one walk of the document that
+// matches every nesting level at once; where a literal stands inside
+// another tag, one walk per nesting level.
 #include "filters/filters.h"
 #include "frame/scanner.h"
 
@@ -51,6 +52,44 @@ struct MarqueeRemoval {
           break;
       }
     }
+  }
+
+  // Every pass in one walk. A pass deletes the pairs whose opening literal
+  // raises its depth from 0 to 1, with the end tag that brings it back, so
+  // a pair goes in the pass given by its depth in the loaded document, once
+  // the pairs around it at depths 1 and up have gone, and never when one of
+  // them is left open. That holds while each deletion is a whole tag begun
+  // outside any tag and ended by a tag end: then the bytes around it are
+  // read as before, and the later passes see the same literals and tag ends
+  // as the first, less the deleted ones. The walk leaves the passes to the
+  // loop where a literal stands inside a tag, or where an opening literal
+  // is followed by another literal before its tag ends (the opening tag's
+  // '>' would then not be the first tag end behind it in every pass).
+  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
+    TagPairs pairs;
+    std::int32_t depth = 0;
+    bool opening = false;  // an opening literal waits for its tag end
+    const bool walked = VisitTagSteps<MarqueeStarts>(doc, n, [&](std::uint32_t i, TagStep step, bool in_tag_before) {
+      if (step == TagStep::kTagEnds) {
+        if (opening) pairs.OpenEnds(i);
+        opening = false;
+        return true;
+      }
+      if (step != TagStep::kInsideTag) return true;
+      const bool opens = MatchLiteral(doc, i, "<marquee") != 0;
+      if (!opens && !MatchLiteral(doc, i, "</marquee>")) return true;
+      if (in_tag_before || opening) return false;
+      if (opens) {
+        ++depth;
+        pairs.Open(i, depth >= 1);
+        opening = true;
+      } else {
+        --depth;
+        pairs.Close(i, i + 9, ranges);
+      }
+      return true;
+    });
+    return walked && pairs.committed() <= ranges.capacity ? WalkOutcome::kFinal : WalkOutcome::kPasses;
   }
 };
 
