@@ -6,7 +6,8 @@
 // The first byte chooses the filter (its low bits) and how the document is
 // made: from the tokens below, one per byte, or (high bit set) the bytes as
 // they are, so that a corpus page stays a page. The second byte gives the
-// filter's argument. A token byte of 0xF0 or above repeats the next token.
+// filter's argument. A token byte of 0xF0 or above repeats the next token
+// 4 to 64 times.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,13 +33,17 @@ constexpr std::string_view kTokens[] = {
 };
 constexpr std::size_t kTokenCount = sizeof(kTokens) / sizeof(kTokens[0]);
 
+// The literal loop makes a walk per nesting level: documents stay short
+// enough for many runs a second.
+constexpr std::size_t kMostBytes = 6000;
+
 std::string Document(const std::uint8_t* data, std::size_t size, bool raw) {
-  if (raw) return std::string(reinterpret_cast<const char*>(data), size);
+  if (raw) return std::string(reinterpret_cast<const char*>(data), size < kMostBytes ? size : kMostBytes);
   std::string doc;
-  for (std::size_t k = 0; k < size; ++k) {
+  for (std::size_t k = 0; k < size && doc.size() < kMostBytes; ++k) {
     std::size_t repeat = 1;
     if (data[k] >= 0xF0 && k + 1 < size) {
-      repeat = std::size_t{data[k] - 0xEFu} * 8;
+      repeat = std::size_t{data[k] - 0xEFu} * 4;
       ++k;
     }
     for (std::size_t r = 0; r < repeat; ++r) doc += kTokens[data[k] % kTokenCount];
