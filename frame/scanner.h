@@ -277,16 +277,39 @@ enum class WalkOutcome {
 // doc[0..n) and commits to the list, as a pass would.
 using WalkScan = WalkOutcome (*)(void* filter, const std::uint8_t* doc, std::uint32_t n, RangeList& ranges);
 
+// Whether a deletion from p on (p: a '<' outside a comment) could join the
+// bytes before it with those behind it into something new: true when the
+// last '<' before p, with no '>' after it, stands close enough that the
+// bytes from it to p begin one of `tests` (lower case, compared as
+// MatchLiteral compares) and do not complete it. Only then can a test made
+// at that '<' read past p. A filter's tests are the literals it tries at a
+// '<' and the comment opener "<!--". Inside a tag or not, the filters whose
+// tests all begin with '<' read nothing else across the place.
+// No test is 16 bytes long: a '<' farther back begins none.
+template <class Tests>
+bool JoinsWithTagBefore(const std::uint8_t* doc, std::uint32_t p, const Tests& tests) {
+  for (std::uint32_t k = 1; k <= p && k <= 16; ++k) {
+    const std::uint8_t b = doc[p - k];
+    if (b == '>') return false;
+    if (b != '<') continue;
+    for (const char* test : tests) {
+      std::uint32_t j = 0;
+      while (j < k && test[j] != '\0' && FoldCase(doc[p - k + j]) == static_cast<std::uint8_t>(test[j])) ++j;
+      if (j == k && test[j] != '\0') return true;
+    }
+    return false;
+  }
+  return false;
+}
+
 // Steps the tracking over doc[0..n) as a scan with NextTagByte<Seconds>
-// does, and calls visit(i, step, in_tag_before) at each position it stops
-// at (in_tag_before: the in-tag flag before the step), until visit returns
-// false. False when visit did.
+// does, and calls visit(i, step) at each position it stops at, until visit
+// returns false. False when visit did.
 template <class Seconds, class Visit>
 bool VisitTagSteps(const std::uint8_t* doc, std::uint32_t n, Visit&& visit) {
   TagTracker tags;
   for (std::uint32_t i = NextTagByte<Seconds>(doc, 0, n, tags); i < n; i = NextTagByte<Seconds>(doc, i + 1, n, tags)) {
-    const bool in_tag_before = tags.in_tag;
-    if (!visit(i, tags.Step(doc, i), in_tag_before)) return false;
+    if (!visit(i, tags.Step(doc, i))) return false;
   }
   return true;
 }

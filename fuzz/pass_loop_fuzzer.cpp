@@ -67,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   const int filter = data[0] % 5;
   // Form controls: every kind set, or the kinds of the byte (with input
-  // when its low bit is set); table tags: selections 1 to 3.
+  // when its low bit is set); table tags: selections 1 to 3, and 0.
   const std::int32_t argument = filter == 1 ? (data[1] == 0 ? 0x3FF : data[1] * 5 % 0x400)
-                                            : (filter == 2 ? 1 + data[1] % 3 : 0);
+                                            : (filter == 2 ? (1 + data[1] % 4) % 4 : 0);
   const std::string doc = Document(data + 2, size - 2, (data[0] & 0x80) != 0);
   const Bytes bytes(reinterpret_cast<const std::uint8_t*>(doc.data()), doc.size());
   const Output fast = Call(filter, argument, bytes);

@@ -208,6 +208,9 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
       {"a stray end tag first: the pair above depth 0 goes", "</marquee><marquee><marquee>a</marquee></marquee>",
        "</marquee><marquee>a</marquee>"},
       {"a literal inside another tag", "<p <marquee>>a</marquee>", "<p >a"},
+      {"literals inside other tags, nested", testing::Nested("<p <marquee>>", "</marquee>", 3), "<p ><p ><p >deep"},
+      {"a deletion joins a comment opener, which hides the next level",
+       "<!-<marquee></marquee>-x<marquee><marquee>y</marquee></marquee>-->z", "<!--x<marquee>y</marquee>-->z"},
   };
   testing::ExpectCases(marquee, [](Bytes d) { return DeleteMarqueeTag(d); });
 
@@ -232,6 +235,7 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
       {"the selected tables inside a kept one, in one pass",
        "<table border=1><table border=0>a</table><table>b</table></table>", "<table border=1>ab</table>"},
       {"a deletion joins a literal: a second pass", "<tab<table></table>le>z</table>", "z"},
+      {"tables inside other tags, nested", testing::Nested("<a <table>>", "</table>", 2), "<a ><a >deep"},
   };
   testing::ExpectCases(tables, [](Bytes d) { return DeleteTableTag(d, 3); });
   const DocumentCase border_zero[] = {

@@ -9,9 +9,10 @@
 // nesting level of a kind goes per pass, and the pass that records nothing
 // ends the loop. Flags 0 write the document back unchanged.
 // Result: 1 (the output is written). Cost: one walk of the document that
-// matches every nesting level at once; where a chosen literal stands inside
-// another tag, one walk per nesting level of the most deeply nested chosen
-// kind.
+// matches every nesting level at once; where a deletion could join bytes
+// into something new, one walk per nesting level of the most deeply nested
+// chosen kind.
+#include <array>
 #include <string_view>
 
 #include "filters/filters.h"
@@ -48,6 +49,19 @@ constexpr int kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
 constexpr int kInput = 0;
 constexpr int kNoKind = -1;
 static_assert(kKindCount == 10);
+
+// What the scan tests at a '<': the opening and end-tag literals and the
+// comment opener.
+constexpr auto kFormTests = [] {
+  std::array<const char*, 2 * kKindCount> tests{};
+  std::size_t t = 0;
+  for (const FormKind& kind : kKinds) {
+    tests[t++] = kind.opening;
+    if (kind.end_tag != nullptr) tests[t++] = kind.end_tag;
+  }
+  tests[t] = "<!--";
+  return tests;
+}();
 
 // The second bytes of the opening and end-tag literals, folded.
 bool BeginsALiteral(std::uint8_t second) {
@@ -160,12 +174,13 @@ struct FormInfoRemoval {
   // track it: a pair goes in the pass given by its depth among the tags of
   // its kind, once the pairs of that kind around it at depths 1 and up have
   // gone, and never when one of them is left open; an input tag goes in the
-  // first pass. That holds while each deletion is a whole tag begun outside
-  // any tag and ended by a tag end, so that the bytes around it are read as
-  // before and later passes see the literals and tag ends of the first, less
-  // the deleted ones. The walk leaves the passes to the loop where a literal
-  // of a chosen kind stands inside a tag, or follows an opening literal
-  // before that tag's end. An end tag of a kind that is not chosen deletes
+  // first pass. That holds while each deletion is a whole tag, from a '<'
+  // outside a comment to a tag end, that joins nothing, so that the bytes
+  // around it are read as before and later passes see the literals and tag
+  // ends of the first, less the deleted ones. The walk leaves the passes to
+  // the loop where the bytes before a literal of a chosen kind could join
+  // those behind its tag (JoinsWithTagBefore), or where it follows an
+  // opening literal before that tag's end. An end tag of a kind that is not chosen deletes
   // nothing and changes no chosen kind: it is passed over.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
     TagPairs pairs[kKindCount];
@@ -173,7 +188,7 @@ struct FormInfoRemoval {
     std::uint32_t input_start = 0;
     std::uint64_t inputs = 0;
     int opening = kNoKind;  // the kind whose opening literal waits for its tag end
-    const bool walked = VisitTagSteps<FormStarts>(doc, n, [&](std::uint32_t i, TagStep step, bool in_tag_before) {
+    const bool walked = VisitTagSteps<FormStarts>(doc, n, [&](std::uint32_t i, TagStep step) {
       if (step == TagStep::kTagEnds) {
         if (opening == kInput) {
           ranges.Commit(TagRange{0, input_start, i, 0, 0, 1, 0});
@@ -188,7 +203,7 @@ struct FormInfoRemoval {
       const int open_kind = OpeningKind(doc, i);
       const int end_kind = open_kind == kNoKind ? EndTagKind(doc, i) : kNoKind;
       if (open_kind == kNoKind && (end_kind == kNoKind || (kinds & kKinds[end_kind].flag) == 0)) return true;
-      if (in_tag_before || opening != kNoKind) return false;
+      if (opening != kNoKind || JoinsWithTagBefore(doc, i, kFormTests)) return false;
       if (open_kind == kInput) {
         input_start = i;
       } else if (open_kind != kNoKind) {

@@ -8,8 +8,8 @@
 // only outermost tables, and a table nested in a deleted one is judged by
 // its own border in the next pass. The pass that deletes nothing ends the
 // loop. Result: 1 (the output is written). Cost: one walk of the document
-// that matches every nesting level at once; where a literal stands inside
-// another tag, one walk per nesting level of selected tables.
+// that matches every nesting level at once; where a deletion could join
+// bytes into something new, one walk per nesting level of selected tables.
 #include "filters/filters.h"
 #include "frame/scanner.h"
 
@@ -18,6 +18,9 @@ namespace {
 
 // The second bytes of "<table" and "</table>".
 using TableStarts = LiteralSeconds<'t', 'T', '/'>;
+
+// What the scan tests at a '<'.
+constexpr const char* kTableTests[] = {"<table", "</table>", "<!--"};
 
 // Border class of the start tag being read.
 enum BorderClass : int {
@@ -151,18 +154,19 @@ struct TableTagRemoval {
   // by the selected tables around it plus one, once they have gone, and
   // never when one of them is left open; an end tag closes the innermost
   // table still open, and one with no table open closes nothing. That holds
-  // while each deletion is a whole tag begun outside any tag and ended by a
-  // tag end: then the bytes around it are read as before, and the later
-  // passes see the literals and tag ends of the first, less the deleted
-  // ones. The walk leaves the passes to the loop where a literal stands
-  // inside a tag or inside a table start tag.
+  // while each deletion is a whole tag, from a '<' outside a comment to a
+  // tag end, that joins nothing: then the bytes around it are read as
+  // before (the border is read only between "<table" and its tag end), and
+  // the later passes see the literals and tag ends of the first, less the
+  // deleted ones. The walk leaves the passes to the loop where the bytes
+  // before a literal could join those behind its tag (JoinsWithTagBefore),
+  // or where a literal stands inside a table start tag.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
     TagPairs pairs;
     ResetRange(record);
     in_table_start_tag = false;
     TagTracker tags;
     for (std::uint32_t i = NextTagByte<TableStarts>(doc, 0, n, tags); i < n; i = Next(doc, i + 1, n, tags)) {
-      const bool in_tag_before = tags.in_tag;
       switch (tags.Step(doc, i)) {
         case TagStep::kTagEnds:
           if (in_table_start_tag) {
@@ -173,7 +177,7 @@ struct TableTagRemoval {
           break;
         case TagStep::kInsideTag:
           if (MatchLiteral(doc, i, "<table")) {
-            if (in_tag_before || in_table_start_tag) return WalkOutcome::kPasses;
+            if (in_table_start_tag || JoinsWithTagBefore(doc, i, kTableTests)) return WalkOutcome::kPasses;
             // Every table is judged as the pass that finds it outermost
             // judges it: from its own start tag alone.
             in_table_start_tag = true;
@@ -184,7 +188,7 @@ struct TableTagRemoval {
           }
           if (in_table_start_tag) i = ReadBorder(doc, i);
           if (MatchLiteral(doc, i, "</table>")) {
-            if (in_tag_before || in_table_start_tag) return WalkOutcome::kPasses;
+            if (in_table_start_tag || JoinsWithTagBefore(doc, i, kTableTests)) return WalkOutcome::kPasses;
             pairs.Close(i, i + 7, ranges);
           }
           break;
