@@ -1,23 +1,79 @@
 // Every export on the worst inputs (tests/support/pathological_pages.h), at
 // growing sizes: flat inputs of 1, 4 and 16 MB, nesting 1 000, 4 000 and
 // 16 000 levels deep, image lists of 10 000 names, markers of 32 767 bytes.
-// A cost that grows faster than the input shows as a rising time per byte.
+// A cost that grows faster than the input shows as a rising time per byte;
+// cost_vs_real_page is the time of the call over the time of the same call on
+// a real page of the same size (the large corpus pages, repeated), in the
+// same run.
+//
+// Nesting/<filter>/walk/<depth> removes the element of each pass-loop filter
+// nested 1 000 to 100 000 levels deep; Nesting/<filter>/literal/<depth> is
+// the same call with the literal scans and passes, to 10 000 levels (a walk
+// per level: minutes at 100 000).
 //
 //   vormik_bench --benchmark_filter='Pathological/fHtmlDeleteMarqueeTag/nested'
+//   vormik_bench --benchmark_filter='Nesting/'
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "bench_support.h"
+#include "frame/scanner.h"
 #include "support/export_table.h"
 #include "support/pathological_pages.h"
+#include "vormik.hpp"
 
 namespace {
 
 using vormik::testing::CallArgs;
 using vormik::testing::ExportEntry;
 
+double SecondsOf(const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void RunOn(benchmark::State& state, const ExportEntry& e, const std::string& page, const CallArgs& args) {
   const vormik::Bytes bytes{reinterpret_cast<const std::uint8_t*>(page.data()), page.size()};
-  for (auto _ : state) benchmark::DoNotOptimize(e.in_memory(bytes, bytes, args).bytes.size());
+  const vormik::bench::Page real = vormik::bench::GeneratedPage(page.size());
+  double page_seconds = 0;
+  double real_seconds = 0;
+  for (auto _ : state) {
+    page_seconds += SecondsOf([&] { benchmark::DoNotOptimize(e.in_memory(bytes, bytes, args).bytes.size()); });
+    state.PauseTiming();
+    real_seconds += SecondsOf([&] { benchmark::DoNotOptimize(e.in_memory(real, real, args).bytes.size()); });
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+  if (real_seconds > 0) state.counters["cost_vs_real_page"] = page_seconds / real_seconds;
+}
+
+struct NestedRemoval {
+  const char* name;
+  const char* open;
+  const char* close;
+  vormik::Output (*call)(vormik::Bytes);
+};
+
+const NestedRemoval kNestedRemovals[] = {
+    {"DeleteMarqueeTag", "<marquee>", "</marquee>", [](vormik::Bytes d) { return vormik::DeleteMarqueeTag(d); }},
+    {"DeleteFormInfo", "<form><select><option>", "</option></select></form>",
+     [](vormik::Bytes d) { return vormik::DeleteFormInfo(d, 0x3FF); }},
+    {"DeleteTableTag", "<table border=0>", "</table>", [](vormik::Bytes d) { return vormik::DeleteTableTag(d, 3); }},
+    {"DeleteOutSideTableTag", "<table>", "</table>",
+     [](vormik::Bytes d) { return vormik::DeleteOutSideTableTag(d); }},
+    // One end tag more than there are opening tags: the outermost goes.
+    {"DeleteNothingEndTag", "<b>", "</b>", [](vormik::Bytes d) { return vormik::DeleteNothingEndTag(d); }},
+};
+
+void RunNested(benchmark::State& state, const NestedRemoval& removal, bool literal) {
+  const auto depth = static_cast<std::size_t>(state.range(0));
+  const std::string page = vormik::testing::Nested(removal.open, removal.close, depth) + removal.close;
+  const vormik::Bytes bytes{reinterpret_cast<const std::uint8_t*>(page.data()), page.size()};
+  vormik::LiteralScans = literal;
+  for (auto _ : state) benchmark::DoNotOptimize(removal.call(bytes).bytes.size());
+  vormik::LiteralScans = false;
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
 }
 
@@ -36,6 +92,16 @@ const bool kRegistered = [] {
       } else {
         b->Arg(1 << 20)->Arg(4 << 20)->Arg(16 << 20);
       }
+    }
+  }
+  for (const NestedRemoval& removal : kNestedRemovals) {
+    for (const bool literal : {false, true}) {
+      const std::string name = std::string("Nesting/") + removal.name + (literal ? "/literal" : "/walk");
+      auto* b = benchmark::RegisterBenchmark(name.c_str(), [&removal, literal](benchmark::State& state) {
+        RunNested(state, removal, literal);
+      });
+      b->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1000)->Arg(10000);
+      if (!literal) b->Arg(100000);
     }
   }
   const ExportEntry& images = vormik::testing::FindExport("fHtmlDeleteImgTag");

@@ -1,6 +1,7 @@
 #include "frame/scanner.h"
 
 #include <cstring>
+#include <new>
 
 #include "frame/document_io.h"
 #include "frame/platform.h"
@@ -52,8 +53,23 @@ constexpr std::size_t kRangeListBytes = 4096;
 
 }  // namespace
 
+namespace {
+
+// The walk's outcome; a walk that cannot get the memory it needs leaves the
+// passes to the loop.
+WalkOutcome WalkFirstPass(WalkScan walk, void* filter, const std::uint8_t* doc, std::uint32_t n,
+                          RangeList& ranges) {
+  try {
+    return walk(filter, doc, n, ranges);
+  } catch (const std::bad_alloc&) {
+    return WalkOutcome::kPasses;
+  }
+}
+
+}  // namespace
+
 FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter, std::uint32_t max_passes,
-                           std::uint32_t range_bytes_per_loaded_byte) {
+                           std::uint32_t range_bytes_per_loaded_byte, WalkScan walk) {
   FilterRun run;
   auto* mask = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
   auto* slots = static_cast<TagRange*>(platform::AllocateZeroed(kRangeListBytes));
@@ -78,7 +94,18 @@ FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter, st
   for (std::uint32_t pass = 0; pass < max_passes; ++pass) {
     ranges.length = n;
     ranges.count = 0;
-    scan(filter, SourceText, n, ranges);
+    ranges.held = 0;
+    WalkOutcome outcome = WalkOutcome::kPasses;
+    if (pass == 0 && walk != nullptr && !LiteralScans) {
+      outcome = WalkFirstPass(walk, filter, SourceText, n, ranges);
+      if (outcome == WalkOutcome::kPasses) {
+        // Nothing the walk marked is read: the pass fills the mask afresh
+        // at its first commit.
+        ranges.count = 0;
+        ranges.held = 0;
+      }
+    }
+    if (outcome == WalkOutcome::kPasses) scan(filter, SourceText, n, ranges);
     ranges.Flush();
     if (ranges.count == 0) {
       // The result is the document as it is.
@@ -93,7 +120,7 @@ FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter, st
     padding = KeptPadding(mask, n, padding);
     m = CompactKept(mask, SourceText, ResultText, n);
     n = m;
-    if (pass + 1 == max_passes) break;
+    if (pass + 1 == max_passes || outcome == WalkOutcome::kFinal) break;
     if (exchange) {
       ExchangeDocumentBuffers();
     } else {

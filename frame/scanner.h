@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "frame/byte_search.h"
 #include "frame/filter_run.h"
@@ -257,6 +258,129 @@ std::uint32_t CompactKept(const std::uint8_t* mask, const std::uint8_t* source, 
 // Copies the first m bytes of ResultText over the start of SourceText.
 void ReloadSource(std::uint32_t m, std::uint8_t* source, const std::uint8_t* result);
 
+// ---- removal in one walk ----------------------------------------------------
+
+// What a filter's walk over the loaded document tells the pass loop.
+enum class WalkOutcome {
+  // The records committed are those of every pass the loop would make, and
+  // a pass over their result would commit nothing: one compaction ends it.
+  kFinal,
+  // The records are exactly those of the first pass; the passes go on from
+  // the second.
+  kFirstPass,
+  // The walk met a place where a deletion could change how later bytes are
+  // read: its records are dropped and the passes run from the first.
+  kPasses,
+};
+
+// A walk of a filter that can tell every pass's records in one go: reads
+// doc[0..n) and commits to the list, as a pass would.
+using WalkScan = WalkOutcome (*)(void* filter, const std::uint8_t* doc, std::uint32_t n, RangeList& ranges);
+
+// Whether a deletion from p on (p: a '<' outside a comment) could join the
+// bytes before it with those behind it into something new: true when the
+// last '<' before p, with no '>' after it, stands close enough that the
+// bytes from it to p begin one of `tests` (lower case, compared as
+// MatchLiteral compares) and do not complete it. Only then can a test made
+// at that '<' read past p. A filter's tests are the literals it tries at a
+// '<' and the comment opener "<!--". Inside a tag or not, the filters whose
+// tests all begin with '<' read nothing else across the place.
+// No test is 16 bytes long: a '<' farther back begins none.
+template <class Tests>
+bool JoinsWithTagBefore(const std::uint8_t* doc, std::uint32_t p, const Tests& tests) {
+  for (std::uint32_t k = 1; k <= p && k <= 16; ++k) {
+    const std::uint8_t b = doc[p - k];
+    if (b == '>') return false;
+    if (b != '<') continue;
+    for (const char* test : tests) {
+      std::uint32_t j = 0;
+      while (j < k && test[j] != '\0' && FoldCase(doc[p - k + j]) == static_cast<std::uint8_t>(test[j])) ++j;
+      if (j == k && test[j] != '\0') return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+// Steps the tracking over doc[0..n) as a scan with NextTagByte<Seconds>
+// does, and calls visit(i, step) at each position it stops at, until visit
+// returns false. False when visit did.
+template <class Seconds, class Visit>
+bool VisitTagSteps(const std::uint8_t* doc, std::uint32_t n, Visit&& visit) {
+  TagTracker tags;
+  for (std::uint32_t i = NextTagByte<Seconds>(doc, 0, n, tags); i < n; i = NextTagByte<Seconds>(doc, i + 1, n, tags)) {
+    if (!visit(i, tags.Step(doc, i))) return false;
+  }
+  return true;
+}
+
+// The opening and end tags of one element matched across every nesting
+// level in one walk. An end tag closes the innermost opening tag still open
+// (none open: it closes nothing). A pair is removed when its opening tag is
+// removable and so is every opening tag around it, each of them closed in
+// turn; it is committed as soon as no removable opening tag around it is
+// still open, so that a pair inside one that never closes is never
+// committed. The walk's filter says what is removable: for the pass loop,
+// the tags that some pass deletes once the pairs around them are gone, as
+// long as each deletion leaves the reading of the bytes around it as it was.
+class TagPairs {
+ public:
+  // An opening tag begins at start; its '>' is not known yet.
+  void Open(std::uint32_t start, bool removable) {
+    open_.push_back(OpenTag{start, 0, false});
+    if (removable) MakeRemovable();
+  }
+
+  // The innermost open opening tag ends at end.
+  void OpenEnds(std::uint32_t end) {
+    if (!open_.empty()) open_.back().end = end;
+  }
+
+  // The innermost open opening tag, not removable when opened, is.
+  void MakeRemovable() {
+    if (open_.empty() || open_.back().removable) return;
+    open_.back().removable = true;
+    ++removable_open_;
+  }
+
+  // An end tag spans close_start..close_end.
+  void Close(std::uint32_t close_start, std::uint32_t close_end, RangeList& ranges) {
+    if (open_.empty()) return;
+    const OpenTag tag = open_.back();
+    open_.pop_back();
+    if (!tag.removable) return;
+    --removable_open_;
+    TagRange pair{0, tag.start, tag.end, close_start, close_end, 1, 1};
+    if (removable_open_ != 0) {
+      held_.push_back(pair);
+      return;
+    }
+    for (const TagRange& inner : held_) Commit(inner, ranges);
+    held_.clear();
+    Commit(pair, ranges);
+  }
+
+  // Pairs committed, the list's refusals included.
+  std::uint64_t committed() const { return committed_; }
+
+ private:
+  struct OpenTag {
+    std::uint32_t start;
+    std::uint32_t end;
+    bool removable;
+  };
+
+  void Commit(const TagRange& pair, RangeList& ranges) {
+    ranges.Commit(pair);
+    ++committed_;
+  }
+
+  std::vector<OpenTag> open_;
+  std::vector<TagRange> held_;  // closed pairs inside a removable tag still open
+  std::uint32_t removable_open_ = 0;
+  std::uint64_t committed_ = 0;
+};
+
 // ---- the pass loop ----------------------------------------------------------
 
 // A scan of one pass: reads doc[0..n) and commits records to the list.
@@ -277,19 +401,31 @@ using PassScan = void (*)(void* filter, const std::uint8_t* doc, std::uint32_t n
 // bytes behind it are never part of what is written.
 // `range_bytes_per_loaded_byte` is the room for records that the filter's
 // rules need (4 gives L/7 records a pass); the list itself holds a few.
+// With a `walk`, the first pass is the walk, unless LiteralScans is on; its
+// outcome says whether the loop ends after it, goes on from the second
+// pass, or makes every pass after all (a walk that runs out of memory makes
+// every pass too).
 FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter,
                            std::uint32_t max_passes = 0xFFFFFFFFu,
-                           std::uint32_t range_bytes_per_loaded_byte = 4);
+                           std::uint32_t range_bytes_per_loaded_byte = 4, WalkScan walk = nullptr);
 
+// A filter with a Walk (WalkOutcome Walk(doc, n, ranges)) takes it for its
+// first pass.
 template <class Filter>
 FilterRun RunRemovalPasses(std::uint32_t loaded, Filter& filter, std::uint32_t max_passes = 0xFFFFFFFFu,
                            std::uint32_t range_bytes_per_loaded_byte = 4) {
+  WalkScan walk = nullptr;
+  if constexpr (requires(Filter& f, RangeList& r) { f.Walk(nullptr, 0u, r); }) {
+    walk = [](void* self, const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
+      return static_cast<Filter*>(self)->Walk(doc, n, ranges);
+    };
+  }
   return RunRemovalPasses(
       loaded,
       [](void* self, const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
         static_cast<Filter*>(self)->Pass(doc, n, ranges);
       },
-      &filter, max_passes, range_bytes_per_loaded_byte);
+      &filter, max_passes, range_bytes_per_loaded_byte, walk);
 }
 
 }  // namespace vormik

@@ -11,7 +11,12 @@
 
 #include "frame/document_io.h"
 #include "frame/scanner.h"
+#include "support/cases.h"
+#include "support/corpus_pages.h"
 #include "support/files.h"
+#include "support/generated_documents.h"
+#include "support/pathological_pages.h"
+#include "vormik.hpp"
 
 namespace vormik {
 namespace {
@@ -119,6 +124,132 @@ TEST(RemovalPasses, RemoveOneNestingLevelPerPass) {
   const std::string room(40, 'x');
   EXPECT_EQ(testing::ToString(LoopPasses("a((b)#)c" + room, 1, 0)), "a(b)c" + room);
   EXPECT_EQ(testing::ToString(LoopPasses("a((b)#)c" + room, 0xFFFFFFFFu, 0)), "abc" + room);
+}
+
+// ---- the removal filters in one walk ----------------------------------------
+
+// The filters of the pass loop, each with the arguments that reach its rules.
+struct PassLoopFilter {
+  const char* name;
+  Output (*call)(Bytes);
+};
+
+const PassLoopFilter kPassLoopFilters[] = {
+    {"marquee", [](Bytes d) { return DeleteMarqueeTag(d); }},
+    {"form controls, every kind", [](Bytes d) { return DeleteFormInfo(d, 0x3FF); }},
+    {"form controls, input, form and option", [](Bytes d) { return DeleteFormInfo(d, 0x23); }},
+    {"form controls, select", [](Bytes d) { return DeleteFormInfo(d, 0x10); }},
+    {"table tags, border 0", [](Bytes d) { return DeleteTableTag(d, 1); }},
+    {"table tags, no border", [](Bytes d) { return DeleteTableTag(d, 2); }},
+    {"table tags, both", [](Bytes d) { return DeleteTableTag(d, 3); }},
+    {"outer tables", [](Bytes d) { return DeleteOutSideTableTag(d); }},
+    {"unmatched end tags", [](Bytes d) { return DeleteNothingEndTag(d); }},
+};
+
+// Every filter in its fast form and with the literal scans and passes: the
+// same result and bytes.
+void ExpectOneWalkAsLiteral(const std::string& doc) {
+  const Bytes bytes(reinterpret_cast<const std::uint8_t*>(doc.data()), doc.size());
+  for (const PassLoopFilter& f : kPassLoopFilters) {
+    const Output fast = f.call(bytes);
+    LiteralScans = true;
+    const Output literal = f.call(bytes);
+    LiteralScans = false;
+    ASSERT_EQ(fast.value, literal.value) << f.name;
+    ASSERT_EQ(fast.written, literal.written) << f.name;
+    ASSERT_EQ(testing::ToString(fast.bytes), testing::ToString(literal.bytes)) << f.name << "\n" << doc;
+  }
+}
+
+// Pieces of nesting and of near-literals: tags that a deletion can join
+// into a literal, a comment opener or closer, or a tag end.
+std::vector<std::string> NestingDocuments() {
+  static const char* const kPieces[] = {
+      "<marquee>", "</marquee>", "<MARQUEE x=1>", "<marquee", "</marquee", "mar", "quee>", "<!--", "-->", "<",
+      ">", "/", "-", "!", "--", "<!", "<table border=0>", "<table>", "<TABLE BORDER=1>", "</table>", "<table",
+      " border", "=", "0", "1", "table>", "<form>", "<form", "</form>", "<select>", "<select", "</select>",
+      "<option>", "</option>", "<input", "<input>", "<fieldset>", "</fieldset>", "</", "<b>", "</b>", "<p",
+      "re>", "</p>", "b>", "a", " ", "\"", "\r\n"};
+  auto docs = testing::GeneratedDocumentsOf(kPieces, 6000, 60, 20261231u);
+  // The same pieces nested: every third document inside three of each
+  // filter's elements, and every third repeated in itself.
+  for (std::size_t k = 0; k < docs.size(); k += 3) {
+    docs[k] = testing::Nested("<marquee><form><select><table border=0>", "</table></select></form></marquee>", 3)
+                  .replace(std::string_view("<marquee><form><select><table border=0>").size() * 3, 4, docs[k]);
+  }
+  for (std::size_t k = 1; k < docs.size(); k += 3) docs[k] = docs[k] + docs[k] + docs[k];
+  return docs;
+}
+
+TEST(RemovalInOneWalk, AgreesWithTheLiteralLoopOnNestedDocuments) {
+  for (const std::string& doc : NestingDocuments()) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
+}
+
+// Real pages inside nested elements of every filter, and nested in
+// themselves.
+TEST(RemovalInOneWalk, AgreesWithTheLiteralLoopOnTheCorpusNested) {
+  testing::ForEachCorpusPage([](const testing::CorpusPage& page) {
+    const std::string text = testing::ToString(page.bytes);
+    const std::string open = "<marquee><form><select><option><table><table border=0>";
+    const std::string close = "</table></table></option></select></form></marquee>";
+    ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(open + open + text + close + close + "</b>"));
+  });
+}
+
+// Outputs worked out from the rules, a pass at a time.
+TEST(RemovalInOneWalk, RemovesEveryLevel) {
+  using testing::DocumentCase;
+  const DocumentCase marquee[] = {
+      {"nested three deep", testing::Nested("<marquee>", "</marquee>", 3), "deep"},
+      {"a deletion joins a literal: a second pass", "<mar<marquee></marquee>quee>y</marquee>", "y"},
+      {"the outermost never closes: nothing goes", "<marquee><marquee>a</marquee>", "<marquee><marquee>a</marquee>"},
+      {"a stray end tag first: depth 0 is never left", "</marquee><marquee>a</marquee>",
+       "</marquee><marquee>a</marquee>"},
+      {"a stray end tag first: the pair above depth 0 goes", "</marquee><marquee><marquee>a</marquee></marquee>",
+       "</marquee><marquee>a</marquee>"},
+      {"a literal inside another tag", "<p <marquee>>a</marquee>", "<p >a"},
+      {"literals inside other tags, nested", testing::Nested("<p <marquee>>", "</marquee>", 3), "<p ><p ><p >deep"},
+      {"a deletion joins a comment opener, which hides the next level",
+       "<!-<marquee></marquee>-x<marquee><marquee>y</marquee></marquee>-->z", "<!--x<marquee>y</marquee>-->z"},
+  };
+  testing::ExpectCases(marquee, [](Bytes d) { return DeleteMarqueeTag(d); });
+
+  const DocumentCase forms[] = {
+      {"every kind, nested three deep", testing::Nested("<form><select><option>", "</option></select></form>", 3),
+       "deep"},
+      {"an input in nested forms", "<form><input type=x><form>a</form></form>", "a"},
+      {"a deletion joins a literal: a second pass", "<sel<select></select>ect>b</select>", "b"},
+  };
+  testing::ExpectCases(forms, [](Bytes d) { return DeleteFormInfo(d, 0x3FF); });
+  const DocumentCase selects[] = {
+      {"only the chosen kind goes, every level",
+       testing::Nested("<form><select><option>", "</option></select></form>", 2),
+       "<form><option><form><option>deep</option></form></option></form>"},
+  };
+  testing::ExpectCases(selects, [](Bytes d) { return DeleteFormInfo(d, 0x10); });
+
+  const DocumentCase tables[] = {
+      {"a kept table between two selected ones",
+       "<table border=0><table border=1><table>x</table></table></table>", "<table border=1>x</table>"},
+      {"the outermost never closes", "<table border=0><table>x</table>", "<table border=0><table>x</table>"},
+      {"the selected tables inside a kept one, in one pass",
+       "<table border=1><table border=0>a</table><table>b</table></table>", "<table border=1>ab</table>"},
+      {"a deletion joins a literal: a second pass", "<tab<table></table>le>z</table>", "z"},
+      {"tables inside other tags, nested", testing::Nested("<a <table>>", "</table>", 2), "<a ><a >deep"},
+  };
+  testing::ExpectCases(tables, [](Bytes d) { return DeleteTableTag(d, 3); });
+  const DocumentCase border_zero[] = {
+      {"a table of no border is kept", "<table border=0><table border=1><table>x</table></table></table>",
+       "<table border=1><table>x</table></table>"},
+  };
+  testing::ExpectCases(border_zero, [](Bytes d) { return DeleteTableTag(d, 1); });
+
+  const DocumentCase end_tags[] = {
+      {"one end tag too many", testing::Nested("<b>", "</b>", 3) + "</b>", testing::Nested("<b>", "</b>", 3)},
+      {"a deletion joins an end tag: a second pass", "<</b>/p>", ""},
+      {"a deletion takes a comment closer", "<!-- </b -->x", "<!-- x"},
+  };
+  testing::ExpectCases(end_tags, [](Bytes d) { return DeleteNothingEndTag(d); });
 }
 
 }  // namespace

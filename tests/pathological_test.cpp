@@ -14,6 +14,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -44,9 +45,11 @@ constexpr std::chrono::seconds kGenerousBound{120};
 #ifdef VORMIK_INSTRUMENTED
 constexpr std::size_t kFlatSize = 2u << 20;
 constexpr std::size_t kDepth = 2000;
+constexpr std::size_t kRemovalDepth = 20000;
 #else
 constexpr std::size_t kFlatSize = 24u << 20;
 constexpr std::size_t kDepth = 10000;
+constexpr std::size_t kRemovalDepth = 100000;
 #endif
 
 std::size_t FromEnvironment(const char* name, std::size_t fallback) {
@@ -110,6 +113,39 @@ TEST_P(Pathological, EveryPageFinishes) {
 
 INSTANTIATE_TEST_SUITE_P(EveryExport, Pathological, ::testing::ValuesIn(testing::ExportNames()),
                          [](const auto& info) { return info.param; });
+
+// The elements of the removal filters nested deep, with one end tag too
+// many for the unmatched end tags: every level goes, whatever the depth.
+TEST(PathologicalNesting, EveryLevelGoes) {
+  const std::size_t depth = FromEnvironment("VORMIK_REMOVAL_DEPTH", kRemovalDepth);
+  struct Nesting {
+    const char* export_name;
+    std::int32_t first;
+    const char* open;
+    const char* close;
+    std::string expected;
+  };
+  const Nesting nestings[] = {
+      {"fHtmlDeleteMarqueeTag", 0, "<marquee>", "</marquee>", "deep"},
+      {"fHtmlDeleteFormInfo", 0x3FF, "<form><select><option>", "</option></select></form>", "deep"},
+      {"fHtmlDeleteFormInfo", 0x3FF, "<fieldset><legend>a</legend><label><input>", "</label></fieldset>",
+       testing::Repeat("a", depth) + "deep"},
+      {"fHtmlDeleteTableTag", 3, "<table border=0><tr><td>", "</td></tr></table>",
+       testing::Nested("<tr><td>", "</td></tr>", depth)},
+      {"fHtmlDeleteTableTag", 1, "<table border=0><table border=1>", "</table></table>",
+       testing::Nested("<table border=1>", "</table>", depth)},
+      {"fHtmlDeleteNothingEndTag", 0, "<b>", "</b>", testing::Nested("<b>", "</b>", depth)},
+  };
+  for (const Nesting& nesting : nestings) {
+    std::string page = testing::Nested(nesting.open, nesting.close, depth);
+    if (std::string_view(nesting.export_name) == "fHtmlDeleteNothingEndTag") page += nesting.close;
+    auto work = std::make_shared<Work>(Work{&testing::FindExport(nesting.export_name), {}, page, {}, {}, {}, {}});
+    work->args.first = nesting.first;
+    ExpectFinishes(work, std::string(nesting.open) + " nested");
+    EXPECT_TRUE(work->output.written) << nesting.open;
+    EXPECT_TRUE(testing::ToString(work->output.bytes) == nesting.expected) << nesting.export_name << " " << nesting.open;
+  }
+}
 
 // Ten thousand image names against a page of image tags, in both modes that
 // read the list.

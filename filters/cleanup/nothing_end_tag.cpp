@@ -7,9 +7,10 @@
 // the tags of unknown elements are never touched. A pass that deletes
 // something is followed by another, since a deletion can join the bytes
 // around it into a new end tag (`<</b>/p>` loses `</b>`, then `</p>`); the
-// pass that deletes nothing ends the loop.
-// Result: 1 (the output is written). Cost: one walk of the document per
-// pass, usually two passes, with a few short comparisons at every '<'.
+// pass that deletes nothing ends the loop; where no deletion can join
+// anything, the first pass tells that the second would find nothing.
+// Result: 1 (the output is written). Cost: one walk of the document, one per
+// pass where deletions join bytes, with a few short comparisons at every '<'.
 #include <cstdint>
 #include <string_view>
 
@@ -104,8 +105,18 @@ struct NothingEndTagRemoval {
   // The pending tag is an opening tag.
   bool opening = false;
   bool in_comment = false;
+  // The last '<' or '>' seen is a '>', or there is none yet.
+  bool after_tag_end = true;
+  // The pending tag begins where after_tag_end held, outside a comment.
+  bool pending_clean = false;
+  // Records the pass committed, its list's refusals included.
+  std::uint64_t commits = 0;
+  // A record of the pass was not clean.
+  bool joins = false;
 
   void TagOpens(const std::uint8_t* doc, std::uint32_t i) {
+    pending_clean = after_tag_end && !in_comment;
+    after_tag_end = false;
     unmatched = false;
     opening = true;
     pending = RecognizeElement(doc, i);
@@ -135,11 +146,14 @@ struct NothingEndTagRemoval {
         element.dropOpen = 1;
         ranges.Commit(element);
         ResetRange(element);
+        ++commits;
+        if (!pending_clean) joins = true;
       } else if (opening) {
         ++element.depth;
       }
     }
     pending = kNoElement;
+    after_tag_end = true;
   }
 
   void Pass(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
@@ -148,6 +162,9 @@ struct NothingEndTagRemoval {
     unmatched = false;
     opening = false;
     in_comment = false;
+    after_tag_end = true;
+    commits = 0;
+    joins = false;
     // Only a '<', a '>' and, in a comment, the '-' of its closer do anything.
     for (std::uint32_t i = 0; i < n; ++i) {
       if (!LiteralScans) i = in_comment ? FindAnyOf<'<', '>', '-'>(doc, i, n) : FindAnyOf<'<', '>'>(doc, i, n);
@@ -158,6 +175,19 @@ struct NothingEndTagRemoval {
       if (in_comment && IsCommentMarker(doc, i, kCommentCloser)) in_comment = false;
       if (b == '>') TagCloses(doc, i, ranges);
     }
+  }
+
+  // The first pass, and whether a second would find anything. An end tag
+  // deleted from its '<' to its '>', begun outside a comment where no tag
+  // is open (the last '<' or '>' before it is a '>'), leaves every later
+  // byte read as before: the open counts, the comment flag and the pending
+  // tag are what they were, and no test from a byte before it reaches
+  // behind the '>' that closed the last tag. Then the second pass finds the
+  // first pass's end tags only, and they are gone. Otherwise the passes go
+  // on as the rules make them.
+  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
+    Pass(doc, n, ranges);
+    return joins || commits > ranges.capacity ? WalkOutcome::kFirstPass : WalkOutcome::kFinal;
   }
 };
 

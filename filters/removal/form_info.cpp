@@ -8,8 +8,11 @@
 // ten kinds have a scan record each and are tracked in the same passes; one
 // nesting level of a kind goes per pass, and the pass that records nothing
 // ends the loop. Flags 0 write the document back unchanged.
-// Result: 1 (the output is written). Cost: one walk of the document per
-// nesting level of the most deeply nested chosen kind.
+// Result: 1 (the output is written). Cost: one walk of the document that
+// matches every nesting level at once; where a deletion could join bytes
+// into something new, one walk per nesting level of the most deeply nested
+// chosen kind.
+#include <array>
 #include <string_view>
 
 #include "filters/filters.h"
@@ -47,6 +50,19 @@ constexpr int kInput = 0;
 constexpr int kNoKind = -1;
 static_assert(kKindCount == 10);
 
+// What the scan tests at a '<': the opening and end-tag literals and the
+// comment opener.
+constexpr auto kFormTests = [] {
+  std::array<const char*, 2 * kKindCount> tests{};
+  std::size_t t = 0;
+  for (const FormKind& kind : kKinds) {
+    tests[t++] = kind.opening;
+    if (kind.end_tag != nullptr) tests[t++] = kind.end_tag;
+  }
+  tests[t] = "<!--";
+  return tests;
+}();
+
 // The second bytes of the opening and end-tag literals, folded.
 bool BeginsALiteral(std::uint8_t second) {
   switch (FoldCase(second)) {
@@ -80,40 +96,54 @@ struct FormInfoRemoval {
     pending_kind = kNoKind;
   }
 
-  void OpeningLiterals(const std::uint8_t* doc, std::uint32_t i) {
+  // The chosen kind whose opening literal matches at i, or kNoKind; a
+  // literal whose second byte differs cannot match and is passed over first.
+  int OpeningKind(const std::uint8_t* doc, std::uint32_t i) const {
     const std::uint8_t second = FoldCase(doc[i + 1]);
     for (int k = 0; k < kKindCount; ++k) {
-      // A literal whose second byte differs cannot match: passed over first.
       if (static_cast<std::uint8_t>(kKinds[k].opening[1]) != second) continue;
-      if ((kinds & kKinds[k].flag) == 0 || !MatchLiteral(doc, i, kKinds[k].opening)) continue;
-      TagRange& record = records[k];
-      if (k == kInput) {
-        ++record.depth;
-        record.openStart = i;
-      } else {
-        if (record.depth == 0) record.openStart = i;
-        ++record.depth;
-      }
-      pending_kind = k;
-      return;  // the literals exclude each other
+      if ((kinds & kKinds[k].flag) != 0 && MatchLiteral(doc, i, kKinds[k].opening)) return k;
     }
+    return kNoKind;
+  }
+
+  // The kind with an end tag whose end-tag literal matches at i, or kNoKind;
+  // the literals exclude each other.
+  static int EndTagKind(const std::uint8_t* doc, std::uint32_t i) {
+    if (doc[i + 1] != '/') return kNoKind;
+    const std::uint8_t third = FoldCase(doc[i + 2]);
+    for (int k = kInput + 1; k < kKindCount; ++k) {
+      if (static_cast<std::uint8_t>(kKinds[k].end_tag[2]) == third && MatchLiteral(doc, i, kKinds[k].end_tag)) return k;
+    }
+    return kNoKind;
+  }
+
+  static std::uint32_t EndTagLength(int k) {
+    return static_cast<std::uint32_t>(std::string_view(kKinds[k].end_tag).size());
+  }
+
+  void OpeningLiterals(const std::uint8_t* doc, std::uint32_t i) {
+    const int k = OpeningKind(doc, i);
+    if (k == kNoKind) return;
+    TagRange& record = records[k];
+    if (k == kInput) {
+      ++record.depth;
+      record.openStart = i;
+    } else {
+      if (record.depth == 0) record.openStart = i;
+      ++record.depth;
+    }
+    pending_kind = k;
   }
 
   // Tried whatever the flags: an end tag of a kind that is not chosen only
   // lowers its depth below 0 and completes nothing.
   void EndTagLiterals(const std::uint8_t* doc, std::uint32_t i, RangeList& ranges) {
-    if (doc[i + 1] != '/') return;
-    const std::uint8_t third = FoldCase(doc[i + 2]);
-    for (int k = kInput + 1; k < kKindCount; ++k) {
-      if (static_cast<std::uint8_t>(kKinds[k].end_tag[2]) != third || !MatchLiteral(doc, i, kKinds[k].end_tag)) continue;
-      TagRange& record = records[k];
-      --record.depth;
-      if (record.depth == 0) {
-        CommitBothTags(record, i, i + static_cast<std::uint32_t>(std::string_view(kKinds[k].end_tag).size()) - 1,
-                       ranges);
-      }
-      return;
-    }
+    const int k = EndTagKind(doc, i);
+    if (k == kNoKind) return;
+    TagRange& record = records[k];
+    --record.depth;
+    if (record.depth == 0) CommitBothTags(record, i, i + EndTagLength(k) - 1, ranges);
   }
 
   void Pass(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
@@ -138,6 +168,57 @@ struct FormInfoRemoval {
           break;
       }
     }
+  }
+
+  // Every pass in one walk. Each kind is matched on its own, as the passes
+  // track it: a pair goes in the pass given by its depth among the tags of
+  // its kind, once the pairs of that kind around it at depths 1 and up have
+  // gone, and never when one of them is left open; an input tag goes in the
+  // first pass. That holds while each deletion is a whole tag, from a '<'
+  // outside a comment to a tag end, that joins nothing, so that the bytes
+  // around it are read as before and later passes see the literals and tag
+  // ends of the first, less the deleted ones. The walk leaves the passes to
+  // the loop where the bytes before a literal of a chosen kind could join
+  // those behind its tag (JoinsWithTagBefore), or where it follows an
+  // opening literal before that tag's end. An end tag of a kind that is not chosen deletes
+  // nothing and changes no chosen kind: it is passed over.
+  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
+    TagPairs pairs[kKindCount];
+    std::int32_t depths[kKindCount]{};
+    std::uint32_t input_start = 0;
+    std::uint64_t inputs = 0;
+    int opening = kNoKind;  // the kind whose opening literal waits for its tag end
+    const bool walked = VisitTagSteps<FormStarts>(doc, n, [&](std::uint32_t i, TagStep step) {
+      if (step == TagStep::kTagEnds) {
+        if (opening == kInput) {
+          ranges.Commit(TagRange{0, input_start, i, 0, 0, 1, 0});
+          ++inputs;
+        } else if (opening != kNoKind) {
+          pairs[opening].OpenEnds(i);
+        }
+        opening = kNoKind;
+        return true;
+      }
+      if (step != TagStep::kInsideTag || doc[i] != '<' || !BeginsALiteral(doc[i + 1])) return true;
+      const int open_kind = OpeningKind(doc, i);
+      const int end_kind = open_kind == kNoKind ? EndTagKind(doc, i) : kNoKind;
+      if (open_kind == kNoKind && (end_kind == kNoKind || (kinds & kKinds[end_kind].flag) == 0)) return true;
+      if (opening != kNoKind || JoinsWithTagBefore(doc, i, kFormTests)) return false;
+      if (open_kind == kInput) {
+        input_start = i;
+      } else if (open_kind != kNoKind) {
+        ++depths[open_kind];
+        pairs[open_kind].Open(i, depths[open_kind] >= 1);
+      } else {
+        --depths[end_kind];
+        pairs[end_kind].Close(i, i + EndTagLength(end_kind) - 1, ranges);
+      }
+      opening = open_kind;
+      return true;
+    });
+    std::uint64_t committed = inputs;
+    for (const TagPairs& kind : pairs) committed += kind.committed();
+    return walked && committed <= ranges.capacity ? WalkOutcome::kFinal : WalkOutcome::kPasses;
   }
 };
 

@@ -4,8 +4,9 @@
 // "</marquee>" of every marquee element, keeping what lies between them.
 // One nesting level goes per pass: a pass records only outermost marquees
 // whose end tag arrives, and the pass that records nothing ends the loop.
-// Result: 1 (the output is written). Cost: one walk of the document per
-// nesting level.
+// Result: 1 (the output is written). Cost: one walk of the document that
+// matches every nesting level at once; where a deletion could join bytes
+// into something new, one walk per nesting level.
 #include "filters/filters.h"
 #include "frame/scanner.h"
 
@@ -14,6 +15,9 @@ namespace {
 
 // The second bytes of "<marquee" and "</marquee>".
 using MarqueeStarts = LiteralSeconds<'m', 'M', '/'>;
+
+// What the scan tests at a '<'.
+constexpr const char* kMarqueeTests[] = {"<marquee", "</marquee>", "<!--"};
 
 struct MarqueeRemoval {
   TagRange record{};
@@ -51,6 +55,47 @@ struct MarqueeRemoval {
           break;
       }
     }
+  }
+
+  // Every pass in one walk. A pass deletes the pairs whose opening literal
+  // raises its depth from 0 to 1, with the end tag that brings it back, so
+  // a pair goes in the pass given by its depth in the loaded document, once
+  // the pairs around it at depths 1 and up have gone, and never when one of
+  // them is left open. That holds while each deletion is a whole tag, from
+  // a '<' outside a comment to a tag end, that joins nothing: then the
+  // bytes around it are read as before (inside a tag or not, every test
+  // begins at a '<' and every '>' outside a comment ends a tag), and the
+  // later passes see the same literals and tag ends as the first, less the
+  // deleted ones. The walk leaves the passes to the loop where the bytes
+  // before a literal could join those behind its tag (JoinsWithTagBefore),
+  // or where an opening literal is followed by another literal before its
+  // tag ends (the opening tag's '>' would then not be the first tag end
+  // behind it in every pass).
+  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
+    TagPairs pairs;
+    std::int32_t depth = 0;
+    bool opening = false;  // an opening literal waits for its tag end
+    const bool walked = VisitTagSteps<MarqueeStarts>(doc, n, [&](std::uint32_t i, TagStep step) {
+      if (step == TagStep::kTagEnds) {
+        if (opening) pairs.OpenEnds(i);
+        opening = false;
+        return true;
+      }
+      if (step != TagStep::kInsideTag) return true;
+      const bool opens = MatchLiteral(doc, i, "<marquee") != 0;
+      if (!opens && !MatchLiteral(doc, i, "</marquee>")) return true;
+      if (opening || JoinsWithTagBefore(doc, i, kMarqueeTests)) return false;
+      if (opens) {
+        ++depth;
+        pairs.Open(i, depth >= 1);
+        opening = true;
+      } else {
+        --depth;
+        pairs.Close(i, i + 9, ranges);
+      }
+      return true;
+    });
+    return walked && pairs.committed() <= ranges.capacity ? WalkOutcome::kFinal : WalkOutcome::kPasses;
   }
 };
 

@@ -8,7 +8,8 @@
 // only outermost tables, and a table nested in a deleted one is judged by
 // its own border in the next pass. The pass that deletes nothing ends the
 // loop. Result: 1 (the output is written). Cost: one walk of the document
-// per nesting level of selected tables.
+// that matches every nesting level at once; where a deletion could join
+// bytes into something new, one walk per nesting level of selected tables.
 #include "filters/filters.h"
 #include "frame/scanner.h"
 
@@ -17,6 +18,9 @@ namespace {
 
 // The second bytes of "<table" and "</table>".
 using TableStarts = LiteralSeconds<'t', 'T', '/'>;
+
+// What the scan tests at a '<'.
+constexpr const char* kTableTests[] = {"<table", "</table>", "<!--"};
 
 // Border class of the start tag being read.
 enum BorderClass : int {
@@ -141,6 +145,58 @@ struct TableTagRemoval {
           break;
       }
     }
+  }
+
+  // Every pass in one walk. A pass judges the tables that no selected table
+  // around it holds (the others around it let go), each by its own start
+  // tag, and deletes each selected one with the end tag that closes it,
+  // counting every table inside. So a selected table goes in the pass given
+  // by the selected tables around it plus one, once they have gone, and
+  // never when one of them is left open; an end tag closes the innermost
+  // table still open, and one with no table open closes nothing. That holds
+  // while each deletion is a whole tag, from a '<' outside a comment to a
+  // tag end, that joins nothing: then the bytes around it are read as
+  // before (the border is read only between "<table" and its tag end), and
+  // the later passes see the literals and tag ends of the first, less the
+  // deleted ones. The walk leaves the passes to the loop where the bytes
+  // before a literal could join those behind its tag (JoinsWithTagBefore),
+  // or where a literal stands inside a table start tag.
+  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
+    TagPairs pairs;
+    ResetRange(record);
+    in_table_start_tag = false;
+    TagTracker tags;
+    for (std::uint32_t i = NextTagByte<TableStarts>(doc, 0, n, tags); i < n; i = Next(doc, i + 1, n, tags)) {
+      switch (tags.Step(doc, i)) {
+        case TagStep::kTagEnds:
+          if (in_table_start_tag) {
+            pairs.OpenEnds(i);
+            if (Selected()) pairs.MakeRemovable();
+          }
+          in_table_start_tag = false;
+          break;
+        case TagStep::kInsideTag:
+          if (MatchLiteral(doc, i, "<table")) {
+            if (in_table_start_tag || JoinsWithTagBefore(doc, i, kTableTests)) return WalkOutcome::kPasses;
+            // Every table is judged as the pass that finds it outermost
+            // judges it: from its own start tag alone.
+            in_table_start_tag = true;
+            digit_seen = false;
+            ClearBorder();
+            pairs.Open(i, false);
+            i += 5;
+          }
+          if (in_table_start_tag) i = ReadBorder(doc, i);
+          if (MatchLiteral(doc, i, "</table>")) {
+            if (in_table_start_tag || JoinsWithTagBefore(doc, i, kTableTests)) return WalkOutcome::kPasses;
+            pairs.Close(i, i + 7, ranges);
+          }
+          break;
+        case TagStep::kElsewhere:
+          break;
+      }
+    }
+    return pairs.committed() <= ranges.capacity ? WalkOutcome::kFinal : WalkOutcome::kPasses;
   }
 };
 

@@ -1,0 +1,88 @@
+// The removal filters of the pass loop (marquee, form controls, table tags,
+// outer tables, unmatched end tags) against their literal form: the same
+// result and the same bytes with the fast scans as with every byte stepped
+// and every pass made, on documents rich in nesting and near-literals.
+//
+// The first byte chooses the filter (its low bits) and how the document is
+// made: from the tokens below, one per byte, or (high bit set) the bytes as
+// they are, so that a corpus page stays a page. The second byte gives the
+// filter's argument. A token byte of 0xF0 or above repeats the next token
+// 4 to 64 times.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "frame/scanner.h"
+#include "vormik.hpp"
+
+namespace {
+
+using vormik::Bytes;
+using vormik::Output;
+
+constexpr std::string_view kTokens[] = {
+    "<marquee", "<marquee>", "</marquee>", "<MarQuee x=1>", "</MARQUEE>", "mar", "quee>", "</marquee",
+    "<!--", "-->", "<", ">", "/", "-", "!", "--", "<!", "/>",
+    "<table border=0>", "<table>", "<table border=1>", "</table>", "<table", " border", "=", "0", "1", "table>",
+    "<form", "<form>", "</form>", "<select", "<select>", "</select>", "<option", "<option>", "</option>",
+    "<input", "<input>", "<textarea>", "</textarea>", "<label>", "</label>", "<fieldset>", "</fieldset>",
+    "<legend>", "</legend>", "<optgroup>", "</optgroup>", "<button>", "</button>", "</",
+    "<b>", "</b>", "<i>", "</i>", "<p", "re>", "</p>", "<em", "</dl>", "</dd ", "b>",
+    "a", " ", "x", "\r\n", "\"", "'", "\t",
+};
+constexpr std::size_t kTokenCount = sizeof(kTokens) / sizeof(kTokens[0]);
+
+// The literal loop makes a walk per nesting level: documents stay short
+// enough for many runs a second.
+constexpr std::size_t kMostBytes = 6000;
+
+std::string Document(const std::uint8_t* data, std::size_t size, bool raw) {
+  if (raw) return std::string(reinterpret_cast<const char*>(data), size < kMostBytes ? size : kMostBytes);
+  std::string doc;
+  for (std::size_t k = 0; k < size && doc.size() < kMostBytes; ++k) {
+    std::size_t repeat = 1;
+    if (data[k] >= 0xF0 && k + 1 < size) {
+      repeat = std::size_t{data[k] - 0xEFu} * 4;
+      ++k;
+    }
+    for (std::size_t r = 0; r < repeat; ++r) doc += kTokens[data[k] % kTokenCount];
+  }
+  return doc;
+}
+
+Output Call(int filter, std::int32_t argument, Bytes doc) {
+  switch (filter) {
+    case 0: return vormik::DeleteMarqueeTag(doc);
+    case 1: return vormik::DeleteFormInfo(doc, argument);
+    case 2: return vormik::DeleteTableTag(doc, argument);
+    case 3: return vormik::DeleteNothingEndTag(doc);
+    default: return vormik::DeleteOutSideTableTag(doc);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const int filter = data[0] % 5;
+  // Form controls: every kind set, or the kinds of the byte (with input
+  // when its low bit is set); table tags: selections 1 to 3, and 0.
+  const std::int32_t argument = filter == 1 ? (data[1] == 0 ? 0x3FF : data[1] * 5 % 0x400)
+                                            : (filter == 2 ? (1 + data[1] % 4) % 4 : 0);
+  const std::string doc = Document(data + 2, size - 2, (data[0] & 0x80) != 0);
+  const Bytes bytes(reinterpret_cast<const std::uint8_t*>(doc.data()), doc.size());
+  const Output fast = Call(filter, argument, bytes);
+  vormik::LiteralScans = true;
+  const Output literal = Call(filter, argument, bytes);
+  vormik::LiteralScans = false;
+  if (fast.value != literal.value || fast.written != literal.written || fast.bytes != literal.bytes) {
+    std::fprintf(stderr, "filter %d argument %d: the fast form differs from the literal loop on\n%s\n", filter,
+                 argument, doc.c_str());
+    std::fprintf(stderr, "fast:    %.*s\nliteral: %.*s\n", static_cast<int>(fast.bytes.size()),
+                 reinterpret_cast<const char*>(fast.bytes.data()), static_cast<int>(literal.bytes.size()),
+                 reinterpret_cast<const char*>(literal.bytes.data()));
+    std::abort();
+  }
+  return 0;
+}
