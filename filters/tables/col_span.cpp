@@ -12,32 +12,39 @@
 // deleted. All counts are 32-bit and wrap around.
 //
 // Result: false only when a working buffer (the format buffer, the table
-// records) cannot be allocated; the document in the buffer is then
-// unchanged.
+// index) cannot be allocated; the document in the buffer is then unchanged.
 //
 // Passes: pass p analyses the tables from the (p + 1)-th table start tag
 // on, so a document with T tables takes T + 1 passes, and each compared row
-// is read a second time by the row check. Run() makes every pass over the
-// whole text byte by byte: the literal form, the reference of the fast one.
+// is read a second time by the row check. The rule of one byte lives in one
+// class, ColSpanRepair; two drivers run it, chosen by a template parameter:
+//  - the literal passes make every pass over the whole text, byte by byte:
+//    the reference, cost T times the document;
+//  - the skipping passes give the same bytes from an index of the table
+//    tags, built in two walks over the text: pass p starts at its table,
+//    goes over a nested table from its start tag straight to its end tag
+//    (only the depth and the column-tag flags change in between), goes from
+//    the end of a table straight to the next table start, and stops at a
+//    table start where it meets the pass before in the same state when that
+//    pass wrote nothing from there on. Every byte is thus read by the pass
+//    of its innermost table and by the few passes that run on into the
+//    tables behind it; a row check goes over a nested table through the
+//    index of "</table" tags. Cost: linear in the document for any nesting
+//    (and log T per nested table), and the index at most about twice the
+//    document (a table start tag takes 6 bytes and 12 of index).
 //
-// The fast form (RunFast) gives the same bytes with far less work:
-//  - Before the (p + 1)-th table start, pass p only counts table starts
-//    down: it starts right there, with the state that the skip leaves.
-//  - Pass p stops at a table start that both it and the pass before took at
-//    depth 0 with the same live state, when the pass before wrote nothing
-//    from there on: the rest of pass p would read the same bytes with the
-//    same state as the pass before did, and write nothing either. The passes
-//    of a page of many closed tables thus cost about one table each.
-//  - Bytes that cannot change the state are passed over many at a time
-//    (text up to the next '<' or '>', a comment up to its next '-', inside
-//    a tag up to the next byte that begins a literal or ends the tag).
-// Documents whose tables start so densely that the per-table records would
-// outgrow twice the document get the byte-skipping passes without the stop.
+// Tested by tests/col_span_test.cpp (cases), tests/col_span_fast_test.cpp
+// (the two forms on the corpus and generated documents) and
+// fuzz/col_span_fuzzer.cpp (the two forms on random documents).
+#include "filters/tables/col_span.h"
+
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "filters/filters.h"
-#include "filters/tables/col_span.h"
 #include "frame/byte_search.h"
 #include "frame/platform.h"
 #include "frame/scanner.h"
@@ -74,6 +81,18 @@ inline bool IsCellStart(const std::uint8_t* doc, std::uint32_t p) {
 // "</td" or "</th" as prefixes: the end tag of a table head counts too.
 inline bool IsCellEnd(const std::uint8_t* doc, std::uint32_t p) {
   return MatchLiteral(doc, p, "</td") != 0 || MatchLiteral(doc, p, "</th") != 0;
+}
+
+// In a comment: the first position at or behind i where a closer "-->"
+// begins, n when there is none. Found through its '>', which is rarer in
+// comments than '-'.
+inline std::uint32_t NextCommentCloser(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) {
+  for (std::uint32_t from = i + 2; from < n; ++from) {
+    from = FindAnyOf<'>'>(doc, from, n);
+    if (from >= n) break;
+    if (doc[from - 1] == '-' && doc[from - 2] == '-') return from - 2;
+  }
+  return n;
 }
 
 // Reader of a "span" or "colspan" value. It starts at the first letter of
@@ -123,38 +142,205 @@ struct TableState {
 // what the pass does from there on. The rest of the scan state is cleared or
 // overwritten at that byte before it is read: the table state and the span
 // value by the table start, the expected width by the column definitions of
-// the same byte, the first-row width by the row start that precedes its use,
-// the digit indices by the first digit of a rewrite (unless a rewrite is
-// under way).
+// the same byte, the first-row width by the row start that precedes its use.
+// The digit indices of a rewrite under way are not kept: a table start met
+// in the middle of one is never compared.
 struct LiveState {
   Count excess = 0;
-  std::uint32_t first_digit = 0;
-  std::uint32_t last_digit = 0;
   Count colspan_value = 0;
   std::uint8_t flags = 0;  // the reader and column-tag flags, one bit each
 
   bool operator==(const LiveState&) const = default;
 };
 
-// One table start of the pass before: its live state there, whether it was
-// at depth 0 in that pass, and whether that pass wrote nothing from there on.
+// A table start that can stand at depth 0 in a pass (the table start before
+// it has its end tag in front of it): the live state of the last pass that
+// met it there.
 struct TableRecord {
-  std::uint32_t position = 0;       // the '<' of the table start
-  std::uint32_t closes_before = 0;  // table end tags in front of it
   LiveState state;
-  std::uint32_t writes_before = 0;  // writes of the pass before this table start
-  bool top_level = false;
-  bool clean = false;
+  std::uint32_t writes_before = 0;  // value rewrites of all passes before it met the table start
+  bool comparable = false;          // the state was kept (no rewrite under way)
+  bool clean = false;               // that pass wrote nothing from the table start on
 };
 
+constexpr std::uint32_t kNeverClosed = std::numeric_limits<std::uint32_t>::max();
+
+// The table tags of the document, which no pass changes (a rewrite turns
+// digits into digits or spaces only, and neither a table start "<table", a
+// table end tag "</table>" nor the tracking of tags and comments reads a
+// digit). Positions are those of the tags' '<'.
+struct TableIndex {
+  std::uint32_t table_count = 0;       // table start tags
+  std::uint32_t end_prefix_count = 0;  // "</table" tags, with or without their '>'
+  std::uint32_t close_count = 0;       // "</table>" tags
+  std::uint32_t record_room = 0;
+
+  std::uint32_t* starts = nullptr;        // table starts, in order
+  std::uint32_t* closes = nullptr;        // per table start: its end tag, or kNeverClosed
+  std::uint64_t* tag_end_inside = nullptr;  // per table start: a tag's '>' before its end tag
+  std::uint64_t* can_be_top = nullptr;    // per table start: it has a record
+  std::uint32_t* top_rank = nullptr;      // per 64 table starts: records in front of them
+  std::uint32_t* end_prefixes = nullptr;  // every "</table", in order
+  std::uint32_t* visited = nullptr;       // records met in the current pass
+  TableRecord* records = nullptr;
+
+  static bool Bit(const std::uint64_t* bits, std::uint32_t k) { return (bits[k >> 6] >> (k & 63)) & 1; }
+  static void SetBit(std::uint64_t* bits, std::uint32_t k) { bits[k >> 6] |= std::uint64_t{1} << (k & 63); }
+
+  bool CanBeTop(std::uint32_t k) const { return Bit(can_be_top, k); }
+  TableRecord& RecordOf(std::uint32_t k) const {
+    const std::uint64_t below = can_be_top[k >> 6] & ((std::uint64_t{1} << (k & 63)) - 1);
+    return records[top_rank[k >> 6] + static_cast<std::uint32_t>(std::popcount(below))];
+  }
+  // The first table start behind position p, from the k-th on.
+  std::uint32_t FirstStartBehind(std::uint32_t p, std::uint32_t k) const {
+    return static_cast<std::uint32_t>(std::upper_bound(starts + k, starts + table_count, p) - starts);
+  }
+};
+
+// The tracking rule over the whole text, reduced to what the table index
+// needs: table start tags, "</table" tags (a '<' inside a tag and outside a
+// comment that begins them) and the '>' that ends a tag. Outside a tag only
+// a '<' changes the flags, inside a tag a '<' or a '>', inside a comment only
+// its closer.
+template <class Visitor>
+void WalkTableTags(const std::uint8_t* doc, std::uint32_t length, Visitor& visit) {
+  bool in_tag = false;
+  for (std::uint32_t i = 0; i < length; ++i) {
+    i = in_tag ? FindTagEvent<ByteSet<'>'>, LiteralSeconds<'t', 'T', '/'>, ByteSet<>>(doc, i, length)
+               : FindAnyOf<'<'>(doc, i, length);
+    if (i >= length) return;
+    if (doc[i] == '>') {
+      visit.TagEnd(i);
+      in_tag = false;
+      continue;
+    }
+    in_tag = true;
+    if (IsCommentMarker(doc, i + 1, kCommentOpener)) {
+      // The closer's '>' ends the tag that the comment opened.
+      i = NextCommentCloser(doc, i + 2, length);
+      if (i >= length) return;
+      i += 2;
+      visit.TagEnd(i);
+      in_tag = false;
+      continue;
+    }
+    const std::uint8_t second = FoldCase(doc[i + 1]);
+    if (second == 't' && MatchLiteral(doc, i, "<table")) visit.Start(i);
+    if (second == '/' && MatchLiteral(doc, i, "</table")) visit.EndPrefix(i, doc[i + 7] == '>');
+  }
+}
+
+struct TableTagCounter {
+  std::uint32_t starts = 0;
+  std::uint32_t end_prefixes = 0;
+  std::uint32_t closes = 0;
+  void Start(std::uint32_t) { ++starts; }
+  void EndPrefix(std::uint32_t, bool closes_table) {
+    ++end_prefixes;
+    closes += closes_table ? 1 : 0;
+  }
+  void TagEnd(std::uint32_t) {}
+};
+
+// Fills the index. Each table end tag closes the innermost open table: the
+// open tables form a stack, linked through `closes` until they close.
+struct TableTagFiller {
+  TableIndex& index;
+  std::uint32_t starts = 0;
+  std::uint32_t end_prefixes = 0;
+  std::uint32_t innermost_open = kNeverClosed;
+  std::uint32_t last_tag_end = 0;
+
+  void Start(std::uint32_t i) {
+    index.starts[starts] = i;
+    index.closes[starts] = innermost_open;
+    innermost_open = starts++;
+  }
+  void EndPrefix(std::uint32_t i, bool closes_table) {
+    index.end_prefixes[end_prefixes++] = i;
+    if (!closes_table || innermost_open == kNeverClosed) return;
+    const std::uint32_t k = innermost_open;
+    innermost_open = index.closes[k];
+    index.closes[k] = i;
+    if (last_tag_end > index.starts[k]) TableIndex::SetBit(index.tag_end_inside, k);
+  }
+  void TagEnd(std::uint32_t i) { last_tag_end = i; }
+
+  void Finish() {
+    while (innermost_open != kNeverClosed) {
+      const std::uint32_t k = innermost_open;
+      innermost_open = index.closes[k];
+      index.closes[k] = kNeverClosed;
+    }
+    // A table start can stand at depth 0 only in a pass where every table
+    // start from the pass's own on has closed before it: the one right in
+    // front of it first of all.
+    std::uint32_t records = 0;
+    for (std::uint32_t k = 0; k < index.table_count; ++k) {
+      if ((k & 63) == 0) index.top_rank[k >> 6] = records;
+      if (k > 0 && index.closes[k - 1] < index.starts[k]) {
+        TableIndex::SetBit(index.can_be_top, k);
+        ++records;
+      }
+    }
+  }
+};
+
+// The index in one zero-filled block, or null when the document has no table
+// or the block cannot be had (`failed`).
+void* BuildTableIndex(const std::uint8_t* doc, std::uint32_t length, TableIndex& index, bool& failed) {
+  failed = false;
+  TableTagCounter count;
+  WalkTableTags(doc, length, count);
+  if (count.starts == 0) return nullptr;
+  index.table_count = count.starts;
+  index.end_prefix_count = count.end_prefixes;
+  index.close_count = count.closes;
+  // A record needs a table end tag in front of its table start, one each.
+  index.record_room = std::min(count.starts, count.closes);
+  const std::uint64_t words = (std::uint64_t{count.starts} + 63) / 64;
+  const std::uint64_t bytes = words * 8 * 2 + (2ull * count.starts + words + count.end_prefixes + index.record_room) * 4 +
+                              std::uint64_t{index.record_room} * sizeof(TableRecord);
+  if (bytes > std::numeric_limits<std::size_t>::max()) {
+    failed = true;
+    return nullptr;
+  }
+  void* block = platform::AllocateZeroed(static_cast<std::size_t>(bytes));
+  if (block == nullptr) {
+    failed = true;
+    return nullptr;
+  }
+  auto* words_at = static_cast<std::uint64_t*>(block);
+  index.tag_end_inside = words_at;
+  index.can_be_top = words_at + words;
+  auto* u32 = reinterpret_cast<std::uint32_t*>(words_at + 2 * words);
+  index.starts = u32;
+  index.closes = u32 + count.starts;
+  index.top_rank = u32 + 2ull * count.starts;
+  index.end_prefixes = index.top_rank + words;
+  index.visited = index.end_prefixes + count.end_prefixes;
+  index.records = reinterpret_cast<TableRecord*>(index.visited + index.record_room);
+  TableTagFiller fill{index};
+  WalkTableTags(doc, length, fill);
+  fill.Finish();
+  return block;
+}
+
+// The rule of one byte and the state it keeps, with its two drivers.
+template <ColSpanForm kForm>
 class ColSpanRepair {
+  static constexpr bool kSkipping = kForm == ColSpanForm::kSkipping;
+
  public:
   ColSpanRepair(std::uint8_t* doc, std::uint32_t length, char* format)
       : doc_(doc), length_(length), format_(format) {}
 
+  std::uint64_t Stepped() const { return stepped_; }
+
   // Pass p skips the first p table start tags; the pass that takes no table
   // for processing is the last.
-  void Run() {
+  void LiteralPasses() {
     for (std::uint32_t pass = 0;; ++pass) {
       StartPass(pass);
       for (std::uint32_t i = 0; i < length_; ++i) ScanByte(i);
@@ -162,154 +348,82 @@ class ColSpanRepair {
     }
   }
 
-  // The same bytes as Run(). `records` has room for `tables` records (the
-  // table starts of the document) and `close_positions` for the positions of
-  // the table end tags (as CountTableStarts counted them), or both are null.
-  void RunFast(TableRecord* records, std::uint32_t tables, std::uint32_t* close_positions) {
-    records_ = records;
-    table_count_ = tables;
-    close_positions_ = close_positions;
-    std::uint32_t closes_before = 0;
-    std::uint32_t start = records_ != nullptr ? 0 : FindTableStart(0, closes_before);
-    if (records_ != nullptr) {
-      std::uint32_t closes = 0;
-      std::uint32_t i = FindTableStart(0, closes, close_positions_);
-      for (std::uint32_t k = 0; k < tables; ++k, i = FindTableStart(i + 1, closes, close_positions_)) {
-        records_[k].position = i;
-        records_[k].closes_before = closes;
-      }
-    }
-    // Pass `tables` takes no table and ends the passes; it changes nothing.
-    for (std::uint32_t pass = 0; pass < tables; ++pass) {
-      if (records_ != nullptr) {
-        start = records_[pass].position;
-        closes_before = records_[pass].closes_before;
-      }
+  // The same bytes as LiteralPasses. Pass p starts at its table start,
+  // where the literal pass arrives with a cleared state (its skipped tables
+  // change nothing). The pass after the last table start takes no table and
+  // changes nothing.
+  void SkippingPasses(const TableIndex& index) {
+    index_ = &index;
+    for (std::uint32_t pass = 0; pass < index.table_count; ++pass) {
       StartPass(0);
       ordinal_ = pass;
-      closes_after_ = table_closes_ - closes_before;
-      ScanFast(start);
-      if (records_ != nullptr) {
-        for (std::uint32_t k = pass; k < ordinal_ && k < table_count_; ++k) {
-          records_[k].clean = records_[k].writes_before == writes_;
-        }
+      visited_count_ = 0;
+      stop_ = false;
+      ScanFrom(index.starts[pass]);
+      // Records met in this pass: clean when the pass wrote nothing after them.
+      for (std::uint32_t v = 0; v < visited_count_; ++v) {
+        TableRecord& record = index.records[index.visited[v]];
+        record.clean = record.writes_before == writes_;
       }
-      if (records_ == nullptr) start = FindTableStart(start + 1, closes_before);
     }
-  }
-
-  // Counts the table start tags (a '<' inside a tag and outside a comment
-  // that begins "<table") and the table end tags ("</table>" likewise).
-  std::uint32_t CountTableStarts(std::uint32_t& closes) {
-    std::uint32_t count = 0;
-    table_closes_ = 0;
-    for (std::uint32_t i = FindTableStart(0, table_closes_); i < length_; i = FindTableStart(i + 1, table_closes_)) {
-      ++count;
-    }
-    closes = table_closes_;
-    return count;
   }
 
  private:
-  // The first table start at or behind `from`, which is 0 or right behind a
-  // table start (so that a '<' before it has set in-tag and no comment is
-  // open); length_ when there is none. Adds the table end tags passed over
-  // to `closes`.
-  std::uint32_t FindTableStart(std::uint32_t from, std::uint32_t& closes,
-                               std::uint32_t* close_positions = nullptr) const {
-    // The tracking rule, reduced to what decides a table start or end tag:
-    // outside a tag only a '<' changes the flags, inside a tag a '<' or a
-    // '>', inside a comment only the '-' that begins its closer.
-    bool in_tag = from != 0;
-    bool in_comment = false;
-    for (std::uint32_t i = from; i < length_; ++i) {
-      if (in_comment) {
-        i = FindAnyOf<'-'>(doc_, i, length_);
-        if (i < length_ && IsCommentMarker(doc_, i, kCommentCloser)) in_comment = false;
-        continue;
-      }
-      i = in_tag ? FindTagEvent<ByteSet<'>'>, TableSeconds, ByteSet<>>(doc_, i, length_) : FindAnyOf<'<'>(doc_, i, length_);
-      if (i >= length_) break;
-      if (doc_[i] == '>') {
-        in_tag = false;
-        continue;
-      }
-      in_tag = true;
-      if (IsCommentMarker(doc_, i + 1, kCommentOpener)) {
-        in_comment = true;
-        continue;
-      }
-      const std::uint8_t next = FoldCase(doc_[i + 1]);
-      if (next == 't' && MatchLiteral(doc_, i, "<table")) return i;
-      if (next == '/' && MatchLiteral(doc_, i, "</table>")) {
-        if (close_positions != nullptr) close_positions[closes] = i;
-        ++closes;
-      }
-    }
-    return length_;
-  }
-
-  // Pass from `start` (a table start, with the tracking flags that any
-  // table start has before its '<') to the end, to the table start where it
-  // meets an earlier pass, or to the point from which the depth can no
-  // longer come down to 1: below two the table end tags still to come
-  // cannot take it, so nothing is analysed or rewritten any more.
-  // Outside the analysed table (depth other than 1), once a '>' has
-  // cleared the column-tag flags, only table start and end tags can change
-  // the state (an end tag only the depth, and only above 0): with the
-  // records at hand the scan goes straight to the next of them.
-  void ScanFast(std::uint32_t start) {
-    stop_ = false;
-    std::uint32_t i = start;
+  // One skipping pass from its table start: byte by byte inside the analysed
+  // table (past bytes that cannot change the state), and by the index
+  // elsewhere. It ends at the end of the text, at a table start where it
+  // meets an earlier pass, or inside a table that never closes (the depth
+  // then never comes back to 1, so nothing is analysed or written).
+  void ScanFrom(std::uint32_t i) {
+    const TableIndex& index = *index_;
     while (i < length_) {
       ScanByte(i);
       if (stop_) return;
-      if (depth_ >= 2 && static_cast<std::uint32_t>(depth_ - 2) >= closes_after_) return;
-      if (records_ != nullptr && depth_ != 1 && !in_column_tag_ && !span_.seen) {
-        i = NextTableTag();
+      if (depth_ == 1) {
+        i = NextByteThatMatters(i + 1);
+        continue;
+      }
+      if (depth_ == 0) {
+        // At the '<' of the end tag of the analysed table: the rest of the
+        // tag clears the column-tag flags at its '>'; up to the next table
+        // start nothing else can change the state.
+        EndColumnTag();
+        if (ordinal_ >= index.table_count) return;
+        i = index.starts[ordinal_];
         tags_ = TagTracker{};
         continue;
       }
-      ++i;
-      i = NextByteThatMatters(i);
+      // At a table start inside the analysed table (depth 2): up to its end
+      // tag only the depth changes, and the column-tag flags at the first '>'.
+      const std::uint32_t nested = ordinal_ - 1;
+      const std::uint32_t close = index.closes[nested];
+      if (close == kNeverClosed) return;
+      if (TableIndex::Bit(index.tag_end_inside, nested)) EndColumnTag();
+      ordinal_ = index.FirstStartBehind(close, ordinal_);
+      i = close;
+      tags_ = TagTracker{};
     }
-  }
-
-  // The next table start, or at a depth above 0 the next table end tag when
-  // it comes first; length_ when neither is left. Sets the count of end
-  // tags from there on.
-  std::uint32_t NextTableTag() {
-    const std::uint32_t next_start = ordinal_ < table_count_ ? records_[ordinal_].position : length_;
-    const std::uint32_t next_close_index = table_closes_ - closes_after_;
-    if (depth_ > 0 && next_close_index < table_closes_ && close_positions_[next_close_index] < next_start) {
-      return close_positions_[next_close_index];
-    }
-    if (ordinal_ < table_count_) closes_after_ = table_closes_ - records_[ordinal_].closes_before;
-    return next_start;
   }
 
   // The next byte at or behind i whose scan can change the state: outside a
-  // tag a '<', or a '>' while it can clear the column-tag flags; in a comment a
-  // '-', inside a tag a '<', a '>' or the first letter of "colspan" or
-  // "span". While a value reader reads, every byte matters.
+  // tag a '<', or a '>' while it can clear the column-tag flags; in a comment
+  // its closer; inside a tag a '<' that begins a literal, a '>' or the first
+  // letter of "colspan" or "span". While a value reader reads, every byte
+  // matters.
   std::uint32_t NextByteThatMatters(std::uint32_t i) const {
-    if (tags_.in_comment) return FindAnyOf<'-'>(doc_, i, length_);
+    if (i >= length_) return i;
+    if (tags_.in_comment) return NextCommentCloser(doc_, i, length_);
     if (!tags_.in_tag) {
       if (in_column_tag_ || span_.seen) return FindAnyOf<'<', '>'>(doc_, i, length_);
       return FindAnyOf<'<'>(doc_, i, length_);
     }
     if (span_.Reading() || colspan_.Reading()) return i;
-    if (LiteralScans) return i;
     return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S'>, TableSeconds, ByteSet<>>(doc_, i, length_);
   }
 
   LiveState CaptureLiveState() const {
     LiveState s;
     s.excess = excess_;
-    if (excess_ != 0 && colspan_.digit_seen) {
-      s.first_digit = first_digit_;
-      s.last_digit = last_digit_;
-    }
     s.colspan_value = colspan_.value;
     s.flags = static_cast<std::uint8_t>(colspan_.seen | colspan_.digit_seen << 1 | colspan_.ended << 2 |
                                         in_column_tag_ << 3 | span_.seen << 4 | span_.digit_seen << 5 |
@@ -317,24 +431,28 @@ class ColSpanRepair {
     return s;
   }
 
-  // At a table start taken for processing: at depth 0, stops the pass when
-  // the pass before met this table start in the same state and wrote
-  // nothing from it on; otherwise records it for the next pass.
+  // At a table start taken for processing at depth 0 that has a record:
+  // stops the pass when an earlier pass met it in the same state and wrote
+  // nothing from it on (the rest of this pass would read the same bytes in
+  // the same state and write nothing either); otherwise keeps this pass's
+  // state for the passes after it. A pass that stopped in front of a table
+  // start did what the pass before did from there on, so the record of the
+  // last pass that met it stands for every pass since.
   void MeetTableStart() {
-    if (records_ == nullptr || ordinal_ >= table_count_) return;
-    TableRecord& record = records_[ordinal_];
-    if (depth_ != 0) {
-      record.top_level = false;
-      return;
-    }
+    const TableIndex& index = *index_;
+    if (depth_ != 0 || !index.CanBeTop(ordinal_)) return;
+    TableRecord& record = index.RecordOf(ordinal_);
     const LiveState now = CaptureLiveState();
-    if (record.top_level && record.clean && record.state == now) {
+    const bool comparable = excess_ == 0 || !colspan_.digit_seen;
+    if (comparable && record.comparable && record.clean && record.state == now) {
       stop_ = true;
       return;
     }
     record.state = now;
-    record.top_level = true;
+    record.comparable = comparable;
     record.writes_before = writes_;
+    record.clean = false;
+    index.visited[visited_count_++] = static_cast<std::uint32_t>(&record - index.records);
   }
 
   void StartPass(std::uint32_t pass) {
@@ -354,12 +472,18 @@ class ColSpanRepair {
     last_digit_ = 0;
   }
 
+  // A '>' outside a comment ends the tag: a column definition ends with it.
+  void EndColumnTag() {
+    in_column_tag_ = false;
+    span_.seen = false;
+  }
+
   // One byte of the main scan.
   void ScanByte(std::uint32_t i) {
+    ++stepped_;
     switch (tags_.Step(doc_, i)) {
       case TagStep::kTagEnds:
-        in_column_tag_ = false;
-        span_.seen = false;
+        EndColumnTag();
         return;
       case TagStep::kElsewhere:
         return;
@@ -376,10 +500,7 @@ class ColSpanRepair {
       if (table_.row_count == 0) ColumnDefinitions(i);
       RowsAndCells(i);
     }
-    if (MatchLiteral(doc_, i, "</table>")) {
-      --closes_after_;
-      if (depth_ > 0) --depth_;
-    }
+    if (depth_ > 0 && MatchLiteral(doc_, i, "</table>")) --depth_;
   }
 
   // A table start tag: passed over while the skip counter runs down,
@@ -390,9 +511,11 @@ class ColSpanRepair {
       processing_ = false;
       return;
     }
-    MeetTableStart();
-    if (stop_) return;
-    ++ordinal_;
+    if constexpr (kSkipping) {
+      MeetTableStart();
+      if (stop_) return;
+      ++ordinal_;
+    }
     processed_in_pass_ = true;
     processing_ = true;
     if (depth_ == 0) {
@@ -468,8 +591,11 @@ class ColSpanRepair {
     Count width = 0;
     bool row_has_colspan = false;
     for (std::uint32_t j = s; j < length_ && !row_ended; ++j) {
-      if (fast_) j = NextRowByteThatMatters(tags, in_nested_table, j);
-      if (j >= length_) break;
+      if constexpr (kSkipping) {
+        j = NextRowByteThatMatters(tags, in_nested_table, j);
+        if (j >= length_) break;
+      }
+      ++stepped_;
       if (tags.Step(doc_, j) != TagStep::kInsideTag) continue;
       if (in_nested_table) {
         if (MatchTagName(doc_, j, "</table", 7)) in_nested_table = false;
@@ -500,13 +626,25 @@ class ColSpanRepair {
   }
 
   // As NextByteThatMatters, for the row check: outside a tag only a '<'
-  // matters, and inside a nested table only a '<' or '>'.
-  std::uint32_t NextRowByteThatMatters(const TagTracker& tags, bool in_nested_table, std::uint32_t j) const {
-    if (tags.in_comment) return FindAnyOf<'-'>(doc_, j, length_);
+  // matters, and inside a nested table only the next "</table" followed by a
+  // delimiter (the delimiter is read now: a rewrite can turn a digit behind
+  // "</table" into a space).
+  std::uint32_t NextRowByteThatMatters(TagTracker& tags, bool in_nested_table, std::uint32_t j) const {
+    if (tags.in_comment) return NextCommentCloser(doc_, j, length_);
+    if (in_nested_table) {
+      const TableIndex& index = *index_;
+      const std::uint32_t* first = index.end_prefixes;
+      const std::uint32_t* end = first + index.end_prefix_count;
+      for (const std::uint32_t* e = std::lower_bound(first, end, j); e != end; ++e) {
+        if (IsTagDelimiter(doc_[*e + 7]) != 0) {
+          tags = TagTracker{};
+          return *e;
+        }
+      }
+      return length_;
+    }
     if (!tags.in_tag) return FindAnyOf<'<'>(doc_, j, length_);
-    if (in_nested_table) return FindAnyOf<'<', '>'>(doc_, j, length_);
     if (colspan_.Reading()) return j;
-    if (LiteralScans) return j;
     return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableSeconds, ByteSet<>>(doc_, j, length_);
   }
 
@@ -565,60 +703,47 @@ class ColSpanRepair {
   std::uint32_t first_digit_ = 0;
   std::uint32_t last_digit_ = 0;
 
-  // The fast form's own state.
-  bool fast_ = false;
-  TableRecord* records_ = nullptr;
-  std::uint32_t* close_positions_ = nullptr;
-  std::uint32_t table_count_ = 0;
-  std::uint32_t ordinal_ = 0;  // table starts seen so far, skipped ones counted
-  std::uint32_t writes_ = 0;   // value rewrites of all passes so far
-  std::uint32_t table_closes_ = 0;  // table end tags of the document
-  std::uint32_t closes_after_ = 0;  // table end tags from the scan position on
-  bool stop_ = false;
+  // Work done, and value rewrites of all passes so far.
+  std::uint64_t stepped_ = 0;
+  std::uint32_t writes_ = 0;
 
- public:
-  void UseFastRowCheck() { fast_ = true; }
+  // The skipping passes' own state.
+  const TableIndex* index_ = nullptr;
+  std::uint32_t ordinal_ = 0;  // table starts met so far in the pass, skipped ones counted
+  std::uint32_t visited_count_ = 0;
+  bool stop_ = false;
 };
 
 }  // namespace
 
-bool CheckColSpan(std::uint8_t* buffer, std::uint32_t length) {
+template <ColSpanForm kForm>
+bool RepairColSpans(std::uint8_t* buffer, std::uint32_t length, std::uint64_t* stepped) {
   auto* format = static_cast<char*>(platform::AllocateZeroed(kFormatSize));
   if (format == nullptr) return false;
-  ColSpanRepair repair(buffer, length, format);
-  repair.UseFastRowCheck();
-  std::uint32_t closes = 0;
-  const std::uint32_t tables = repair.CountTableStarts(closes);
-  // The records stay within twice the document; without them (too many
-  // tables) every pass goes on byte by byte. Like every working buffer,
-  // a record buffer that cannot be allocated fails the call.
-  TableRecord* records = nullptr;
-  std::uint32_t* close_positions = nullptr;
-  const std::uint64_t record_bytes = std::uint64_t{tables} * sizeof(TableRecord) + std::uint64_t{closes} * 4;
-  if (tables != 0 && record_bytes <= 2ull * length) {
-    records = static_cast<TableRecord*>(platform::AllocateZeroed(tables * sizeof(TableRecord)));
-    close_positions = static_cast<std::uint32_t*>(platform::AllocateZeroed(closes * 4 + 4));
-    if (records == nullptr || close_positions == nullptr) {
-      platform::FreeMemory(records);
-      platform::FreeMemory(close_positions);
+  ColSpanRepair<kForm> repair(buffer, length, format);
+  if constexpr (kForm == ColSpanForm::kLiteral) {
+    repair.LiteralPasses();
+  } else {
+    TableIndex index;
+    bool failed = false;
+    void* block = BuildTableIndex(buffer, length, index, failed);
+    if (failed) {
       platform::FreeMemory(format);
       return false;
     }
+    repair.SkippingPasses(index);
+    platform::FreeMemory(block);
   }
-  repair.RunFast(records, tables, close_positions);
-  platform::FreeMemory(close_positions);
-  platform::FreeMemory(records);
+  if (stepped != nullptr) *stepped = repair.Stepped();
   platform::FreeMemory(format);
   return true;
 }
 
-bool CheckColSpanLiteral(std::uint8_t* buffer, std::uint32_t length) {
-  auto* format = static_cast<char*>(platform::AllocateZeroed(kFormatSize));
-  if (format == nullptr) return false;
-  ColSpanRepair repair(buffer, length, format);
-  repair.Run();
-  platform::FreeMemory(format);
-  return true;
+template bool RepairColSpans<ColSpanForm::kLiteral>(std::uint8_t*, std::uint32_t, std::uint64_t*);
+template bool RepairColSpans<ColSpanForm::kSkipping>(std::uint8_t*, std::uint32_t, std::uint64_t*);
+
+bool CheckColSpan(std::uint8_t* buffer, std::uint32_t length) {
+  return RepairColSpans<ColSpanForm::kSkipping>(buffer, length);
 }
 
 }  // namespace vormik
