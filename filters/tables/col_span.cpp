@@ -198,36 +198,58 @@ struct TableIndex {
   }
 };
 
+// Bits of the positions base .. base + 63 (those below `length`) whose byte
+// is a '<' or a '>'.
+inline std::uint64_t AngleBits(const std::uint8_t* doc, std::uint64_t base, std::uint32_t length) {
+#if defined(VORMIK_HAVE_SSE2)
+  if (base + 64 <= length) {
+    std::uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doc + base + 16 * k));
+      const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')), _mm_cmpeq_epi8(block, _mm_set1_epi8('>')));
+      bits |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(hit))} << (16 * k);
+    }
+    return bits;
+  }
+#endif
+  std::uint64_t bits = 0;
+  const std::uint64_t end = std::min<std::uint64_t>(length, base + 64);
+  for (std::uint64_t i = base; i < end; ++i) bits |= std::uint64_t{doc[i] == '<' || doc[i] == '>'} << (i - base);
+  return bits;
+}
+
 // The tracking rule over the whole text, reduced to what the table index
-// needs: table start tags, "</table" tags (a '<' inside a tag and outside a
-// comment that begins them) and the '>' that ends a tag. Outside a tag only
-// a '<' changes the flags, inside a tag a '<' or a '>', inside a comment only
-// its closer.
+// needs: table start tags and "</table" tags (a '<' outside a comment that
+// begins them) and the '>' that ends a tag (any '>' outside a comment, the
+// closer's included). Only '<' and '>' can matter, so the walk visits them
+// alone, 64 positions at a time: in-tag changes nothing here (a '<' begins
+// the same tests inside a tag as outside), and a comment ends at the first
+// '>' behind its opener that follows "--".
 template <class Visitor>
 void WalkTableTags(const std::uint8_t* doc, std::uint32_t length, Visitor& visit) {
-  bool in_tag = false;
-  for (std::uint32_t i = 0; i < length; ++i) {
-    i = in_tag ? FindTagEvent<ByteSet<'>'>, LiteralSeconds<'t', 'T', '/'>, ByteSet<>>(doc, i, length)
-               : FindAnyOf<'<'>(doc, i, length);
-    if (i >= length) return;
-    if (doc[i] == '>') {
-      visit.TagEnd(i);
-      in_tag = false;
-      continue;
+  bool in_comment = false;
+  std::uint32_t closer_from = 0;  // in a comment: where the '>' of its closer can stand first
+  for (std::uint64_t base = 0; base < length; base += 64) {
+    for (std::uint64_t bits = AngleBits(doc, base, length); bits != 0; bits &= bits - 1) {
+      const auto i = static_cast<std::uint32_t>(base + static_cast<std::uint32_t>(std::countr_zero(bits)));
+      if (doc[i] == '>') {
+        if (in_comment) {
+          if (i < closer_from || doc[i - 1] != '-' || doc[i - 2] != '-') continue;
+          in_comment = false;
+        }
+        visit.TagEnd(i);
+        continue;
+      }
+      if (in_comment) continue;
+      if (IsCommentMarker(doc, i + 1, kCommentOpener)) {
+        in_comment = true;
+        closer_from = i + 4;
+        continue;
+      }
+      const std::uint8_t second = FoldCase(doc[i + 1]);
+      if (second == 't' && MatchLiteral(doc, i, "<table")) visit.Start(i);
+      if (second == '/' && MatchLiteral(doc, i, "</table")) visit.EndPrefix(i, doc[i + 7] == '>');
     }
-    in_tag = true;
-    if (IsCommentMarker(doc, i + 1, kCommentOpener)) {
-      // The closer's '>' ends the tag that the comment opened.
-      i = NextCommentCloser(doc, i + 2, length);
-      if (i >= length) return;
-      i += 2;
-      visit.TagEnd(i);
-      in_tag = false;
-      continue;
-    }
-    const std::uint8_t second = FoldCase(doc[i + 1]);
-    if (second == 't' && MatchLiteral(doc, i, "<table")) visit.Start(i);
-    if (second == '/' && MatchLiteral(doc, i, "</table")) visit.EndPrefix(i, doc[i + 7] == '>');
   }
 }
 
@@ -490,17 +512,20 @@ class ColSpanRepair {
       case TagStep::kInsideTag:
         break;
     }
-    if (MatchLiteral(doc_, i, "<table")) {
+    // The byte at i, folded, decides which literals can begin at it: those
+    // of tags at a '<', "colspan" at a 'c', "span" at an 's'.
+    const std::uint8_t b = FoldCase(doc_[i]);
+    if (b == '<' && MatchLiteral(doc_, i, "<table")) {
       TableStart();
       if (stop_) return;
     }
     // Only the outermost processed table is analysed: cells of the tables
     // nested in it do not count for its rows.
     if (processing_ && depth_ == 1) {
-      if (table_.row_count == 0) ColumnDefinitions(i);
-      RowsAndCells(i);
+      if (table_.row_count == 0) ColumnDefinitions(i, b);
+      RowsAndCells(i, b);
     }
-    if (depth_ > 0 && MatchLiteral(doc_, i, "</table>")) --depth_;
+    if (b == '<' && depth_ > 0 && MatchLiteral(doc_, i, "</table>")) --depth_;
   }
 
   // A table start tag: passed over while the skip counter runs down,
@@ -527,15 +552,15 @@ class ColSpanRepair {
 
   // "<colgroup" and "<col" tags before the first row: each counts one
   // column, and a "span" value v in it adds v - 1 more.
-  void ColumnDefinitions(std::uint32_t i) {
-    if (MatchTagName(doc_, i, "<colgroup", 9) || MatchTagName(doc_, i, "<col", 4)) {
+  void ColumnDefinitions(std::uint32_t i, std::uint8_t b) {
+    if (b == '<' && (MatchTagName(doc_, i, "<colgroup", 9) || MatchTagName(doc_, i, "<col", 4))) {
       ++table_.column_count;
       in_column_tag_ = true;
       span_.ended = false;
     }
     if (in_column_tag_) {
       table_.definitions_present = true;
-      if (MatchLiteral(doc_, i, "span")) {
+      if (b == 's' && MatchLiteral(doc_, i, "span")) {
         span_.seen = true;
         span_.value = 0;
         span_.digit_seen = false;
@@ -545,32 +570,32 @@ class ColSpanRepair {
     expected_width_ = table_.column_count;
   }
 
-  void RowsAndCells(std::uint32_t i) {
+  void RowsAndCells(std::uint32_t i, std::uint8_t b) {
     bool row_start = false;
-    if (MatchTagName(doc_, i, "<tr", 3)) {
+    if (b == '<' && MatchTagName(doc_, i, "<tr", 3)) {
       ++table_.row_count;
       row_width_ = 0;
       row_start = true;
     }
-    if (IsCellStart(doc_, i)) colspan_.Reset();
+    if (b == '<' && IsCellStart(doc_, i)) colspan_.Reset();
     if (table_.row_count == 1 && !table_.definitions_present) {
-      FirstRowWidth(i);
+      FirstRowWidth(i, b);
       return;
     }
     if (row_start) CheckRow(i);
-    if (excess_ != 0) Rewrite(i);
+    if (excess_ != 0) Rewrite(i, b);
   }
 
   // The first row of a table without column definitions gives the width;
   // it is never compared or repaired itself.
-  void FirstRowWidth(std::uint32_t i) {
-    if (MatchLiteral(doc_, i, "colspan")) {
+  void FirstRowWidth(std::uint32_t i, std::uint8_t b) {
+    if (b == 'c' && MatchLiteral(doc_, i, "colspan")) {
       colspan_.seen = true;
       colspan_.value = 0;
     }
     if (colspan_.Reading()) {
       if (colspan_.Feed(doc_, length_, i)) row_width_ += colspan_.value;
-    } else if (!colspan_.seen && IsCellEnd(doc_, i)) {
+    } else if (!colspan_.seen && b == '<' && IsCellEnd(doc_, i)) {
       ++row_width_;
     }
     expected_width_ = row_width_;
@@ -597,27 +622,30 @@ class ColSpanRepair {
       }
       ++stepped_;
       if (tags.Step(doc_, j) != TagStep::kInsideTag) continue;
+      const std::uint8_t b = FoldCase(doc_[j]);
       if (in_nested_table) {
-        if (MatchTagName(doc_, j, "</table", 7)) in_nested_table = false;
+        if (b == '<' && MatchTagName(doc_, j, "</table", 7)) in_nested_table = false;
         continue;
       }
-      if (MatchTagName(doc_, j, "<table", 6)) {
-        in_nested_table = true;
-        continue;
+      if (b == '<') {
+        if (MatchTagName(doc_, j, "<table", 6)) {
+          in_nested_table = true;
+          continue;
+        }
+        if (MatchTagName(doc_, j, "</tr", 4) || MatchTagName(doc_, j, "</table", 7)) {
+          row_ended = true;
+          continue;
+        }
+        if (IsCellStart(doc_, j)) colspan_.Reset();
       }
-      if (MatchTagName(doc_, j, "</tr", 4) || MatchTagName(doc_, j, "</table", 7)) {
-        row_ended = true;
-        continue;
-      }
-      if (IsCellStart(doc_, j)) colspan_.Reset();
-      if (MatchLiteral(doc_, j, "colspan")) {
+      if (b == 'c' && MatchLiteral(doc_, j, "colspan")) {
         colspan_.seen = true;
         row_has_colspan = true;
         colspan_.value = 0;
       }
       if (colspan_.Reading()) {
         if (colspan_.Feed(doc_, length_, j)) width += colspan_.value;
-      } else if (!colspan_.seen && IsCellEnd(doc_, j)) {
+      } else if (!colspan_.seen && b == '<' && IsCellEnd(doc_, j)) {
         ++width;
       }
     }
@@ -651,10 +679,9 @@ class ColSpanRepair {
   // Finds the next "colspan" value of the row and lowers it by the excess.
   // There is no '>' test here: digits that run up to the tag's '>' end at
   // the first byte of the next tag.
-  void Rewrite(std::uint32_t i) {
-    if (MatchLiteral(doc_, i, "colspan")) colspan_.seen = true;
+  void Rewrite(std::uint32_t i, std::uint8_t b) {
+    if (b == 'c' && MatchLiteral(doc_, i, "colspan")) colspan_.seen = true;
     if (!colspan_.Reading()) return;
-    const std::uint8_t b = doc_[i];
     if (IsDigit(b)) {
       colspan_.value = colspan_.value * 10 + (b - '0');
       if (!colspan_.digit_seen) first_digit_ = i;
