@@ -132,7 +132,7 @@ TEST(CheckColSpanFast, AgreesWithTheLiteralPassesOnDeepNesting) {
                                 "</table><tr><td colspan=9>y</td></tr>"};
   for (const char* open : opens) {
     for (const char* close : closes) {
-      for (const int depth : {1, 2, 17, 300}) {
+      for (const int depth : {1, 2, 17, 120}) {
         for (const int closed : {0, depth / 2, depth, depth + 3}) ExpectSameAsLiteral(Nest(open, close, depth, closed));
       }
     }

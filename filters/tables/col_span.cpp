@@ -30,8 +30,14 @@
 //    of its innermost table and by the few passes that run on into the
 //    tables behind it; a row check goes over a nested table through the
 //    index of "</table" tags. Cost: linear in the document for any nesting
-//    (and log T per nested table), and the index at most about twice the
-//    document (a table start tag takes 6 bytes and 12 of index).
+//    of table start tags that a row check takes for nested tables (a
+//    delimiter behind "<table"), log T more per nested table; a row that
+//    never ends runs its check on through the tables nested in it, so
+//    tables nested as "<table\t>" whose rows never end still cost depth
+//    times length. Memory: the index takes about 8 bytes per table start
+//    tag (6 bytes of text at the least), 4 per "</table" and 24 per table
+//    start that follows a table end tag: at most about 2.6 times a page of
+//    nothing but empty tables, a few per cent of a real page.
 //
 // Tested by tests/col_span_test.cpp (cases), tests/col_span_fast_test.cpp
 // (the two forms on the corpus and generated documents) and
@@ -172,8 +178,7 @@ constexpr std::uint32_t kNeverClosed = std::numeric_limits<std::uint32_t>::max()
 struct TableIndex {
   std::uint32_t table_count = 0;       // table start tags
   std::uint32_t end_prefix_count = 0;  // "</table" tags, with or without their '>'
-  std::uint32_t close_count = 0;       // "</table>" tags
-  std::uint32_t record_room = 0;
+  std::uint32_t record_count = 0;
 
   std::uint32_t* starts = nullptr;        // table starts, in order
   std::uint32_t* closes = nullptr;        // per table start: its end tag, or kNeverClosed
@@ -183,6 +188,18 @@ struct TableIndex {
   std::uint32_t* end_prefixes = nullptr;  // every "</table", in order
   std::uint32_t* visited = nullptr;       // records met in the current pass
   TableRecord* records = nullptr;
+
+  // Zero-filled blocks: the tags, and the records with their visits.
+  void* tag_block = nullptr;
+  void* record_block = nullptr;
+
+  TableIndex() = default;
+  TableIndex(const TableIndex&) = delete;
+  TableIndex& operator=(const TableIndex&) = delete;
+  ~TableIndex() {
+    platform::FreeMemory(record_block);
+    platform::FreeMemory(tag_block);
+  }
 
   static bool Bit(const std::uint64_t* bits, std::uint32_t k) { return (bits[k >> 6] >> (k & 63)) & 1; }
   static void SetBit(std::uint64_t* bits, std::uint32_t k) { bits[k >> 6] |= std::uint64_t{1} << (k & 63); }
@@ -256,12 +273,8 @@ void WalkTableTags(const std::uint8_t* doc, std::uint32_t length, Visitor& visit
 struct TableTagCounter {
   std::uint32_t starts = 0;
   std::uint32_t end_prefixes = 0;
-  std::uint32_t closes = 0;
   void Start(std::uint32_t) { ++starts; }
-  void EndPrefix(std::uint32_t, bool closes_table) {
-    ++end_prefixes;
-    closes += closes_table ? 1 : 0;
-  }
+  void EndPrefix(std::uint32_t, bool) { ++end_prefixes; }
   void TagEnd(std::uint32_t) {}
 };
 
@@ -306,34 +319,27 @@ struct TableTagFiller {
         ++records;
       }
     }
+    index.record_count = records;
   }
 };
 
-// The index in one zero-filled block, or null when the document has no table
-// or the block cannot be had (`failed`).
-void* BuildTableIndex(const std::uint8_t* doc, std::uint32_t length, TableIndex& index, bool& failed) {
-  failed = false;
+inline void* AllocateBytes(std::uint64_t bytes) {
+  if (bytes > std::numeric_limits<std::size_t>::max()) return nullptr;
+  return platform::AllocateZeroed(static_cast<std::size_t>(bytes));
+}
+
+// Fills the index in two walks (one counts, one fills); false when a block
+// cannot be had. A document without tables needs none.
+bool BuildTableIndex(const std::uint8_t* doc, std::uint32_t length, TableIndex& index) {
   TableTagCounter count;
   WalkTableTags(doc, length, count);
-  if (count.starts == 0) return nullptr;
+  if (count.starts == 0) return true;
   index.table_count = count.starts;
   index.end_prefix_count = count.end_prefixes;
-  index.close_count = count.closes;
-  // A record needs a table end tag in front of its table start, one each.
-  index.record_room = std::min(count.starts, count.closes);
   const std::uint64_t words = (std::uint64_t{count.starts} + 63) / 64;
-  const std::uint64_t bytes = words * 8 * 2 + (2ull * count.starts + words + count.end_prefixes + index.record_room) * 4 +
-                              std::uint64_t{index.record_room} * sizeof(TableRecord);
-  if (bytes > std::numeric_limits<std::size_t>::max()) {
-    failed = true;
-    return nullptr;
-  }
-  void* block = platform::AllocateZeroed(static_cast<std::size_t>(bytes));
-  if (block == nullptr) {
-    failed = true;
-    return nullptr;
-  }
-  auto* words_at = static_cast<std::uint64_t*>(block);
+  index.tag_block = AllocateBytes(words * 8 * 2 + (2ull * count.starts + words + count.end_prefixes) * 4);
+  if (index.tag_block == nullptr) return false;
+  auto* words_at = static_cast<std::uint64_t*>(index.tag_block);
   index.tag_end_inside = words_at;
   index.can_be_top = words_at + words;
   auto* u32 = reinterpret_cast<std::uint32_t*>(words_at + 2 * words);
@@ -341,12 +347,17 @@ void* BuildTableIndex(const std::uint8_t* doc, std::uint32_t length, TableIndex&
   index.closes = u32 + count.starts;
   index.top_rank = u32 + 2ull * count.starts;
   index.end_prefixes = index.top_rank + words;
-  index.visited = index.end_prefixes + count.end_prefixes;
-  index.records = reinterpret_cast<TableRecord*>(index.visited + index.record_room);
   TableTagFiller fill{index};
   WalkTableTags(doc, length, fill);
   fill.Finish();
-  return block;
+  // A record needs a table end tag between its table start and the one
+  // before: nested tables have none.
+  if (index.record_count == 0) return true;
+  index.record_block = AllocateBytes(std::uint64_t{index.record_count} * (sizeof(TableRecord) + 4));
+  if (index.record_block == nullptr) return false;
+  index.records = static_cast<TableRecord*>(index.record_block);
+  index.visited = reinterpret_cast<std::uint32_t*>(index.records + index.record_count);
+  return true;
 }
 
 // The rule of one byte and the state it keeps, with its two drivers.
@@ -752,14 +763,11 @@ bool RepairColSpans(std::uint8_t* buffer, std::uint32_t length, std::uint64_t* s
     repair.LiteralPasses();
   } else {
     TableIndex index;
-    bool failed = false;
-    void* block = BuildTableIndex(buffer, length, index, failed);
-    if (failed) {
+    if (!BuildTableIndex(buffer, length, index)) {
       platform::FreeMemory(format);
       return false;
     }
     repair.SkippingPasses(index);
-    platform::FreeMemory(block);
   }
   if (stepped != nullptr) *stepped = repair.Stepped();
   platform::FreeMemory(format);
