@@ -75,18 +75,75 @@ inline bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
 // opener) changes nothing. A '<' stands at least two bytes before the end.
 using TableSeconds = LiteralSeconds<'t', 'T', 'c', 'C', '/'>;
 
+// A literal of the rule (lower case), with its first eight bytes as one
+// word, so that a match compares eight bytes of the document at a time.
+struct Literal {
+  const char* text;
+  std::uint32_t size = 0;
+  std::uint64_t word = 0;
+  std::uint64_t mask = 0;
+
+  constexpr explicit Literal(const char* s) : text(s) {
+    while (s[size] != '\0') ++size;
+    for (std::uint32_t k = 0; k < size && k < 8; ++k) {
+      word |= std::uint64_t{static_cast<std::uint8_t>(s[k])} << (8 * k);
+      mask |= std::uint64_t{0xFF} << (8 * k);
+    }
+  }
+};
+
+constexpr Literal kTableStart{"<table"};
+constexpr Literal kTableEnd{"</table>"};
+constexpr Literal kTableEndName{"</table"};
+constexpr Literal kColumnGroup{"<colgroup"};
+constexpr Literal kColumn{"<col"};
+constexpr Literal kSpan{"span"};
+constexpr Literal kColspan{"colspan"};
+constexpr Literal kRowStart{"<tr"};
+constexpr Literal kRowEnd{"</tr"};
+constexpr Literal kCellStart{"<td"};
+constexpr Literal kHeadCellStart{"<th"};
+constexpr Literal kCellEnd{"</td"};
+constexpr Literal kHeadCellEnd{"</th"};
+
+// FoldCase on each byte of a word: 'A' to 'Z' (a byte below 0x80 from 0x41
+// to 0x5A) gains 0x20, every other byte stays.
+inline std::uint64_t FoldWord(std::uint64_t x) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t t = x & kLow7;
+  const std::uint64_t from_a = t + 0x3F3F3F3F3F3F3F3Full;   // high bit: t >= 0x41
+  const std::uint64_t past_z = t + 0x2525252525252525ull;   // high bit: t >= 0x5B
+  const std::uint64_t upper = from_a & ~past_z & ~x & kHigh;
+  return x | (upper >> 2);
+}
+
+// MatchLiteral (the same answer), eight bytes at a time where the buffer
+// (`length` bytes) holds them.
+inline bool Matches(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p, const Literal& literal) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (std::uint64_t{p} + 8 <= length) {
+      std::uint64_t word;
+      std::memcpy(&word, doc + p, 8);
+      if (((FoldWord(word) ^ literal.word) & literal.mask) != 0) return false;
+      return literal.size <= 8 || MatchLiteral(doc, p + 8, literal.text + 8) != 0;
+    }
+  }
+  return MatchLiteral(doc, p, literal.text) != 0;
+}
+
 // The literal at p, followed by a byte that ends a tag name (CR, LF, space
 // or '>'). A match ends before the two zero bytes, so the byte behind it is
 // inside the buffer.
-inline bool MatchTagName(const std::uint8_t* doc, std::uint32_t p, const char* literal, std::uint32_t size) {
-  return MatchLiteral(doc, p, literal) != 0 && IsTagDelimiter(doc[p + size]) != 0;
+inline bool MatchTagName(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p, const Literal& literal) {
+  return Matches(doc, length, p, literal) && IsTagDelimiter(doc[p + literal.size]) != 0;
 }
-inline bool IsCellStart(const std::uint8_t* doc, std::uint32_t p) {
-  return MatchTagName(doc, p, "<td", 3) || MatchTagName(doc, p, "<th", 3);
+inline bool IsCellStart(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p) {
+  return MatchTagName(doc, length, p, kCellStart) || MatchTagName(doc, length, p, kHeadCellStart);
 }
 // "</td" or "</th" as prefixes: the end tag of a table head counts too.
-inline bool IsCellEnd(const std::uint8_t* doc, std::uint32_t p) {
-  return MatchLiteral(doc, p, "</td") != 0 || MatchLiteral(doc, p, "</th") != 0;
+inline bool IsCellEnd(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p) {
+  return Matches(doc, length, p, kCellEnd) || Matches(doc, length, p, kHeadCellEnd);
 }
 
 // In a comment: the first position at or behind i where a closer "-->"
@@ -264,8 +321,8 @@ void WalkTableTags(const std::uint8_t* doc, std::uint32_t length, Visitor& visit
         continue;
       }
       const std::uint8_t second = FoldCase(doc[i + 1]);
-      if (second == 't' && MatchLiteral(doc, i, "<table")) visit.Start(i);
-      if (second == '/' && MatchLiteral(doc, i, "</table")) visit.EndPrefix(i, doc[i + 7] == '>');
+      if (second == 't' && Matches(doc, length, i, kTableStart)) visit.Start(i);
+      if (second == '/' && Matches(doc, length, i, kTableEndName)) visit.EndPrefix(i, doc[i + 7] == '>');
     }
   }
 }
@@ -526,7 +583,7 @@ class ColSpanRepair {
     // The byte at i, folded, decides which literals can begin at it: those
     // of tags at a '<', "colspan" at a 'c', "span" at an 's'.
     const std::uint8_t b = FoldCase(doc_[i]);
-    if (b == '<' && MatchLiteral(doc_, i, "<table")) {
+    if (b == '<' && Matches(doc_, length_, i, kTableStart)) {
       TableStart();
       if (stop_) return;
     }
@@ -536,7 +593,7 @@ class ColSpanRepair {
       if (table_.row_count == 0) ColumnDefinitions(i, b);
       RowsAndCells(i, b);
     }
-    if (b == '<' && depth_ > 0 && MatchLiteral(doc_, i, "</table>")) --depth_;
+    if (b == '<' && depth_ > 0 && Matches(doc_, length_, i, kTableEnd)) --depth_;
   }
 
   // A table start tag: passed over while the skip counter runs down,
@@ -564,14 +621,14 @@ class ColSpanRepair {
   // "<colgroup" and "<col" tags before the first row: each counts one
   // column, and a "span" value v in it adds v - 1 more.
   void ColumnDefinitions(std::uint32_t i, std::uint8_t b) {
-    if (b == '<' && (MatchTagName(doc_, i, "<colgroup", 9) || MatchTagName(doc_, i, "<col", 4))) {
+    if (b == '<' && (MatchTagName(doc_, length_, i, kColumnGroup) || MatchTagName(doc_, length_, i, kColumn))) {
       ++table_.column_count;
       in_column_tag_ = true;
       span_.ended = false;
     }
     if (in_column_tag_) {
       table_.definitions_present = true;
-      if (b == 's' && MatchLiteral(doc_, i, "span")) {
+      if (b == 's' && Matches(doc_, length_, i, kSpan)) {
         span_.seen = true;
         span_.value = 0;
         span_.digit_seen = false;
@@ -583,12 +640,12 @@ class ColSpanRepair {
 
   void RowsAndCells(std::uint32_t i, std::uint8_t b) {
     bool row_start = false;
-    if (b == '<' && MatchTagName(doc_, i, "<tr", 3)) {
+    if (b == '<' && MatchTagName(doc_, length_, i, kRowStart)) {
       ++table_.row_count;
       row_width_ = 0;
       row_start = true;
     }
-    if (b == '<' && IsCellStart(doc_, i)) colspan_.Reset();
+    if (b == '<' && IsCellStart(doc_, length_, i)) colspan_.Reset();
     if (table_.row_count == 1 && !table_.definitions_present) {
       FirstRowWidth(i, b);
       return;
@@ -600,13 +657,13 @@ class ColSpanRepair {
   // The first row of a table without column definitions gives the width;
   // it is never compared or repaired itself.
   void FirstRowWidth(std::uint32_t i, std::uint8_t b) {
-    if (b == 'c' && MatchLiteral(doc_, i, "colspan")) {
+    if (b == 'c' && Matches(doc_, length_, i, kColspan)) {
       colspan_.seen = true;
       colspan_.value = 0;
     }
     if (colspan_.Reading()) {
       if (colspan_.Feed(doc_, length_, i)) row_width_ += colspan_.value;
-    } else if (!colspan_.seen && b == '<' && IsCellEnd(doc_, i)) {
+    } else if (!colspan_.seen && b == '<' && IsCellEnd(doc_, length_, i)) {
       ++row_width_;
     }
     expected_width_ = row_width_;
@@ -635,28 +692,28 @@ class ColSpanRepair {
       if (tags.Step(doc_, j) != TagStep::kInsideTag) continue;
       const std::uint8_t b = FoldCase(doc_[j]);
       if (in_nested_table) {
-        if (b == '<' && MatchTagName(doc_, j, "</table", 7)) in_nested_table = false;
+        if (b == '<' && MatchTagName(doc_, length_, j, kTableEndName)) in_nested_table = false;
         continue;
       }
       if (b == '<') {
-        if (MatchTagName(doc_, j, "<table", 6)) {
+        if (MatchTagName(doc_, length_, j, kTableStart)) {
           in_nested_table = true;
           continue;
         }
-        if (MatchTagName(doc_, j, "</tr", 4) || MatchTagName(doc_, j, "</table", 7)) {
+        if (MatchTagName(doc_, length_, j, kRowEnd) || MatchTagName(doc_, length_, j, kTableEndName)) {
           row_ended = true;
           continue;
         }
-        if (IsCellStart(doc_, j)) colspan_.Reset();
+        if (IsCellStart(doc_, length_, j)) colspan_.Reset();
       }
-      if (b == 'c' && MatchLiteral(doc_, j, "colspan")) {
+      if (b == 'c' && Matches(doc_, length_, j, kColspan)) {
         colspan_.seen = true;
         row_has_colspan = true;
         colspan_.value = 0;
       }
       if (colspan_.Reading()) {
         if (colspan_.Feed(doc_, length_, j)) width += colspan_.value;
-      } else if (!colspan_.seen && b == '<' && IsCellEnd(doc_, j)) {
+      } else if (!colspan_.seen && b == '<' && IsCellEnd(doc_, length_, j)) {
         ++width;
       }
     }
@@ -691,7 +748,7 @@ class ColSpanRepair {
   // There is no '>' test here: digits that run up to the tag's '>' end at
   // the first byte of the next tag.
   void Rewrite(std::uint32_t i, std::uint8_t b) {
-    if (b == 'c' && MatchLiteral(doc_, i, "colspan")) colspan_.seen = true;
+    if (b == 'c' && Matches(doc_, length_, i, kColspan)) colspan_.seen = true;
     if (!colspan_.Reading()) return;
     if (IsDigit(b)) {
       colspan_.value = colspan_.value * 10 + (b - '0');
