@@ -272,15 +272,26 @@ struct TableIndex {
   }
 };
 
+// Whether a '<' followed by b can matter to the table index: it opens a
+// comment, or begins "<table" or "</table".
+inline bool OpensIndexedTag(std::uint8_t b) { return b == '!' || b == 't' || b == 'T' || b == '/'; }
+
 // Bits of the positions base .. base + 63 (those below `length`) whose byte
-// is a '<' or a '>'.
-inline std::uint64_t AngleBits(const std::uint8_t* doc, std::uint64_t base, std::uint32_t length) {
+// is a '>', or a '<' that can matter to the table index. A '<' stands at
+// least two bytes before the end, so the byte behind it is in the buffer.
+inline std::uint64_t IndexEventBits(const std::uint8_t* doc, std::uint64_t base, std::uint32_t length) {
 #if defined(VORMIK_HAVE_SSE2)
-  if (base + 64 <= length) {
+  if (base + 65 <= length) {
     std::uint64_t bits = 0;
     for (int k = 0; k < 4; ++k) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doc + base + 16 * k));
-      const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('<')), _mm_cmpeq_epi8(block, _mm_set1_epi8('>')));
+      const auto* at = reinterpret_cast<const __m128i*>(doc + base + 16 * k);
+      const __m128i here = _mm_loadu_si128(at);
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doc + base + 16 * k + 1));
+      const __m128i second = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('!')), _mm_cmpeq_epi8(next, _mm_set1_epi8('/'))),
+          _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('t')), _mm_cmpeq_epi8(next, _mm_set1_epi8('T'))));
+      const __m128i hit = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('<')), second),
+                                       _mm_cmpeq_epi8(here, _mm_set1_epi8('>')));
       bits |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(hit))} << (16 * k);
     }
     return bits;
@@ -288,23 +299,26 @@ inline std::uint64_t AngleBits(const std::uint8_t* doc, std::uint64_t base, std:
 #endif
   std::uint64_t bits = 0;
   const std::uint64_t end = std::min<std::uint64_t>(length, base + 64);
-  for (std::uint64_t i = base; i < end; ++i) bits |= std::uint64_t{doc[i] == '<' || doc[i] == '>'} << (i - base);
+  for (std::uint64_t i = base; i < end; ++i) {
+    const bool event = doc[i] == '>' || (doc[i] == '<' && i + 1 < length && OpensIndexedTag(doc[i + 1]));
+    bits |= std::uint64_t{event} << (i - base);
+  }
   return bits;
 }
 
 // The tracking rule over the whole text, reduced to what the table index
 // needs: table start tags and "</table" tags (a '<' outside a comment that
 // begins them) and the '>' that ends a tag (any '>' outside a comment, the
-// closer's included). Only '<' and '>' can matter, so the walk visits them
-// alone, 64 positions at a time: in-tag changes nothing here (a '<' begins
-// the same tests inside a tag as outside), and a comment ends at the first
-// '>' behind its opener that follows "--".
+// closer's included). Only those '<' and '>' can matter, so the walk visits
+// them alone, 64 positions at a time: in-tag changes nothing here (a '<'
+// begins the same tests inside a tag as outside), and a comment ends at the
+// first '>' behind its opener that follows "--".
 template <class Visitor>
 void WalkTableTags(const std::uint8_t* doc, std::uint32_t length, Visitor& visit) {
   bool in_comment = false;
   std::uint32_t closer_from = 0;  // in a comment: where the '>' of its closer can stand first
   for (std::uint64_t base = 0; base < length; base += 64) {
-    for (std::uint64_t bits = AngleBits(doc, base, length); bits != 0; bits &= bits - 1) {
+    for (std::uint64_t bits = IndexEventBits(doc, base, length); bits != 0; bits &= bits - 1) {
       const auto i = static_cast<std::uint32_t>(base + static_cast<std::uint32_t>(std::countr_zero(bits)));
       if (doc[i] == '>') {
         if (in_comment) {
