@@ -150,6 +150,7 @@ inline bool IsCellEnd(const std::uint8_t* doc, std::uint32_t length, std::uint32
 // begins, n when there is none. Found through its '>', which is rarer in
 // comments than '-'.
 inline std::uint32_t NextCommentCloser(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) {
+  if (i >= n || n - i < 3) return n;
   for (std::uint32_t from = i + 2; from < n; ++from) {
     from = FindAnyOf<'>'>(doc, from, n);
     if (from >= n) break;
