@@ -6,10 +6,10 @@
 // compared here are two.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "filters/filters.h"
 #include "filters/tables/col_span.h"
@@ -52,18 +52,7 @@ std::vector<std::string> GeneratedNestedDocuments(int count) {
       "<tr>", "<tr>", "</tr>", "<td>", "<td colspan=1>", "<td colspan=2>", "<td colspan=3>", "<td colspan=12>",
       "</td>", "<th>", "</th>", "<col span=2>", "<colgroup>", "<col>", "<!--", "-->", "x", " colspan=4",
       "<td colspan=4294967295>", "<td colspan>", "<table", "<col span=2", "<tr><td colspan=7"};
-  std::mt19937 random(20261231u);
-  std::uniform_int_distribution<int> piece(0, static_cast<int>(std::size(kPieces)) - 1);
-  std::uniform_int_distribution<int> length(0, 400);
-  std::vector<std::string> documents;
-  for (int d = 0; d < count; ++d) {
-    std::string doc;
-    for (int k = length(random); k > 0; --k) {
-      doc += kPieces[piece(random)];
-    }
-    documents.push_back(std::move(doc));
-  }
-  return documents;
+  return testing::GeneratedDocumentsOf(kPieces, count, 400, 20261231u);
 }
 
 std::uint64_t Stepped(const std::string& document, ColSpanForm form) {
