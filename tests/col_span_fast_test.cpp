@@ -1,10 +1,15 @@
 // The column span repair against the literal form of its passes (every pass
 // over the whole text, byte by byte): the same bytes on the corpus, on
-// generated table documents, and on pages of many tables, where the fast
-// form's passes stop early.
+// generated table documents, on pages of many tables, where the fast form's
+// passes stop early, and on tables nested deep, which it goes over through
+// its index; and far less work than the literal form, so that the two forms
+// compared here are two.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "filters/filters.h"
 #include "filters/tables/col_span.h"
@@ -27,6 +32,38 @@ ByteVector Repaired(const std::string& document, bool (*repair)(std::uint8_t*, s
 
 void ExpectSameAsLiteral(const std::string& document) {
   ASSERT_EQ(Repaired(document, CheckColSpan), Repaired(document, CheckColSpanLiteral)) << document;
+}
+
+// `depth` start tags, a word, then `closed` end tags.
+std::string Nest(std::string_view open, std::string_view close, int depth, int closed) {
+  std::string s;
+  for (int k = 0; k < depth; ++k) s += open;
+  s += "deep";
+  for (int k = 0; k < closed; ++k) s += close;
+  return s;
+}
+
+// Tables nested at random: start and end tags, rows, cells with and without
+// colspans, column definitions, comments and text, with more starts than
+// ends, so that the nesting runs deep and some tables stay open.
+std::vector<std::string> GeneratedNestedDocuments(int count) {
+  static const char* const kPieces[] = {
+      "<table>", "<table border=0>", "<table\t>", "<TABLE>", "</table>", "</table>", "</table >", "</table5>",
+      "<tr>", "<tr>", "</tr>", "<td>", "<td colspan=1>", "<td colspan=2>", "<td colspan=3>", "<td colspan=12>",
+      "</td>", "<th>", "</th>", "<col span=2>", "<colgroup>", "<col>", "<!--", "-->", "x", " colspan=4",
+      "<td colspan=4294967295>", "<td colspan>", "<table", "<col span=2", "<tr><td colspan=7"};
+  return testing::GeneratedDocumentsOf(kPieces, count, 400, 20261231u);
+}
+
+std::uint64_t Stepped(const std::string& document, ColSpanForm form) {
+  ByteVector buffer(document.begin(), document.end());
+  buffer.resize(document.size() + 2, 0);
+  std::uint64_t stepped = 0;
+  const auto length = static_cast<std::uint32_t>(buffer.size());
+  const bool ok = form == ColSpanForm::kLiteral ? RepairColSpans<ColSpanForm::kLiteral>(buffer.data(), length, &stepped)
+                                                : RepairColSpans<ColSpanForm::kSkipping>(buffer.data(), length, &stepped);
+  EXPECT_TRUE(ok);
+  return stepped;
 }
 
 TEST(CheckColSpanFast, AgreesWithTheLiteralPassesOnGeneratedDocuments) {
@@ -62,6 +99,53 @@ TEST(CheckColSpanFast, AgreesWithTheLiteralPassesOnPagesOfManyTables) {
   std::string page;
   for (int k = 0; k < 300; ++k) page += tables[(k * 7 + k / 5) % 8];
   ExpectSameAsLiteral(page);
+}
+
+// Closed, half closed and left open; rows too wide at every level; cells
+// that hold the next table; start tags that the row check does not take for
+// a nested table (a tab behind the name); column tags left open over the
+// next table start; a table start in a comment.
+TEST(CheckColSpanFast, AgreesWithTheLiteralPassesOnDeepNesting) {
+  const char* const opens[] = {
+      "<table border=0><tr><td colspan=3>",
+      "<table><tr><td>a</td></tr><tr><td colspan=2>",
+      "<table\t><tr><td>a</td></tr><tr><td colspan=2>b</td><td>",
+      "<table><colgroup span=1><tr><td colspan=2>",
+      "<table><col span=2 ",
+      "<table><col span=2",
+      "<table<col span=7",
+      "<table><tr><td colspan=2>a</td></tr><tr><td>b</td><td colspan=1><!-- <table> -->",
+      "<TABLE><TR><TD>a</TD></TR><TR><TD COLSPAN=10>",
+  };
+  const char* const closes[] = {"</td></tr></table>", "</table>", "</td></tr></table >x</table>",
+                                "</table><tr><td colspan=9>y</td></tr>"};
+  for (const char* open : opens) {
+    for (const char* close : closes) {
+      for (const int depth : {1, 2, 17, 120}) {
+        for (const int closed : {0, depth / 2, depth, depth + 3}) ExpectSameAsLiteral(Nest(open, close, depth, closed));
+      }
+    }
+  }
+}
+
+TEST(CheckColSpanFast, AgreesWithTheLiteralPassesOnGeneratedNesting) {
+  for (const std::string& document : GeneratedNestedDocuments(3000)) ExpectSameAsLiteral(document);
+}
+
+// The literal form makes a pass over the whole text per table; the
+// skipping form reads a page of many closed tables, and tables nested two
+// thousand deep, in about one pass.
+TEST(CheckColSpanFast, TheSkippingPassesStepFarFewerBytes) {
+  std::string many;
+  for (int k = 0; k < 300; ++k) many += "<table><tr><td>a</td><td>b</td></tr><tr><td colspan=3>c</td></tr></table><p>text</p>";
+  const std::string nested = Nest("<table border=0><tr><td colspan=3>", "</td></tr></table>", 2000, 2000);
+  for (const std::string* page : {&std::as_const(many), &nested}) {
+    ExpectSameAsLiteral(*page);
+    const std::uint64_t literal = Stepped(*page, ColSpanForm::kLiteral);
+    const std::uint64_t skipping = Stepped(*page, ColSpanForm::kSkipping);
+    EXPECT_GE(literal, 300 * page->size());
+    EXPECT_LE(skipping, 3 * page->size());
+  }
 }
 
 TEST(CheckColSpanFast, AgreesWithTheLiteralPassesOnTheCorpus) {

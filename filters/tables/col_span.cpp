@@ -12,32 +12,45 @@
 // deleted. All counts are 32-bit and wrap around.
 //
 // Result: false only when a working buffer (the format buffer, the table
-// records) cannot be allocated; the document in the buffer is then
-// unchanged.
+// index) cannot be allocated; the document in the buffer is then unchanged.
 //
 // Passes: pass p analyses the tables from the (p + 1)-th table start tag
 // on, so a document with T tables takes T + 1 passes, and each compared row
-// is read a second time by the row check. Run() makes every pass over the
-// whole text byte by byte: the literal form, the reference of the fast one.
+// is read a second time by the row check. The rule of one byte lives in one
+// class, ColSpanRepair; two drivers run it, chosen by a template parameter:
+//  - the literal passes make every pass over the whole text, byte by byte:
+//    the reference, cost T times the document;
+//  - the skipping passes give the same bytes from an index of the table
+//    tags, built in two walks over the text: pass p starts at its table,
+//    goes over a nested table from its start tag straight to its end tag
+//    (only the depth and the column-tag flags change in between), goes from
+//    the end of a table straight to the next table start, and stops at a
+//    table start where it meets the pass before in the same state when that
+//    pass wrote nothing from there on. Every byte is thus read by the pass
+//    of its innermost table and by the few passes that run on into the
+//    tables behind it; a row check goes over a nested table through the
+//    index of "</table" tags. Cost: linear in the document for any nesting
+//    of table start tags that a row check takes for nested tables (a
+//    delimiter behind "<table"), log T more per nested table; a row that
+//    never ends runs its check on through the tables nested in it, so
+//    tables nested as "<table\t>" whose rows never end still cost depth
+//    times length. Memory: the index takes about 8 bytes per table start
+//    tag (6 bytes of text at the least), 4 per "</table" and 24 per table
+//    start that follows a table end tag: at most about 2.6 times a page of
+//    nothing but empty tables, a few per cent of a real page.
 //
-// The fast form (RunFast) gives the same bytes with far less work:
-//  - Before the (p + 1)-th table start, pass p only counts table starts
-//    down: it starts right there, with the state that the skip leaves.
-//  - Pass p stops at a table start that both it and the pass before took at
-//    depth 0 with the same live state, when the pass before wrote nothing
-//    from there on: the rest of pass p would read the same bytes with the
-//    same state as the pass before did, and write nothing either. The passes
-//    of a page of many closed tables thus cost about one table each.
-//  - Bytes that cannot change the state are passed over many at a time
-//    (text up to the next '<' or '>', a comment up to its next '-', inside
-//    a tag up to the next byte that begins a literal or ends the tag).
-// Documents whose tables start so densely that the per-table records would
-// outgrow twice the document get the byte-skipping passes without the stop.
+// Tested by tests/col_span_test.cpp (cases), tests/col_span_fast_test.cpp
+// (the two forms on the corpus and generated documents) and
+// fuzz/col_span_fuzzer.cpp (the two forms on random documents).
+#include "filters/tables/col_span.h"
+
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "filters/filters.h"
-#include "filters/tables/col_span.h"
 #include "frame/byte_search.h"
 #include "frame/platform.h"
 #include "frame/scanner.h"
@@ -62,18 +75,88 @@ inline bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
 // opener) changes nothing. A '<' stands at least two bytes before the end.
 using TableSeconds = LiteralSeconds<'t', 'T', 'c', 'C', '/'>;
 
+// A literal of the rule (lower case), with its first eight bytes as one
+// word, so that a match compares eight bytes of the document at a time.
+struct Literal {
+  const char* text;
+  std::uint32_t size = 0;
+  std::uint64_t word = 0;
+  std::uint64_t mask = 0;
+
+  constexpr explicit Literal(const char* s) : text(s) {
+    while (s[size] != '\0') ++size;
+    for (std::uint32_t k = 0; k < size && k < 8; ++k) {
+      word |= std::uint64_t{static_cast<std::uint8_t>(s[k])} << (8 * k);
+      mask |= std::uint64_t{0xFF} << (8 * k);
+    }
+  }
+};
+
+constexpr Literal kTableStart{"<table"};
+constexpr Literal kTableEnd{"</table>"};
+constexpr Literal kTableEndName{"</table"};
+constexpr Literal kColumnGroup{"<colgroup"};
+constexpr Literal kColumn{"<col"};
+constexpr Literal kSpan{"span"};
+constexpr Literal kColspan{"colspan"};
+constexpr Literal kRowStart{"<tr"};
+constexpr Literal kRowEnd{"</tr"};
+constexpr Literal kCellStart{"<td"};
+constexpr Literal kHeadCellStart{"<th"};
+constexpr Literal kCellEnd{"</td"};
+constexpr Literal kHeadCellEnd{"</th"};
+
+// FoldCase on each byte of a word: 'A' to 'Z' (a byte below 0x80 from 0x41
+// to 0x5A) gains 0x20, every other byte stays.
+inline std::uint64_t FoldWord(std::uint64_t x) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t t = x & kLow7;
+  const std::uint64_t from_a = t + 0x3F3F3F3F3F3F3F3Full;   // high bit: t >= 0x41
+  const std::uint64_t past_z = t + 0x2525252525252525ull;   // high bit: t >= 0x5B
+  const std::uint64_t upper = from_a & ~past_z & ~x & kHigh;
+  return x | (upper >> 2);
+}
+
+// MatchLiteral (the same answer), eight bytes at a time where the buffer
+// (`length` bytes) holds them.
+inline bool Matches(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p, const Literal& literal) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (std::uint64_t{p} + 8 <= length) {
+      std::uint64_t word;
+      std::memcpy(&word, doc + p, 8);
+      if (((FoldWord(word) ^ literal.word) & literal.mask) != 0) return false;
+      return literal.size <= 8 || MatchLiteral(doc, p + 8, literal.text + 8) != 0;
+    }
+  }
+  return MatchLiteral(doc, p, literal.text) != 0;
+}
+
 // The literal at p, followed by a byte that ends a tag name (CR, LF, space
 // or '>'). A match ends before the two zero bytes, so the byte behind it is
 // inside the buffer.
-inline bool MatchTagName(const std::uint8_t* doc, std::uint32_t p, const char* literal, std::uint32_t size) {
-  return MatchLiteral(doc, p, literal) != 0 && IsTagDelimiter(doc[p + size]) != 0;
+inline bool MatchTagName(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p, const Literal& literal) {
+  return Matches(doc, length, p, literal) && IsTagDelimiter(doc[p + literal.size]) != 0;
 }
-inline bool IsCellStart(const std::uint8_t* doc, std::uint32_t p) {
-  return MatchTagName(doc, p, "<td", 3) || MatchTagName(doc, p, "<th", 3);
+inline bool IsCellStart(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p) {
+  return MatchTagName(doc, length, p, kCellStart) || MatchTagName(doc, length, p, kHeadCellStart);
 }
 // "</td" or "</th" as prefixes: the end tag of a table head counts too.
-inline bool IsCellEnd(const std::uint8_t* doc, std::uint32_t p) {
-  return MatchLiteral(doc, p, "</td") != 0 || MatchLiteral(doc, p, "</th") != 0;
+inline bool IsCellEnd(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p) {
+  return Matches(doc, length, p, kCellEnd) || Matches(doc, length, p, kHeadCellEnd);
+}
+
+// In a comment: the first position at or behind i where a closer "-->"
+// begins, n when there is none. Found through its '>', which is rarer in
+// comments than '-'.
+inline std::uint32_t NextCommentCloser(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) {
+  if (i >= n || n - i < 3) return n;
+  for (std::uint32_t from = i + 2; from < n; ++from) {
+    from = FindAnyOf<'>'>(doc, from, n);
+    if (from >= n) break;
+    if (doc[from - 1] == '-' && doc[from - 2] == '-') return from - 2;
+  }
+  return n;
 }
 
 // Reader of a "span" or "colspan" value. It starts at the first letter of
@@ -123,38 +206,246 @@ struct TableState {
 // what the pass does from there on. The rest of the scan state is cleared or
 // overwritten at that byte before it is read: the table state and the span
 // value by the table start, the expected width by the column definitions of
-// the same byte, the first-row width by the row start that precedes its use,
-// the digit indices by the first digit of a rewrite (unless a rewrite is
-// under way).
+// the same byte, the first-row width by the row start that precedes its use.
+// The digit indices of a rewrite under way are not kept: a table start met
+// in the middle of one is never compared.
 struct LiveState {
   Count excess = 0;
-  std::uint32_t first_digit = 0;
-  std::uint32_t last_digit = 0;
   Count colspan_value = 0;
   std::uint8_t flags = 0;  // the reader and column-tag flags, one bit each
 
   bool operator==(const LiveState&) const = default;
 };
 
-// One table start of the pass before: its live state there, whether it was
-// at depth 0 in that pass, and whether that pass wrote nothing from there on.
+// A table start that can stand at depth 0 in a pass (the table start before
+// it has its end tag in front of it): the live state of the last pass that
+// met it there.
 struct TableRecord {
-  std::uint32_t position = 0;       // the '<' of the table start
-  std::uint32_t closes_before = 0;  // table end tags in front of it
   LiveState state;
-  std::uint32_t writes_before = 0;  // writes of the pass before this table start
-  bool top_level = false;
-  bool clean = false;
+  std::uint32_t writes_before = 0;  // value rewrites of all passes before it met the table start
+  bool comparable = false;          // the state was kept (no rewrite under way)
+  bool clean = false;               // that pass wrote nothing from the table start on
 };
 
+constexpr std::uint32_t kNeverClosed = std::numeric_limits<std::uint32_t>::max();
+
+// The table tags of the document, which no pass changes (a rewrite turns
+// digits into digits or spaces only, and neither a table start "<table", a
+// table end tag "</table>" nor the tracking of tags and comments reads a
+// digit). Positions are those of the tags' '<'.
+struct TableIndex {
+  std::uint32_t table_count = 0;       // table start tags
+  std::uint32_t end_prefix_count = 0;  // "</table" tags, with or without their '>'
+  std::uint32_t record_count = 0;
+
+  std::uint32_t* starts = nullptr;        // table starts, in order
+  std::uint32_t* closes = nullptr;        // per table start: its end tag, or kNeverClosed
+  std::uint64_t* tag_end_inside = nullptr;  // per table start: a tag's '>' before its end tag
+  std::uint64_t* can_be_top = nullptr;    // per table start: it has a record
+  std::uint32_t* top_rank = nullptr;      // per 64 table starts: records in front of them
+  std::uint32_t* end_prefixes = nullptr;  // every "</table", in order
+  std::uint32_t* visited = nullptr;       // records met in the current pass
+  TableRecord* records = nullptr;
+
+  // Zero-filled blocks: the tags, and the records with their visits.
+  void* tag_block = nullptr;
+  void* record_block = nullptr;
+
+  TableIndex() = default;
+  TableIndex(const TableIndex&) = delete;
+  TableIndex& operator=(const TableIndex&) = delete;
+  ~TableIndex() {
+    platform::FreeMemory(record_block);
+    platform::FreeMemory(tag_block);
+  }
+
+  static bool Bit(const std::uint64_t* bits, std::uint32_t k) { return (bits[k >> 6] >> (k & 63)) & 1; }
+  static void SetBit(std::uint64_t* bits, std::uint32_t k) { bits[k >> 6] |= std::uint64_t{1} << (k & 63); }
+
+  bool CanBeTop(std::uint32_t k) const { return Bit(can_be_top, k); }
+  TableRecord& RecordOf(std::uint32_t k) const {
+    const std::uint64_t below = can_be_top[k >> 6] & ((std::uint64_t{1} << (k & 63)) - 1);
+    return records[top_rank[k >> 6] + static_cast<std::uint32_t>(std::popcount(below))];
+  }
+  // The first table start behind position p, from the k-th on.
+  std::uint32_t FirstStartBehind(std::uint32_t p, std::uint32_t k) const {
+    return static_cast<std::uint32_t>(std::upper_bound(starts + k, starts + table_count, p) - starts);
+  }
+};
+
+// Whether a '<' followed by b can matter to the table index: it opens a
+// comment, or begins "<table" or "</table".
+inline bool OpensIndexedTag(std::uint8_t b) { return b == '!' || b == 't' || b == 'T' || b == '/'; }
+
+// Bits of the positions base .. base + 63 (those below `length`) whose byte
+// is a '>', or a '<' that can matter to the table index. A '<' stands at
+// least two bytes before the end, so the byte behind it is in the buffer.
+inline std::uint64_t IndexEventBits(const std::uint8_t* doc, std::uint64_t base, std::uint32_t length) {
+#if defined(VORMIK_HAVE_SSE2)
+  if (base + 65 <= length) {
+    std::uint64_t bits = 0;
+    for (int k = 0; k < 4; ++k) {
+      const auto* at = reinterpret_cast<const __m128i*>(doc + base + 16 * k);
+      const __m128i here = _mm_loadu_si128(at);
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doc + base + 16 * k + 1));
+      const __m128i second = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('!')), _mm_cmpeq_epi8(next, _mm_set1_epi8('/'))),
+          _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('t')), _mm_cmpeq_epi8(next, _mm_set1_epi8('T'))));
+      const __m128i hit = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('<')), second),
+                                       _mm_cmpeq_epi8(here, _mm_set1_epi8('>')));
+      bits |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(hit))} << (16 * k);
+    }
+    return bits;
+  }
+#endif
+  std::uint64_t bits = 0;
+  const std::uint64_t end = std::min<std::uint64_t>(length, base + 64);
+  for (std::uint64_t i = base; i < end; ++i) {
+    const bool event = doc[i] == '>' || (doc[i] == '<' && i + 1 < length && OpensIndexedTag(doc[i + 1]));
+    bits |= std::uint64_t{event} << (i - base);
+  }
+  return bits;
+}
+
+// The tracking rule over the whole text, reduced to what the table index
+// needs: table start tags and "</table" tags (a '<' outside a comment that
+// begins them) and the '>' that ends a tag (any '>' outside a comment, the
+// closer's included). Only those '<' and '>' can matter, so the walk visits
+// them alone, 64 positions at a time: in-tag changes nothing here (a '<'
+// begins the same tests inside a tag as outside), and a comment ends at the
+// first '>' behind its opener that follows "--".
+template <class Visitor>
+void WalkTableTags(const std::uint8_t* doc, std::uint32_t length, Visitor& visit) {
+  bool in_comment = false;
+  std::uint32_t closer_from = 0;  // in a comment: where the '>' of its closer can stand first
+  for (std::uint64_t base = 0; base < length; base += 64) {
+    for (std::uint64_t bits = IndexEventBits(doc, base, length); bits != 0; bits &= bits - 1) {
+      const auto i = static_cast<std::uint32_t>(base + static_cast<std::uint32_t>(std::countr_zero(bits)));
+      if (doc[i] == '>') {
+        if (in_comment) {
+          if (i < closer_from || doc[i - 1] != '-' || doc[i - 2] != '-') continue;
+          in_comment = false;
+        }
+        visit.TagEnd(i);
+        continue;
+      }
+      if (in_comment) continue;
+      if (IsCommentMarker(doc, i + 1, kCommentOpener)) {
+        in_comment = true;
+        closer_from = i + 4;
+        continue;
+      }
+      const std::uint8_t second = FoldCase(doc[i + 1]);
+      if (second == 't' && Matches(doc, length, i, kTableStart)) visit.Start(i);
+      if (second == '/' && Matches(doc, length, i, kTableEndName)) visit.EndPrefix(i, doc[i + 7] == '>');
+    }
+  }
+}
+
+struct TableTagCounter {
+  std::uint32_t starts = 0;
+  std::uint32_t end_prefixes = 0;
+  void Start(std::uint32_t) { ++starts; }
+  void EndPrefix(std::uint32_t, bool) { ++end_prefixes; }
+  void TagEnd(std::uint32_t) {}
+};
+
+// Fills the index. Each table end tag closes the innermost open table: the
+// open tables form a stack, linked through `closes` until they close.
+struct TableTagFiller {
+  TableIndex& index;
+  std::uint32_t starts = 0;
+  std::uint32_t end_prefixes = 0;
+  std::uint32_t innermost_open = kNeverClosed;
+  std::uint32_t last_tag_end = 0;
+
+  void Start(std::uint32_t i) {
+    index.starts[starts] = i;
+    index.closes[starts] = innermost_open;
+    innermost_open = starts++;
+  }
+  void EndPrefix(std::uint32_t i, bool closes_table) {
+    index.end_prefixes[end_prefixes++] = i;
+    if (!closes_table || innermost_open == kNeverClosed) return;
+    const std::uint32_t k = innermost_open;
+    innermost_open = index.closes[k];
+    index.closes[k] = i;
+    if (last_tag_end > index.starts[k]) TableIndex::SetBit(index.tag_end_inside, k);
+  }
+  void TagEnd(std::uint32_t i) { last_tag_end = i; }
+
+  void Finish() {
+    while (innermost_open != kNeverClosed) {
+      const std::uint32_t k = innermost_open;
+      innermost_open = index.closes[k];
+      index.closes[k] = kNeverClosed;
+    }
+    // A table start can stand at depth 0 only in a pass where every table
+    // start from the pass's own on has closed before it: the one right in
+    // front of it first of all.
+    std::uint32_t records = 0;
+    for (std::uint32_t k = 0; k < index.table_count; ++k) {
+      if ((k & 63) == 0) index.top_rank[k >> 6] = records;
+      if (k > 0 && index.closes[k - 1] < index.starts[k]) {
+        TableIndex::SetBit(index.can_be_top, k);
+        ++records;
+      }
+    }
+    index.record_count = records;
+  }
+};
+
+inline void* AllocateBytes(std::uint64_t bytes) {
+  if (bytes > std::numeric_limits<std::size_t>::max()) return nullptr;
+  return platform::AllocateZeroed(static_cast<std::size_t>(bytes));
+}
+
+// Fills the index in two walks (one counts, one fills); false when a block
+// cannot be had. A document without tables needs none.
+bool BuildTableIndex(const std::uint8_t* doc, std::uint32_t length, TableIndex& index) {
+  TableTagCounter count;
+  WalkTableTags(doc, length, count);
+  if (count.starts == 0) return true;
+  index.table_count = count.starts;
+  index.end_prefix_count = count.end_prefixes;
+  const std::uint64_t words = (std::uint64_t{count.starts} + 63) / 64;
+  index.tag_block = AllocateBytes(words * 8 * 2 + (2ull * count.starts + words + count.end_prefixes) * 4);
+  if (index.tag_block == nullptr) return false;
+  auto* words_at = static_cast<std::uint64_t*>(index.tag_block);
+  index.tag_end_inside = words_at;
+  index.can_be_top = words_at + words;
+  auto* u32 = reinterpret_cast<std::uint32_t*>(words_at + 2 * words);
+  index.starts = u32;
+  index.closes = u32 + count.starts;
+  index.top_rank = u32 + 2ull * count.starts;
+  index.end_prefixes = index.top_rank + words;
+  TableTagFiller fill{index};
+  WalkTableTags(doc, length, fill);
+  fill.Finish();
+  // A record needs a table end tag between its table start and the one
+  // before: nested tables have none.
+  if (index.record_count == 0) return true;
+  index.record_block = AllocateBytes(std::uint64_t{index.record_count} * (sizeof(TableRecord) + 4));
+  if (index.record_block == nullptr) return false;
+  index.records = static_cast<TableRecord*>(index.record_block);
+  index.visited = reinterpret_cast<std::uint32_t*>(index.records + index.record_count);
+  return true;
+}
+
+// The rule of one byte and the state it keeps, with its two drivers.
+template <ColSpanForm kForm>
 class ColSpanRepair {
+  static constexpr bool kSkipping = kForm == ColSpanForm::kSkipping;
+
  public:
   ColSpanRepair(std::uint8_t* doc, std::uint32_t length, char* format)
       : doc_(doc), length_(length), format_(format) {}
 
+  std::uint64_t Stepped() const { return stepped_; }
+
   // Pass p skips the first p table start tags; the pass that takes no table
   // for processing is the last.
-  void Run() {
+  void LiteralPasses() {
     for (std::uint32_t pass = 0;; ++pass) {
       StartPass(pass);
       for (std::uint32_t i = 0; i < length_; ++i) ScanByte(i);
@@ -162,154 +453,82 @@ class ColSpanRepair {
     }
   }
 
-  // The same bytes as Run(). `records` has room for `tables` records (the
-  // table starts of the document) and `close_positions` for the positions of
-  // the table end tags (as CountTableStarts counted them), or both are null.
-  void RunFast(TableRecord* records, std::uint32_t tables, std::uint32_t* close_positions) {
-    records_ = records;
-    table_count_ = tables;
-    close_positions_ = close_positions;
-    std::uint32_t closes_before = 0;
-    std::uint32_t start = records_ != nullptr ? 0 : FindTableStart(0, closes_before);
-    if (records_ != nullptr) {
-      std::uint32_t closes = 0;
-      std::uint32_t i = FindTableStart(0, closes, close_positions_);
-      for (std::uint32_t k = 0; k < tables; ++k, i = FindTableStart(i + 1, closes, close_positions_)) {
-        records_[k].position = i;
-        records_[k].closes_before = closes;
-      }
-    }
-    // Pass `tables` takes no table and ends the passes; it changes nothing.
-    for (std::uint32_t pass = 0; pass < tables; ++pass) {
-      if (records_ != nullptr) {
-        start = records_[pass].position;
-        closes_before = records_[pass].closes_before;
-      }
+  // The same bytes as LiteralPasses. Pass p starts at its table start,
+  // where the literal pass arrives with a cleared state (its skipped tables
+  // change nothing). The pass after the last table start takes no table and
+  // changes nothing.
+  void SkippingPasses(const TableIndex& index) {
+    index_ = &index;
+    for (std::uint32_t pass = 0; pass < index.table_count; ++pass) {
       StartPass(0);
       ordinal_ = pass;
-      closes_after_ = table_closes_ - closes_before;
-      ScanFast(start);
-      if (records_ != nullptr) {
-        for (std::uint32_t k = pass; k < ordinal_ && k < table_count_; ++k) {
-          records_[k].clean = records_[k].writes_before == writes_;
-        }
+      visited_count_ = 0;
+      stop_ = false;
+      ScanFrom(index.starts[pass]);
+      // Records met in this pass: clean when the pass wrote nothing after them.
+      for (std::uint32_t v = 0; v < visited_count_; ++v) {
+        TableRecord& record = index.records[index.visited[v]];
+        record.clean = record.writes_before == writes_;
       }
-      if (records_ == nullptr) start = FindTableStart(start + 1, closes_before);
     }
-  }
-
-  // Counts the table start tags (a '<' inside a tag and outside a comment
-  // that begins "<table") and the table end tags ("</table>" likewise).
-  std::uint32_t CountTableStarts(std::uint32_t& closes) {
-    std::uint32_t count = 0;
-    table_closes_ = 0;
-    for (std::uint32_t i = FindTableStart(0, table_closes_); i < length_; i = FindTableStart(i + 1, table_closes_)) {
-      ++count;
-    }
-    closes = table_closes_;
-    return count;
   }
 
  private:
-  // The first table start at or behind `from`, which is 0 or right behind a
-  // table start (so that a '<' before it has set in-tag and no comment is
-  // open); length_ when there is none. Adds the table end tags passed over
-  // to `closes`.
-  std::uint32_t FindTableStart(std::uint32_t from, std::uint32_t& closes,
-                               std::uint32_t* close_positions = nullptr) const {
-    // The tracking rule, reduced to what decides a table start or end tag:
-    // outside a tag only a '<' changes the flags, inside a tag a '<' or a
-    // '>', inside a comment only the '-' that begins its closer.
-    bool in_tag = from != 0;
-    bool in_comment = false;
-    for (std::uint32_t i = from; i < length_; ++i) {
-      if (in_comment) {
-        i = FindAnyOf<'-'>(doc_, i, length_);
-        if (i < length_ && IsCommentMarker(doc_, i, kCommentCloser)) in_comment = false;
-        continue;
-      }
-      i = in_tag ? FindTagEvent<ByteSet<'>'>, TableSeconds, ByteSet<>>(doc_, i, length_) : FindAnyOf<'<'>(doc_, i, length_);
-      if (i >= length_) break;
-      if (doc_[i] == '>') {
-        in_tag = false;
-        continue;
-      }
-      in_tag = true;
-      if (IsCommentMarker(doc_, i + 1, kCommentOpener)) {
-        in_comment = true;
-        continue;
-      }
-      const std::uint8_t next = FoldCase(doc_[i + 1]);
-      if (next == 't' && MatchLiteral(doc_, i, "<table")) return i;
-      if (next == '/' && MatchLiteral(doc_, i, "</table>")) {
-        if (close_positions != nullptr) close_positions[closes] = i;
-        ++closes;
-      }
-    }
-    return length_;
-  }
-
-  // Pass from `start` (a table start, with the tracking flags that any
-  // table start has before its '<') to the end, to the table start where it
-  // meets an earlier pass, or to the point from which the depth can no
-  // longer come down to 1: below two the table end tags still to come
-  // cannot take it, so nothing is analysed or rewritten any more.
-  // Outside the analysed table (depth other than 1), once a '>' has
-  // cleared the column-tag flags, only table start and end tags can change
-  // the state (an end tag only the depth, and only above 0): with the
-  // records at hand the scan goes straight to the next of them.
-  void ScanFast(std::uint32_t start) {
-    stop_ = false;
-    std::uint32_t i = start;
+  // One skipping pass from its table start: byte by byte inside the analysed
+  // table (past bytes that cannot change the state), and by the index
+  // elsewhere. It ends at the end of the text, at a table start where it
+  // meets an earlier pass, or inside a table that never closes (the depth
+  // then never comes back to 1, so nothing is analysed or written).
+  void ScanFrom(std::uint32_t i) {
+    const TableIndex& index = *index_;
     while (i < length_) {
       ScanByte(i);
       if (stop_) return;
-      if (depth_ >= 2 && static_cast<std::uint32_t>(depth_ - 2) >= closes_after_) return;
-      if (records_ != nullptr && depth_ != 1 && !in_column_tag_ && !span_.seen) {
-        i = NextTableTag();
+      if (depth_ == 1) {
+        i = NextByteThatMatters(i + 1);
+        continue;
+      }
+      if (depth_ == 0) {
+        // At the '<' of the end tag of the analysed table: the rest of the
+        // tag clears the column-tag flags at its '>'; up to the next table
+        // start nothing else can change the state.
+        EndColumnTag();
+        if (ordinal_ >= index.table_count) return;
+        i = index.starts[ordinal_];
         tags_ = TagTracker{};
         continue;
       }
-      ++i;
-      i = NextByteThatMatters(i);
+      // At a table start inside the analysed table (depth 2): up to its end
+      // tag only the depth changes, and the column-tag flags at the first '>'.
+      const std::uint32_t nested = ordinal_ - 1;
+      const std::uint32_t close = index.closes[nested];
+      if (close == kNeverClosed) return;
+      if (TableIndex::Bit(index.tag_end_inside, nested)) EndColumnTag();
+      ordinal_ = index.FirstStartBehind(close, ordinal_);
+      i = close;
+      tags_ = TagTracker{};
     }
-  }
-
-  // The next table start, or at a depth above 0 the next table end tag when
-  // it comes first; length_ when neither is left. Sets the count of end
-  // tags from there on.
-  std::uint32_t NextTableTag() {
-    const std::uint32_t next_start = ordinal_ < table_count_ ? records_[ordinal_].position : length_;
-    const std::uint32_t next_close_index = table_closes_ - closes_after_;
-    if (depth_ > 0 && next_close_index < table_closes_ && close_positions_[next_close_index] < next_start) {
-      return close_positions_[next_close_index];
-    }
-    if (ordinal_ < table_count_) closes_after_ = table_closes_ - records_[ordinal_].closes_before;
-    return next_start;
   }
 
   // The next byte at or behind i whose scan can change the state: outside a
-  // tag a '<', or a '>' while it can clear the column-tag flags; in a comment a
-  // '-', inside a tag a '<', a '>' or the first letter of "colspan" or
-  // "span". While a value reader reads, every byte matters.
+  // tag a '<', or a '>' while it can clear the column-tag flags; in a comment
+  // its closer; inside a tag a '<' that begins a literal, a '>' or the first
+  // letter of "colspan" or "span". While a value reader reads, every byte
+  // matters.
   std::uint32_t NextByteThatMatters(std::uint32_t i) const {
-    if (tags_.in_comment) return FindAnyOf<'-'>(doc_, i, length_);
+    if (i >= length_) return i;
+    if (tags_.in_comment) return NextCommentCloser(doc_, i, length_);
     if (!tags_.in_tag) {
       if (in_column_tag_ || span_.seen) return FindAnyOf<'<', '>'>(doc_, i, length_);
       return FindAnyOf<'<'>(doc_, i, length_);
     }
     if (span_.Reading() || colspan_.Reading()) return i;
-    if (LiteralScans) return i;
     return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S'>, TableSeconds, ByteSet<>>(doc_, i, length_);
   }
 
   LiveState CaptureLiveState() const {
     LiveState s;
     s.excess = excess_;
-    if (excess_ != 0 && colspan_.digit_seen) {
-      s.first_digit = first_digit_;
-      s.last_digit = last_digit_;
-    }
     s.colspan_value = colspan_.value;
     s.flags = static_cast<std::uint8_t>(colspan_.seen | colspan_.digit_seen << 1 | colspan_.ended << 2 |
                                         in_column_tag_ << 3 | span_.seen << 4 | span_.digit_seen << 5 |
@@ -317,24 +536,28 @@ class ColSpanRepair {
     return s;
   }
 
-  // At a table start taken for processing: at depth 0, stops the pass when
-  // the pass before met this table start in the same state and wrote
-  // nothing from it on; otherwise records it for the next pass.
+  // At a table start taken for processing at depth 0 that has a record:
+  // stops the pass when an earlier pass met it in the same state and wrote
+  // nothing from it on (the rest of this pass would read the same bytes in
+  // the same state and write nothing either); otherwise keeps this pass's
+  // state for the passes after it. A pass that stopped in front of a table
+  // start did what the pass before did from there on, so the record of the
+  // last pass that met it stands for every pass since.
   void MeetTableStart() {
-    if (records_ == nullptr || ordinal_ >= table_count_) return;
-    TableRecord& record = records_[ordinal_];
-    if (depth_ != 0) {
-      record.top_level = false;
-      return;
-    }
+    const TableIndex& index = *index_;
+    if (depth_ != 0 || !index.CanBeTop(ordinal_)) return;
+    TableRecord& record = index.RecordOf(ordinal_);
     const LiveState now = CaptureLiveState();
-    if (record.top_level && record.clean && record.state == now) {
+    const bool comparable = excess_ == 0 || !colspan_.digit_seen;
+    if (comparable && record.comparable && record.clean && record.state == now) {
       stop_ = true;
       return;
     }
     record.state = now;
-    record.top_level = true;
+    record.comparable = comparable;
     record.writes_before = writes_;
+    record.clean = false;
+    index.visited[visited_count_++] = static_cast<std::uint32_t>(&record - index.records);
   }
 
   void StartPass(std::uint32_t pass) {
@@ -354,32 +577,38 @@ class ColSpanRepair {
     last_digit_ = 0;
   }
 
+  // A '>' outside a comment ends the tag: a column definition ends with it.
+  void EndColumnTag() {
+    in_column_tag_ = false;
+    span_.seen = false;
+  }
+
   // One byte of the main scan.
   void ScanByte(std::uint32_t i) {
+    ++stepped_;
     switch (tags_.Step(doc_, i)) {
       case TagStep::kTagEnds:
-        in_column_tag_ = false;
-        span_.seen = false;
+        EndColumnTag();
         return;
       case TagStep::kElsewhere:
         return;
       case TagStep::kInsideTag:
         break;
     }
-    if (MatchLiteral(doc_, i, "<table")) {
+    // The byte at i, folded, decides which literals can begin at it: those
+    // of tags at a '<', "colspan" at a 'c', "span" at an 's'.
+    const std::uint8_t b = FoldCase(doc_[i]);
+    if (b == '<' && Matches(doc_, length_, i, kTableStart)) {
       TableStart();
       if (stop_) return;
     }
     // Only the outermost processed table is analysed: cells of the tables
     // nested in it do not count for its rows.
     if (processing_ && depth_ == 1) {
-      if (table_.row_count == 0) ColumnDefinitions(i);
-      RowsAndCells(i);
+      if (table_.row_count == 0) ColumnDefinitions(i, b);
+      RowsAndCells(i, b);
     }
-    if (MatchLiteral(doc_, i, "</table>")) {
-      --closes_after_;
-      if (depth_ > 0) --depth_;
-    }
+    if (b == '<' && depth_ > 0 && Matches(doc_, length_, i, kTableEnd)) --depth_;
   }
 
   // A table start tag: passed over while the skip counter runs down,
@@ -390,9 +619,11 @@ class ColSpanRepair {
       processing_ = false;
       return;
     }
-    MeetTableStart();
-    if (stop_) return;
-    ++ordinal_;
+    if constexpr (kSkipping) {
+      MeetTableStart();
+      if (stop_) return;
+      ++ordinal_;
+    }
     processed_in_pass_ = true;
     processing_ = true;
     if (depth_ == 0) {
@@ -404,15 +635,15 @@ class ColSpanRepair {
 
   // "<colgroup" and "<col" tags before the first row: each counts one
   // column, and a "span" value v in it adds v - 1 more.
-  void ColumnDefinitions(std::uint32_t i) {
-    if (MatchTagName(doc_, i, "<colgroup", 9) || MatchTagName(doc_, i, "<col", 4)) {
+  void ColumnDefinitions(std::uint32_t i, std::uint8_t b) {
+    if (b == '<' && (MatchTagName(doc_, length_, i, kColumnGroup) || MatchTagName(doc_, length_, i, kColumn))) {
       ++table_.column_count;
       in_column_tag_ = true;
       span_.ended = false;
     }
     if (in_column_tag_) {
       table_.definitions_present = true;
-      if (MatchLiteral(doc_, i, "span")) {
+      if (b == 's' && Matches(doc_, length_, i, kSpan)) {
         span_.seen = true;
         span_.value = 0;
         span_.digit_seen = false;
@@ -422,32 +653,32 @@ class ColSpanRepair {
     expected_width_ = table_.column_count;
   }
 
-  void RowsAndCells(std::uint32_t i) {
+  void RowsAndCells(std::uint32_t i, std::uint8_t b) {
     bool row_start = false;
-    if (MatchTagName(doc_, i, "<tr", 3)) {
+    if (b == '<' && MatchTagName(doc_, length_, i, kRowStart)) {
       ++table_.row_count;
       row_width_ = 0;
       row_start = true;
     }
-    if (IsCellStart(doc_, i)) colspan_.Reset();
+    if (b == '<' && IsCellStart(doc_, length_, i)) colspan_.Reset();
     if (table_.row_count == 1 && !table_.definitions_present) {
-      FirstRowWidth(i);
+      FirstRowWidth(i, b);
       return;
     }
     if (row_start) CheckRow(i);
-    if (excess_ != 0) Rewrite(i);
+    if (excess_ != 0) Rewrite(i, b);
   }
 
   // The first row of a table without column definitions gives the width;
   // it is never compared or repaired itself.
-  void FirstRowWidth(std::uint32_t i) {
-    if (MatchLiteral(doc_, i, "colspan")) {
+  void FirstRowWidth(std::uint32_t i, std::uint8_t b) {
+    if (b == 'c' && Matches(doc_, length_, i, kColspan)) {
       colspan_.seen = true;
       colspan_.value = 0;
     }
     if (colspan_.Reading()) {
       if (colspan_.Feed(doc_, length_, i)) row_width_ += colspan_.value;
-    } else if (!colspan_.seen && IsCellEnd(doc_, i)) {
+    } else if (!colspan_.seen && b == '<' && IsCellEnd(doc_, length_, i)) {
       ++row_width_;
     }
     expected_width_ = row_width_;
@@ -468,30 +699,36 @@ class ColSpanRepair {
     Count width = 0;
     bool row_has_colspan = false;
     for (std::uint32_t j = s; j < length_ && !row_ended; ++j) {
-      if (fast_) j = NextRowByteThatMatters(tags, in_nested_table, j);
-      if (j >= length_) break;
+      if constexpr (kSkipping) {
+        j = NextRowByteThatMatters(tags, in_nested_table, j);
+        if (j >= length_) break;
+      }
+      ++stepped_;
       if (tags.Step(doc_, j) != TagStep::kInsideTag) continue;
+      const std::uint8_t b = FoldCase(doc_[j]);
       if (in_nested_table) {
-        if (MatchTagName(doc_, j, "</table", 7)) in_nested_table = false;
+        if (b == '<' && MatchTagName(doc_, length_, j, kTableEndName)) in_nested_table = false;
         continue;
       }
-      if (MatchTagName(doc_, j, "<table", 6)) {
-        in_nested_table = true;
-        continue;
+      if (b == '<') {
+        if (MatchTagName(doc_, length_, j, kTableStart)) {
+          in_nested_table = true;
+          continue;
+        }
+        if (MatchTagName(doc_, length_, j, kRowEnd) || MatchTagName(doc_, length_, j, kTableEndName)) {
+          row_ended = true;
+          continue;
+        }
+        if (IsCellStart(doc_, length_, j)) colspan_.Reset();
       }
-      if (MatchTagName(doc_, j, "</tr", 4) || MatchTagName(doc_, j, "</table", 7)) {
-        row_ended = true;
-        continue;
-      }
-      if (IsCellStart(doc_, j)) colspan_.Reset();
-      if (MatchLiteral(doc_, j, "colspan")) {
+      if (b == 'c' && Matches(doc_, length_, j, kColspan)) {
         colspan_.seen = true;
         row_has_colspan = true;
         colspan_.value = 0;
       }
       if (colspan_.Reading()) {
         if (colspan_.Feed(doc_, length_, j)) width += colspan_.value;
-      } else if (!colspan_.seen && IsCellEnd(doc_, j)) {
+      } else if (!colspan_.seen && b == '<' && IsCellEnd(doc_, length_, j)) {
         ++width;
       }
     }
@@ -500,23 +737,34 @@ class ColSpanRepair {
   }
 
   // As NextByteThatMatters, for the row check: outside a tag only a '<'
-  // matters, and inside a nested table only a '<' or '>'.
-  std::uint32_t NextRowByteThatMatters(const TagTracker& tags, bool in_nested_table, std::uint32_t j) const {
-    if (tags.in_comment) return FindAnyOf<'-'>(doc_, j, length_);
+  // matters, and inside a nested table only the next "</table" followed by a
+  // delimiter (the delimiter is read now: a rewrite can turn a digit behind
+  // "</table" into a space).
+  std::uint32_t NextRowByteThatMatters(TagTracker& tags, bool in_nested_table, std::uint32_t j) const {
+    if (tags.in_comment) return NextCommentCloser(doc_, j, length_);
+    if (in_nested_table) {
+      const TableIndex& index = *index_;
+      const std::uint32_t* first = index.end_prefixes;
+      const std::uint32_t* end = first + index.end_prefix_count;
+      for (const std::uint32_t* e = std::lower_bound(first, end, j); e != end; ++e) {
+        if (IsTagDelimiter(doc_[*e + 7]) != 0) {
+          tags = TagTracker{};
+          return *e;
+        }
+      }
+      return length_;
+    }
     if (!tags.in_tag) return FindAnyOf<'<'>(doc_, j, length_);
-    if (in_nested_table) return FindAnyOf<'<', '>'>(doc_, j, length_);
     if (colspan_.Reading()) return j;
-    if (LiteralScans) return j;
     return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableSeconds, ByteSet<>>(doc_, j, length_);
   }
 
   // Finds the next "colspan" value of the row and lowers it by the excess.
   // There is no '>' test here: digits that run up to the tag's '>' end at
   // the first byte of the next tag.
-  void Rewrite(std::uint32_t i) {
-    if (MatchLiteral(doc_, i, "colspan")) colspan_.seen = true;
+  void Rewrite(std::uint32_t i, std::uint8_t b) {
+    if (b == 'c' && Matches(doc_, length_, i, kColspan)) colspan_.seen = true;
     if (!colspan_.Reading()) return;
-    const std::uint8_t b = doc_[i];
     if (IsDigit(b)) {
       colspan_.value = colspan_.value * 10 + (b - '0');
       if (!colspan_.digit_seen) first_digit_ = i;
@@ -565,60 +813,44 @@ class ColSpanRepair {
   std::uint32_t first_digit_ = 0;
   std::uint32_t last_digit_ = 0;
 
-  // The fast form's own state.
-  bool fast_ = false;
-  TableRecord* records_ = nullptr;
-  std::uint32_t* close_positions_ = nullptr;
-  std::uint32_t table_count_ = 0;
-  std::uint32_t ordinal_ = 0;  // table starts seen so far, skipped ones counted
-  std::uint32_t writes_ = 0;   // value rewrites of all passes so far
-  std::uint32_t table_closes_ = 0;  // table end tags of the document
-  std::uint32_t closes_after_ = 0;  // table end tags from the scan position on
-  bool stop_ = false;
+  // Work done, and value rewrites of all passes so far.
+  std::uint64_t stepped_ = 0;
+  std::uint32_t writes_ = 0;
 
- public:
-  void UseFastRowCheck() { fast_ = true; }
+  // The skipping passes' own state.
+  const TableIndex* index_ = nullptr;
+  std::uint32_t ordinal_ = 0;  // table starts met so far in the pass, skipped ones counted
+  std::uint32_t visited_count_ = 0;
+  bool stop_ = false;
 };
 
 }  // namespace
 
-bool CheckColSpan(std::uint8_t* buffer, std::uint32_t length) {
+template <ColSpanForm kForm>
+bool RepairColSpans(std::uint8_t* buffer, std::uint32_t length, std::uint64_t* stepped) {
   auto* format = static_cast<char*>(platform::AllocateZeroed(kFormatSize));
   if (format == nullptr) return false;
-  ColSpanRepair repair(buffer, length, format);
-  repair.UseFastRowCheck();
-  std::uint32_t closes = 0;
-  const std::uint32_t tables = repair.CountTableStarts(closes);
-  // The records stay within twice the document; without them (too many
-  // tables) every pass goes on byte by byte. Like every working buffer,
-  // a record buffer that cannot be allocated fails the call.
-  TableRecord* records = nullptr;
-  std::uint32_t* close_positions = nullptr;
-  const std::uint64_t record_bytes = std::uint64_t{tables} * sizeof(TableRecord) + std::uint64_t{closes} * 4;
-  if (tables != 0 && record_bytes <= 2ull * length) {
-    records = static_cast<TableRecord*>(platform::AllocateZeroed(tables * sizeof(TableRecord)));
-    close_positions = static_cast<std::uint32_t*>(platform::AllocateZeroed(closes * 4 + 4));
-    if (records == nullptr || close_positions == nullptr) {
-      platform::FreeMemory(records);
-      platform::FreeMemory(close_positions);
+  ColSpanRepair<kForm> repair(buffer, length, format);
+  if constexpr (kForm == ColSpanForm::kLiteral) {
+    repair.LiteralPasses();
+  } else {
+    TableIndex index;
+    if (!BuildTableIndex(buffer, length, index)) {
       platform::FreeMemory(format);
       return false;
     }
+    repair.SkippingPasses(index);
   }
-  repair.RunFast(records, tables, close_positions);
-  platform::FreeMemory(close_positions);
-  platform::FreeMemory(records);
+  if (stepped != nullptr) *stepped = repair.Stepped();
   platform::FreeMemory(format);
   return true;
 }
 
-bool CheckColSpanLiteral(std::uint8_t* buffer, std::uint32_t length) {
-  auto* format = static_cast<char*>(platform::AllocateZeroed(kFormatSize));
-  if (format == nullptr) return false;
-  ColSpanRepair repair(buffer, length, format);
-  repair.Run();
-  platform::FreeMemory(format);
-  return true;
+template bool RepairColSpans<ColSpanForm::kLiteral>(std::uint8_t*, std::uint32_t, std::uint64_t*);
+template bool RepairColSpans<ColSpanForm::kSkipping>(std::uint8_t*, std::uint32_t, std::uint64_t*);
+
+bool CheckColSpan(std::uint8_t* buffer, std::uint32_t length) {
+  return RepairColSpans<ColSpanForm::kSkipping>(buffer, length);
 }
 
 }  // namespace vormik

@@ -1,0 +1,141 @@
+// The column span repair in its skipping form gives the bytes of its literal
+// form (every pass over the whole text, byte by byte) on any document: the
+// fuzzer's bytes as they are (a seed page stays a page), or documents built
+// from them out of the pieces that the rule reacts to: tables nested deep and
+// left open, rows, cells, column definitions, "colspan" and "span" values
+// (wrapping at 32 bits, digits glued to tag names), comments, and near
+// literals that differ by one byte ("<tabl", "</table5", "<table\t").
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "filters/tables/col_span.h"
+
+namespace {
+
+using vormik::ColSpanForm;
+using vormik::RepairColSpans;
+
+constexpr const char* kPieces[] = {
+    "<table>", "<TABLE border=1>", "<table", "<table\t", "<table/>", "<tabl", "</table>", "</TABLE>", "</table >",
+    "</table", "</table5", "</tablex>", "<tr>", "<TR ", "<tr", "<tr\t", "</tr>", "</tr", "</tr5", "<td>", "<td ",
+    "<TD", "<td5", "<th>", "</td>", "</th>", "</TD>", "</thead>", " colspan=", " COLSPAN=\"", "colspan", "colspa",
+    " span=", "span", "SPAN=", "<col>", "<col ", "<col/>", "<col5", "<colgroup>", "<colgroup ", "</colgroup>", "0",
+    "1", "2", "3", "9", "10", "12", "-", "4294967298", "2147483647", "99999999999", "\"", "'", ">", "<", "--",
+    "<!--", "-->", "<!-->", " ", "x", "\r\n", "\n", "<p>", "<b>", "</b>"};
+
+// A value as a page may write it: small, on the 32-bit edges, or long.
+std::string ConsumeValue(FuzzedDataProvider& p) {
+  switch (p.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0:
+      return std::to_string(p.ConsumeIntegralInRange<int>(0, 12));
+    case 1:
+      return std::to_string(p.ConsumeIntegral<std::uint32_t>());
+    case 2:
+      return std::to_string(p.ConsumeIntegral<std::uint64_t>());
+    default:
+      return "";
+  }
+}
+
+// Start tags of `depth` tables, each with a row and a cell, the cells with
+// or without a colspan; then the end tags of all, some or none of them.
+std::string ConsumeNest(FuzzedDataProvider& p) {
+  const auto depth = p.ConsumeIntegralInRange<int>(1, 200);
+  const auto closed = p.ConsumeIntegralInRange<int>(0, depth);
+  const bool colspans = p.ConsumeBool();
+  std::string open = "<table><tr><td" + (colspans ? " colspan=" + ConsumeValue(p) : std::string()) + ">";
+  std::string s;
+  for (int k = 0; k < depth; ++k) s += open;
+  s += "x";
+  for (int k = 0; k < closed; ++k) s += "</td></tr></table>";
+  return s;
+}
+
+std::string ConsumeDocument(FuzzedDataProvider& p) {
+  if (p.ConsumeBool()) return p.ConsumeRemainingBytesAsString();
+  std::string doc;
+  while (p.remaining_bytes() > 0 && doc.size() < 8192) {
+    const auto pick = p.ConsumeIntegralInRange<std::size_t>(0, std::size(kPieces) + 3);
+    if (pick < std::size(kPieces)) {
+      doc += kPieces[pick];
+    } else if (pick == std::size(kPieces)) {
+      doc += ConsumeValue(p);
+    } else if (pick == std::size(kPieces) + 1) {
+      doc += ConsumeNest(p);
+    } else if (pick == std::size(kPieces) + 2) {
+      doc += static_cast<char>(p.ConsumeIntegral<std::uint8_t>());
+    } else {
+      // A piece of what came before again: tables that repeat, as pages do.
+      if (doc.empty()) continue;
+      const auto from = p.ConsumeIntegralInRange<std::size_t>(0, doc.size() - 1);
+      const auto length = p.ConsumeIntegralInRange<std::size_t>(1, doc.size() - from);
+      for (int times = p.ConsumeIntegralInRange<int>(1, 8); times > 0 && doc.size() < 8192; --times) {
+        doc += doc.substr(from, length);
+      }
+    }
+  }
+  return doc;
+}
+
+// The literal form makes a pass over the whole document per table start:
+// documents are cut until that stays within a bound, so that the fuzzer
+// runs many of them.
+constexpr std::uint64_t kLiteralBytes = 1u << 19;
+
+std::uint64_t TableStarts(const std::string& doc) {
+  std::uint64_t count = 0;
+  for (std::size_t i = 0; i + 6 <= doc.size(); ++i) {
+    if (doc[i] != '<') continue;
+    std::size_t k = 1;
+    while (k < 6 && (doc[i + k] | 0x20) == "<table"[k]) ++k;
+    count += k == 6 ? 1 : 0;
+  }
+  return count;
+}
+
+void CutToBound(std::string& doc) {
+  while ((TableStarts(doc) + 1) * doc.size() > kLiteralBytes) doc.resize(doc.size() / 2);
+}
+
+std::vector<std::uint8_t> Repaired(const std::string& doc, bool skipping) {
+  std::vector<std::uint8_t> buffer(doc.begin(), doc.end());
+  buffer.resize(doc.size() + 2, 0);
+  const auto length = static_cast<std::uint32_t>(buffer.size());
+  const bool ok = skipping ? RepairColSpans<ColSpanForm::kSkipping>(buffer.data(), length)
+                           : RepairColSpans<ColSpanForm::kLiteral>(buffer.data(), length);
+  if (!ok) {
+    std::fprintf(stderr, "the repair failed (%s form)\n", skipping ? "skipping" : "literal");
+    std::abort();
+  }
+  return buffer;
+}
+
+void Show(const char* what, const std::vector<std::uint8_t>& bytes) {
+  std::fprintf(stderr, "%s (%zu bytes): ", what, bytes.size());
+  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider p(data, size);
+  std::string doc = ConsumeDocument(p);
+  CutToBound(doc);
+  const std::vector<std::uint8_t> literal = Repaired(doc, false);
+  const std::vector<std::uint8_t> skipping = Repaired(doc, true);
+  if (skipping != literal) {
+    std::size_t at = 0;
+    while (at < literal.size() && literal[at] == skipping[at]) ++at;
+    std::fprintf(stderr, "the skipping form differs from the literal form, first at byte %zu\n", at);
+    Show("document", std::vector<std::uint8_t>(doc.begin(), doc.end()));
+    Show("literal", literal);
+    Show("skipping", skipping);
+    std::abort();
+  }
+  return 0;
+}
