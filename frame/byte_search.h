@@ -78,27 +78,41 @@ inline std::uint32_t LowestBit(std::uint64_t bits) { return static_cast<std::uin
 
 }  // namespace detail
 
-// Sixty-four positions a step: the four blocks are tested together, and only
-// a step with a hit is turned into a mask of positions.
+// The blocks of a search: `lanes(p)` marks the positions p..p+15 that hold
+// a hit, reading kBehind bytes behind them too. Sixteen positions a step,
+// and sixty-four once the first sixteen hold no hit (hits are often near,
+// and then often far apart): the four blocks of a long step are tested
+// together, and only a step with a hit is turned into a mask of positions.
+// Returns the first hit, or the position from which fewer than
+// 16 + kBehind bytes are left; the caller's plain loop goes on from there
+// (and stops at once on a hit).
+namespace detail {
+template <std::uint32_t kBehind, class Lanes>
+inline std::uint32_t SearchBlocks(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to, Lanes lanes) {
+  if (from >= to) return from;
+  while (to - from >= 16 + kBehind) {
+    const std::uint32_t bits = Bits16(lanes(doc + from));
+    if (bits != 0) return from + LowestBit(bits);
+    from += 16;
+    while (to - from >= 64 + kBehind) {
+      const std::uint8_t* p = doc + from;
+      const __m128i a = lanes(p);
+      const __m128i b = lanes(p + 16);
+      const __m128i c = lanes(p + 32);
+      const __m128i d = lanes(p + 48);
+      if (Bits16(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) {
+        return from + LowestBit(Bits64(a, b, c, d));
+      }
+      from += 64;
+    }
+  }
+  return from;
+}
+}  // namespace detail
+
 template <std::uint8_t... kBytes>
 inline std::uint32_t FindAnyOfSse2(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to) {
-  if (from >= to) return from;
-  while (to - from >= 64) {
-    const std::uint8_t* p = doc + from;
-    const __m128i a = detail::Matches<kBytes...>(detail::Load16(p));
-    const __m128i b = detail::Matches<kBytes...>(detail::Load16(p + 16));
-    const __m128i c = detail::Matches<kBytes...>(detail::Load16(p + 32));
-    const __m128i d = detail::Matches<kBytes...>(detail::Load16(p + 48));
-    if (detail::Bits16(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) {
-      return from + detail::LowestBit(detail::Bits64(a, b, c, d));
-    }
-    from += 64;
-  }
-  while (to - from >= 16) {
-    const std::uint32_t bits = detail::Bits16(detail::Matches<kBytes...>(detail::Load16(doc + from)));
-    if (bits != 0) return from + detail::LowestBit(bits);
-    from += 16;
-  }
+  from = detail::SearchBlocks<0>(doc, from, to, [](const std::uint8_t* p) { return detail::Matches<kBytes...>(detail::Load16(p)); });
   while (from < to && !detail::IsOneOf<kBytes...>(doc[from])) ++from;
   return from;
 }
@@ -162,25 +176,8 @@ inline std::uint32_t FindTagEventPortable(const std::uint8_t* doc, std::uint32_t
 template <class At, class AfterOpen, class Ahead>
 inline std::uint32_t FindTagEvent(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to) {
 #if defined(VORMIK_HAVE_SSE2)
-  // Sixty-four positions a step, each with the byte behind it (65 bytes),
-  // then sixteen (17 bytes).
-  if (from >= to) return from;
-  while (to - from >= 65) {
-    const std::uint8_t* p = doc + from;
-    const __m128i a = detail::TagEvents<At, AfterOpen, Ahead>(p);
-    const __m128i b = detail::TagEvents<At, AfterOpen, Ahead>(p + 16);
-    const __m128i c = detail::TagEvents<At, AfterOpen, Ahead>(p + 32);
-    const __m128i d = detail::TagEvents<At, AfterOpen, Ahead>(p + 48);
-    if (detail::Bits16(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) {
-      return from + detail::LowestBit(detail::Bits64(a, b, c, d));
-    }
-    from += 64;
-  }
-  while (to - from >= 17) {
-    const std::uint32_t bits = detail::Bits16(detail::TagEvents<At, AfterOpen, Ahead>(doc + from));
-    if (bits != 0) return from + detail::LowestBit(bits);
-    from += 16;
-  }
+  // Each position with the byte behind it.
+  from = detail::SearchBlocks<1>(doc, from, to, [](const std::uint8_t* p) { return detail::TagEvents<At, AfterOpen, Ahead>(p); });
 #endif
   return FindTagEventPortable<At, AfterOpen, Ahead>(doc, from, to);
 }

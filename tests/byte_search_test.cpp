@@ -18,10 +18,12 @@ std::uint32_t Plain(const std::vector<std::uint8_t>& d, std::uint32_t from, std:
 TEST(FindAnyOf, AgreesWithThePlainLoopAtEveryStartAndEnd) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
-    std::vector<std::uint8_t> d(static_cast<std::size_t>(random() % 80));
+    // Up to 300 bytes: the searches' long steps of 64 positions too.
+    std::vector<std::uint8_t> d(static_cast<std::size_t>(random() % 300));
     // Sparse hits among bytes that are near misses ('=' '?' ';' and 0x80 up).
     for (auto& b : d) {
-      const unsigned r = random() % 40;
+      // Every fourth document ten times sparser, so that the long steps run.
+      const unsigned r = random() % (round % 4 == 0 ? 400 : 40);
       b = r == 0 ? '<' : r == 1 ? '>' : r == 2 ? '-' : static_cast<std::uint8_t>("=?;\x80\xBC\xBE ab"[r % 9]);
     }
     const auto n = static_cast<std::uint32_t>(d.size());
@@ -74,8 +76,10 @@ TEST(FindTagEvent, AgreesWithTheOnePositionTest) {
   std::mt19937 random(11);
   const char alphabet[] = "<>ct!/-xa";
   for (int round = 0; round < 300; ++round) {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(random() % 80));
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(alphabet[random() % 9]);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(random() % 300));
+    // Every fourth document sparse in events, so that the long steps run.
+    const bool sparse = round % 4 == 0;
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(sparse && random() % 50 != 0 ? 'x' : alphabet[random() % 9]);
     const auto n = static_cast<std::uint32_t>(bytes.size());
     for (std::uint32_t from = 0; from <= n; ++from) {
       std::uint32_t expected = from;
