@@ -128,6 +128,29 @@ inline std::uint32_t FindAnyOf(const std::uint8_t* doc, std::uint32_t from, std:
 #endif
 }
 
+// First position in [from, to) whose byte is kByte or lies in kLow..kHigh,
+// or `to`.
+template <std::uint8_t kByte, std::uint8_t kLow, std::uint8_t kHigh>
+inline bool IsByteOrInRange(std::uint8_t b) {
+  return b == kByte || (b >= kLow && b <= kHigh);
+}
+
+template <std::uint8_t kByte, std::uint8_t kLow, std::uint8_t kHigh>
+inline std::uint32_t FindByteOrRange(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to) {
+#if defined(VORMIK_HAVE_SSE2)
+  from = detail::SearchBlocks<0>(doc, from, to, [](const std::uint8_t* p) {
+    const __m128i block = detail::Load16(p);
+    // Unsigned bounds: the block equals its maximum with kLow and its
+    // minimum with kHigh.
+    const __m128i above = _mm_cmpeq_epi8(_mm_max_epu8(block, _mm_set1_epi8(static_cast<char>(kLow))), block);
+    const __m128i below = _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(static_cast<char>(kHigh))), block);
+    return _mm_or_si128(_mm_and_si128(above, below), detail::Matches<kByte>(block));
+  });
+#endif
+  while (from < to && !IsByteOrInRange<kByte, kLow, kHigh>(doc[from])) ++from;
+  return from;
+}
+
 // A set of byte values, as a type, for FindTagEvent.
 template <std::uint8_t... kBytes>
 struct ByteSet {};

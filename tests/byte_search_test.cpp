@@ -172,6 +172,9 @@ TEST(ByteSearchNearTheTop, StaysInsideTheDocumentAtEveryLengthAndStart) {
         while (event < to && !IsTagEvent<At, AfterOpen, Ahead>(doc, event, to)) ++event;
         ASSERT_EQ((FindTagEvent<At, AfterOpen, Ahead>(doc, from, to)), event) << to << " " << from;
         ASSERT_EQ((FindTagEventPortable<At, AfterOpen, Ahead>(doc, from, to)), event) << to << " " << from;
+        std::uint32_t decisive = from;
+        while (decisive < to && !IsByteOrInRange<'-', '<', '>'>(t.Doc()[decisive])) ++decisive;
+        ASSERT_EQ((FindByteOrRange<'-', '<', '>'>(doc, from, to)), decisive) << to << " " << from;
         std::uint32_t other = from;
         while (other < to && doc[other] == pattern[0]) ++other;
         if (pattern[0] == 0) {
@@ -183,6 +186,33 @@ TEST(ByteSearchNearTheTop, StaysInsideTheDocumentAtEveryLengthAndStart) {
         }
         if (from == to) break;  // `to` may be 0xFFFFFFFF: no position behind it
       }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vormik
+
+namespace vormik {
+namespace {
+
+// A byte or a range, against the plain loop, on bytes at and around the
+// bounds (0x1B, 0x7F, 0x80, 0xA0, 0xA1, 0xFF), dense and sparse.
+TEST(FindByteOrRange, AgreesWithThePlainLoop) {
+  std::mt19937 random(29);
+  const std::uint8_t near[] = {0x1A, 0x1B, 0x1C, 0x7F, 0x80, 0x90, 0xA0, 0xA1, 0xFF, 'x'};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::uint8_t> d(static_cast<std::size_t>(random() % 300));
+    const unsigned spread = round % 3 == 0 ? 200 : 10;
+    for (auto& b : d) {
+      const unsigned r = random() % spread;
+      b = r < 10 ? near[r] : 'x';
+    }
+    const auto n = static_cast<std::uint32_t>(d.size());
+    for (std::uint32_t from = 0; from <= n; ++from) {
+      std::uint32_t plain = from;
+      while (plain < n && d[plain] != 0x1B && !(d[plain] >= 0x80 && d[plain] <= 0xA0)) ++plain;
+      ASSERT_EQ((FindByteOrRange<0x1B, 0x80, 0xA0>(d.data(), from, n)), plain) << round << " " << from;
     }
   }
 }
