@@ -4,9 +4,12 @@
 // out and add none, the line-break removal says 1 exactly when the output is
 // shorter, the space replacement never lengthens the document, and a marker
 // that is missing or whose length (low 16 bits) is not positive writes
-// nothing.
+// nothing. The line-break conversion and removal and the space replacement
+// give with the literal scans (every byte stepped, the three phases of the
+// conversion one after the other) what their fast forms give.
 #include <cstring>
 
+#include "frame/scanner.h"
 #include "fuzz/fuzz_call.h"
 
 using namespace vormik::fuzz;
@@ -23,6 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool start_ok = call.args.list != nullptr && Low16(call.args.list_length) > 0;
     const bool end_ok = call.args.list2 != nullptr && Low16(call.args.list2_length) > 0;
     if (!start_ok || !end_ok) Require(!call.output.written, call, "an unusable marker gave an output");
+  }
+  if (std::strcmp(name, "fHtmlChangeBR") == 0 || std::strcmp(name, "fHtmlDeleteBRTag") == 0 ||
+      std::strcmp(name, "fHtmlChange_nbsp") == 0) {
+    const auto no_first = vormik::Bytes{};
+    vormik::LiteralScans = true;
+    const vormik::Output literal =
+        call.entry->in_memory(vormik::Bytes(call.document.data(), call.document.size()), no_first, call.args);
+    vormik::LiteralScans = false;
+    Require(literal.value == call.output.value && literal.written == call.output.written &&
+                literal.bytes == call.output.bytes,
+            call, "the fast form and the literal form disagree");
   }
   return 0;
 }

@@ -229,6 +229,28 @@ TEST(ChangeBRLiteralForm, AgreesOnGeneratedDocumentsAndPages) {
   });
 }
 
+// Text that uses every character of the alphabet, in front of generated
+// documents: every marker becomes the four bytes "&#1;", in each run mode,
+// and a long text reaches the point where the choice is made before the
+// end of the document.
+TEST(ChangeBRLiteralForm, AgreesWhenTheTextUsesEveryCharacter) {
+  const std::string every = kAlphabet + "<br> "s;
+  std::string long_text;
+  while (long_text.size() < 20000) long_text += "x<br>" + std::string(kAlphabet) + "\xe3\x81\x82 ";
+  for (const std::string& doc : testing::GeneratedDocuments(600)) {
+    SCOPED_TRACE(doc);
+    for (std::int32_t mode : {0, 1, 2}) {
+      ExpectSameAsLiteral(every + doc, 0, 0, mode);
+      ExpectSameAsLiteral(doc + every, 0, 0, mode);
+      ExpectSameAsLiteral(long_text + doc + "<br><br>", 0, 0, mode);
+    }
+  }
+  // Worked out by hand: the text holds all 81, so each tag, and the run of
+  // mode 1, becomes "&#1;".
+  RunCases({{every + "a<br>b<br>\n<br/>", 0, 0, 1, kAlphabet + "&#1; a&#1;b&#1;"s, -1, "entity form, run collapsed"},
+            {every + "<!--<br>-->", 0, 0, 2, kAlphabet + "&#1; <!--&#1;-->"s, -1, "entity form in a comment"}});
+}
+
 // The export around the same core: file in, file out, and the failures.
 TEST(ChangeBRExport, WritesWhatTheCoreMakesAndReturnsItsValue) {
   testing::ScratchDir dir;

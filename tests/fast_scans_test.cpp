@@ -41,6 +41,8 @@ const std::vector<NamedCall>& Calls() {
       {"ChangeBR marker chosen, runs kept", [](Bytes d) { return ChangeBR(d, 3, 0, 0); }},
       {"ChangeBR marker chosen, runs to a marker", [](Bytes d) { return ChangeBR(d, 3, 0, 1); }},
       {"ChangeBR own marker, runs to a break", [](Bytes d) { return ChangeBR(d, 3, 1, 2); }},
+      {"ChangeBR marker chosen, runs to a break", [](Bytes d) { return ChangeBR(d, 3, 0, 2); }},
+      {"ChangeBR entity marker, runs to a marker", [](Bytes d) { return ChangeBR(d, 0xFFFF, 1, 1); }},
       {"ChangeNbsp", [](Bytes d) { return ChangeNbsp(d); }},
       {"DeleteBRTag", [](Bytes d) { return DeleteBRTag(d); }},
       {"CheckAndCharset", [](Bytes d) { return CheckAndCharset(d, 3); }},

@@ -9,8 +9,14 @@
 // turns a run into one "<br>" and only lone tags into the marker.
 // Result: the marker's code plus one (1 to 81), -1 for "&#1;", or 0 when no
 // tag became a marker (the output is written in every case).
-// Cost: up to three forward walks of the document, no working buffer; the
-// output is never longer than the document.
+// Cost: one forward walk of the document that collapses, chooses and
+// replaces at once, writing a stand-in for the marker and noting where it
+// stands (in the second half of the result room), then one write per
+// marker (the entity form moves the output up once); no working buffer.
+// The three walks as the rules state them (collapse, choose, replace)
+// remain: they run with the literal scans, and where the result room is
+// smaller than twice the document. The output is never longer than the
+// document. Tested by change_br_test.cpp and fast_scans_test.cpp.
 #include <cstring>
 
 #include "filters/cleanup/copy_until.h"
@@ -67,6 +73,26 @@ std::uint32_t LineBreakTagAt(const std::uint8_t* doc, std::uint32_t p) {
   return 0;
 }
 
+// The position right behind the last tag of the run of two or more
+// line-break tags that begins at p, or 0 when none begins there. The
+// separators skipped toward a tag that does not follow are not part of the
+// run; the zero bytes at the document's end stop every skip before its end.
+std::uint32_t RunEndAt(const std::uint8_t* doc, std::uint32_t p) {
+  const std::uint32_t first = LineBreakTagAt(doc, p);
+  if (first == 0) return 0;
+  std::uint32_t run_end = p + first;
+  bool joined = false;
+  for (;;) {
+    std::uint32_t j = run_end;
+    while (IsRunSeparator(doc[j])) ++j;
+    const std::uint32_t next = LineBreakTagAt(doc, j);
+    if (next == 0) break;
+    run_end = j + next;
+    joined = true;
+  }
+  return joined ? run_end : 0;
+}
+
 // In-tag and in-comment as phases 1 and 2 track them: a tag's state ends at
 // the byte before its '>', and a comment at the byte before its "-->".
 //   1. A '<' sets in-tag; "!--" right behind it also sets in-comment.
@@ -111,25 +137,10 @@ std::uint32_t CollapseRuns(const std::uint8_t* doc, std::uint32_t n, std::uint8_
     }
     tags.Update(doc, n, i);
     if (!tags.in_comment) {
-      if (const std::uint32_t first = LineBreakTagAt(doc, i); first != 0) {
-        // The run's end is right behind its last tag. The separators skipped
-        // toward a tag that does not follow stay in the document; the zero
-        // bytes at its end stop every skip before n.
-        std::uint32_t run_end = i + first;
-        bool joined = false;
-        for (;;) {
-          std::uint32_t j = run_end;
-          while (IsRunSeparator(doc[j])) ++j;
-          const std::uint32_t next = LineBreakTagAt(doc, j);
-          if (next == 0) break;
-          run_end = j + next;
-          joined = true;
-        }
-        if (joined) {
-          o = AppendLiteral(out, o, collapsed) - 1;
-          i = run_end;
-          continue;
-        }
+      if (const std::uint32_t run_end = RunEndAt(doc, i); run_end != 0) {
+        o = AppendLiteral(out, o, collapsed) - 1;
+        i = run_end;
+        continue;
       }
     }
     out[o++] = doc[i++];
@@ -178,6 +189,178 @@ std::uint8_t ChooseMarker(const std::uint8_t* doc, std::uint32_t n) {
   return kEntityMarkerCode;
 }
 
+// The bytes that the text of the document uses, one flag per byte value.
+struct TextBytes {
+  std::uint8_t seen[256] = {};
+  std::uint32_t since_check = 0;  // bytes marked since the last look at the codes
+  bool every_code = false;        // the text uses all 81: nothing more can change the choice
+
+  // Every byte of doc[from..to): the run is text. Blocks without a byte
+  // from '!' to '~' (multi-byte text, white space) hold no code and are
+  // passed over.
+  void MarkRun(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to) {
+    if (every_code) return;
+    since_check += to - from;
+#if defined(VORMIK_HAVE_SSE2)
+    for (; from < to && to - from >= 16; from += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doc + from));
+      const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(' ')),
+                                              _mm_cmplt_epi8(block, _mm_set1_epi8(0x7F)));
+      if (_mm_movemask_epi8(printable) == 0) continue;
+      for (std::uint32_t k = 0; k < 16; ++k) seen[doc[from + k]] = 1;
+    }
+#endif
+    for (; from < to; ++from) seen[doc[from]] = 1;
+    // A look at the codes now and then: text that uses them all stops
+    // the marking.
+    if (since_check >= (1u << 12)) {
+      since_check = 0;
+      every_code = LowestFreeCode() == kEntityMarkerCode;
+    }
+  }
+
+  // The lowest code whose character the text does not use, or
+  // kEntityMarkerCode.
+  std::uint8_t LowestFreeCode() const {
+    for (std::uint32_t code = 0; code < kAlphabetSize; ++code) {
+      if (seen[static_cast<std::uint8_t>(kAlphabet[code])] == 0) return static_cast<std::uint8_t>(code);
+    }
+    return kEntityMarkerCode;
+  }
+};
+
+// The three phases in one walk of the document. It rests on three facts.
+//   - The collapsed document is the document with each run replaced by
+//     "<br>" or kCollapsedRun; a line-break literal holds no '<' but its
+//     first byte, so the replacement finds in the collapsed document the
+//     tags it would find in the pieces of the document between the runs,
+//     and each collapsed run becomes the marker (run mode 1) or "<br>"
+//     (run mode 2).
+//   - The choice's tracking over the collapsed document agrees with the
+//     collapsing's tracking over the document everywhere but behind a run:
+//     the collapsed run leaves in-tag and in-comment clear, and the
+//     collapsing, which goes on from the tag's '<', only tests in-comment,
+//     which is clear there in both and is set again only at a '<'. So one
+//     tracker serves both, with in-tag cleared behind each run.
+//   - No byte of a run, of a line-break tag or of kCollapsedRun is a text
+//     byte with a code: tag bytes lie in a tag, and the '>' and the
+//     separators have no code.
+// Bytes passed over by the searches are text up to the next '<' outside a
+// tag, and tag bytes that change nothing inside one.
+class OneWalk {
+ public:
+  // Writes the converted document to `out`. Without `choose`, each marker
+  // is written as the code `marker` gives; with it, as one stand-in byte
+  // whose position (four bytes) is noted in `positions`, and the text's
+  // bytes are gathered for the choice.
+  OneWalk(const std::uint8_t* doc, std::uint32_t n, std::uint8_t* out, std::uint16_t run_mode, bool choose,
+          std::uint8_t marker, std::uint8_t* positions)
+      : doc_(doc), n_(n), out_(out), run_mode_(run_mode), choose_(choose), marker_(marker), positions_(positions) {}
+
+  void Run() {
+    const bool collapse = run_mode_ == kRunsToMarker || run_mode_ == kRunsToBreak;
+    while (i_ < n_) {
+      if (!tags_.in_tag) {
+        // Text up to the next '<'.
+        const void* open = std::memchr(doc_ + i_, '<', n_ - i_);
+        const std::uint32_t stop =
+            open == nullptr ? n_ : static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(open) - doc_);
+        if (choose_) text_.MarkRun(doc_, i_, stop);
+        i_ = stop;
+      } else {
+        i_ = NextAheadTagByte<ByteSet<>, LiteralSeconds<'b', 'B'>>(doc_, i_, n_);
+      }
+      if (i_ == n_) break;
+      // The byte here is a '<', or was reached inside a tag: no text.
+      tags_.Update(doc_, n_, i_);
+      if (doc_[i_] == '<') {
+        if (collapse && !tags_.in_comment && CollapseRunAt()) continue;
+        if (run_mode_ == kRunsToBreak && MatchLiteral(doc_, i_, kCollapsedRun)) {
+          CopyPassed();
+          o_ = AppendLiteral(out_, o_, "<br>") - 1;
+          PassOver(kCollapsedRunLength);
+          continue;
+        }
+        if (const std::uint32_t tag = LineBreakTagAt(doc_, i_); tag != 0) {
+          CopyPassed();
+          WriteMarker();
+          PassOver(tag);
+          continue;
+        }
+      }
+      ++i_;
+    }
+    CopyPassed();
+  }
+
+  std::uint32_t length() const { return o_; }
+  std::uint32_t markers() const { return markers_; }
+  const TextBytes& text() const { return text_; }
+
+ private:
+  // At a '<' outside a comment: a run of two or more line-break tags
+  // becomes one marker (run mode 1) or "<br>" (run mode 2), and the walk
+  // goes on behind its last tag. False, with nothing done, when no run
+  // begins here.
+  bool CollapseRunAt() {
+    const std::uint32_t run_end = RunEndAt(doc_, i_);
+    if (run_end == 0) return false;
+    CopyPassed();
+    if (run_mode_ == kRunsToMarker) {
+      WriteMarker();
+    } else {
+      o_ = AppendLiteral(out_, o_, "<br>") - 1;
+    }
+    i_ = run_end;
+    copied_ = run_end;
+    tags_.in_tag = false;
+    return true;
+  }
+
+  // The bytes behind the '<' of a tag of `length` bytes, which the output
+  // does not take, tracked as the collapsing copies them one by one; none
+  // of them is text with a code.
+  void PassOver(std::uint32_t length) {
+    const std::uint32_t end = i_ + length;
+    for (++i_; i_ < end; ++i_) tags_.Update(doc_, n_, i_);
+    copied_ = end;
+  }
+
+  // The output takes the document's bytes unchanged up to a replacement:
+  // they are copied at once, from the end of the last replacement to i.
+  void CopyPassed() {
+    std::memcpy(out_ + o_, doc_ + copied_, i_ - copied_);
+    o_ += i_ - copied_;
+    copied_ = i_;
+  }
+
+  void WriteMarker() {
+    ++markers_;
+    if (choose_) {
+      std::memcpy(positions_ + 4 * (markers_ - 1), &o_, 4);
+      out_[o_++] = 0;
+    } else if (marker_ == kEntityMarkerCode) {
+      o_ = AppendLiteral(out_, o_, kEntityMarker) - 1;
+    } else {
+      out_[o_++] = static_cast<std::uint8_t>(kAlphabet[marker_]);
+    }
+  }
+
+  const std::uint8_t* doc_;
+  std::uint32_t n_;
+  std::uint8_t* out_;
+  std::uint16_t run_mode_;
+  bool choose_;
+  std::uint8_t marker_;
+  std::uint8_t* positions_;
+  EarlyTagTracker tags_;
+  TextBytes text_;
+  std::uint32_t i_ = 0;
+  std::uint32_t copied_ = 0;  // the bytes before it are in the output
+  std::uint32_t o_ = 0;
+  std::uint32_t markers_ = 0;
+};
+
 // The caller's marker code when it is to be taken: low 16 bits of `code` 0 to
 // 80 (that code) or 0xFFFF (the entity form). -1 asks for the choice.
 int CallerMarker(std::int32_t code, std::int32_t use_marker) {
@@ -190,6 +373,7 @@ int CallerMarker(std::int32_t code, std::int32_t use_marker) {
 struct Replacement {
   std::uint32_t length;
   bool marker_written;
+  std::uint8_t marker;
 };
 
 // Phase 3: writes the document to `out` with every line-break tag replaced by
@@ -198,7 +382,7 @@ struct Replacement {
 // replaces, so `out` gets at most n bytes.
 Replacement ReplaceTags(const std::uint8_t* doc, std::uint32_t n, std::uint8_t* out, std::uint8_t marker,
                         std::uint16_t run_mode) {
-  Replacement r{0, false};
+  Replacement r{0, false, marker};
   std::uint32_t o = 0;
   std::uint32_t i = 0;
   while (i < n) {
@@ -223,13 +407,37 @@ Replacement ReplaceTags(const std::uint8_t* doc, std::uint32_t n, std::uint8_t* 
   return r;
 }
 
-}  // namespace
+// Puts the chosen marker where the one walk left its stand-ins (their
+// positions, four bytes each, at `positions`). The entity form takes four
+// bytes where the stand-in took one: the output is moved up from its end,
+// piece by piece, and never grows beyond the document (each marker
+// replaces four bytes or more), so it stays in front of the positions.
+void WriteChosenMarkers(std::uint8_t* out, Replacement& r, const std::uint8_t* positions, std::uint32_t count) {
+  const auto position = [&](std::uint32_t k) {
+    std::uint32_t at = 0;
+    std::memcpy(&at, positions + 4 * k, 4);
+    return at;
+  };
+  if (r.marker != kEntityMarkerCode) {
+    const auto character = static_cast<std::uint8_t>(kAlphabet[r.marker]);
+    for (std::uint32_t k = 0; k < count; ++k) out[position(k)] = character;
+    return;
+  }
+  constexpr std::uint32_t kGrowth = sizeof(kEntityMarker) - 2;  // four bytes for one
+  std::uint32_t end = r.length;                 // end of what is still to move
+  std::uint32_t shift = kGrowth * count;        // how far it moves
+  r.length += shift;
+  for (std::uint32_t k = count; k > 0; --k) {
+    const std::uint32_t at = position(k - 1);
+    std::memmove(out + at + 1 + shift, out + at + 1, end - at - 1);
+    shift -= kGrowth;
+    std::memcpy(out + at + shift, kEntityMarker, kGrowth + 1);
+    end = at;
+  }
+}
 
-FilterRun ChangeBR(std::uint32_t loaded, std::int32_t code, std::int32_t use_marker, std::int32_t run_mode) {
-  // Each phase writes at most as many bytes as the loaded document has.
-  if (loaded < kPadding || ResultSize < loaded) return FilterRun{};
-  const auto runs = static_cast<std::uint16_t>(run_mode);
-
+// The three walks as the rules state them.
+Replacement ChangeInThreeWalks(std::uint32_t loaded, int caller, std::uint16_t runs) {
   std::uint32_t n = loaded;
   if (runs == kRunsToMarker || runs == kRunsToBreak) {
     n = CollapseRuns(SourceText, n, ResultText, runs);
@@ -237,15 +445,41 @@ FilterRun ChangeBR(std::uint32_t loaded, std::int32_t code, std::int32_t use_mar
     // one's buffer, as large as the document, takes the result.
     ExchangeDocumentBuffers();
   }
-
-  const int caller = CallerMarker(code, use_marker);
   const std::uint8_t marker = caller >= 0 ? static_cast<std::uint8_t>(caller) : ChooseMarker(SourceText, n);
+  Replacement r = ReplaceTags(SourceText, n, ResultText, marker, runs);
+  r.marker = marker;
+  return r;
+}
 
-  const Replacement r = ReplaceTags(SourceText, n, ResultText, marker, runs);
+}  // namespace
+
+FilterRun ChangeBR(std::uint32_t loaded, std::int32_t code, std::int32_t use_marker, std::int32_t run_mode) {
+  // Each phase writes at most as many bytes as the loaded document has.
+  if (loaded < kPadding || ResultSize < loaded) return FilterRun{};
+  const auto runs = static_cast<std::uint16_t>(run_mode);
+  const int caller = CallerMarker(code, use_marker);
+
+  Replacement r{};
+  // The one walk needs room for its output (at most `loaded` bytes) and,
+  // while it chooses, four bytes per marker behind it (a marker replaces
+  // four bytes or more).
+  const bool choose = caller < 0;
+  if (!LiteralScans && (!choose || ResultSize / 2 >= loaded)) {
+    OneWalk walk(SourceText, loaded, ResultText, runs, choose, static_cast<std::uint8_t>(caller),
+                 ResultText + loaded);
+    walk.Run();
+    r = Replacement{walk.length(), walk.markers() != 0, static_cast<std::uint8_t>(caller)};
+    if (choose) {
+      r.marker = walk.text().LowestFreeCode();
+      WriteChosenMarkers(ResultText, r, ResultText + loaded, walk.markers());
+    }
+  } else {
+    r = ChangeInThreeWalks(loaded, caller, runs);
+  }
   FilterRun run;
   run.ok = true;
   run.length = r.length - kPadding;
-  run.value = !r.marker_written ? 0 : marker == kEntityMarkerCode ? -1 : marker + 1;
+  run.value = !r.marker_written ? 0 : r.marker == kEntityMarkerCode ? -1 : r.marker + 1;
   return run;
 }
 

@@ -28,19 +28,20 @@ FilterRun ChangeNbsp(std::uint32_t loaded) {
   bool in_comment = false;
   std::uint32_t o = 0;
   std::uint32_t i = 0;
+  // The output takes the document's bytes unchanged but for the entities:
+  // the bytes from `copied` up to an entity are copied at once.
+  std::uint32_t copied = 0;
   while (i < loaded) {
     // Outside a tag only a '<' changes the tracking and only a '&' can begin
-    // the entity: the bytes before the next of them are copied at once.
+    // the entity; inside one, nothing happens up to the next byte at which
+    // the flags can change.
     if (!in_tag) {
-      CopyTo(doc, LiteralScans ? i : FindAnyOf<'<', '&'>(doc, i, loaded), i, out, o);
-      while (i < loaded && doc[i] != '<' && doc[i] != '&') out[o++] = doc[i++];
-      if (i == loaded) break;
+      if (!LiteralScans) i = FindAnyOf<'<', '&'>(doc, i, loaded);
+      while (i < loaded && doc[i] != '<' && doc[i] != '&') ++i;
     } else {
-      // Inside a tag the bytes are copied as they are; up to the next one
-      // at which the flags can change, nothing else happens.
-      CopyTo(doc, NextAheadTagByte(doc, i, loaded), i, out, o);
-      if (i == loaded) break;
+      i = NextAheadTagByte(doc, i, loaded);
     }
+    if (i == loaded) break;
     const bool at_open = doc[i] == '<';
     const bool reached_in_tag = in_tag;
     // 1. A '<' opens a tag, and a comment when "!--" follows it.
@@ -55,15 +56,16 @@ FilterRun ChangeNbsp(std::uint32_t loaded) {
       if (IsCommentMarker(doc, i + 1, kCommentCloser)) in_comment = false;
       if (doc[i + 1] == '>' && !in_comment) in_tag = false;
     }
-    if ((at_open || reached_in_tag) && in_tag) {
-      out[o++] = doc[i++];
-    } else if (MatchLiteral(doc, i, "&nbsp;")) {
+    if (!((at_open || reached_in_tag) && in_tag) && MatchLiteral(doc, i, "&nbsp;")) {
+      CopyTo(doc, i, copied, out, o);
       out[o++] = ' ';
       i += 6;
+      copied = i;
     } else {
-      out[o++] = doc[i++];
+      ++i;
     }
   }
+  CopyTo(doc, loaded, copied, out, o);
   FilterRun run;
   run.ok = true;
   // The two zero bytes behind the document are copied last; they are not

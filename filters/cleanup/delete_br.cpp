@@ -8,6 +8,7 @@
 // Cost: one forward walk of the document, no working buffer.
 #include "filters/cleanup/copy_until.h"
 #include "filters/filters.h"
+#include "frame/byte_search.h"
 #include "frame/document_io.h"
 #include "frame/scanner.h"
 
@@ -21,16 +22,23 @@ FilterRun DeleteBRTag(std::uint32_t loaded) {
   bool deleted = false;
   std::uint32_t o = 0;
   std::uint32_t i = 0;
+  // The output takes the document's bytes unchanged but for the deleted
+  // tags: the bytes from `copied` up to a tag are copied at once.
+  std::uint32_t copied = 0;
   while (i < loaded) {
     // Only a '<' followed by a 'b' can begin the tag.
-    if (!CopyUntilOpen<ByteSet<'b', 'B'>>(doc, loaded, i, out, o)) break;
+    i = LiteralScans ? i : FindTagEvent<ByteSet<>, ByteSet<'b', 'B'>, ByteSet<>>(doc, i, loaded);
+    if (i == loaded) break;
     if (MatchLiteral(doc, i, "<br>")) {
+      CopyTo(doc, i, copied, out, o);
       i += 4;
+      copied = i;
       deleted = true;
     } else {
-      out[o++] = doc[i++];
+      ++i;
     }
   }
+  CopyTo(doc, loaded, copied, out, o);
   FilterRun run;
   run.ok = true;
   // The two zero bytes behind the document are copied last; they are not

@@ -18,6 +18,7 @@
 
 #include "filters/encoding/one_ahead_tags.h"
 #include "filters/filters.h"
+#include "frame/byte_search.h"
 #include "frame/document_io.h"
 #include "frame/scanner.h"
 #include "vormik.h"
@@ -145,6 +146,9 @@ std::int32_t GuessFromBytes(const std::uint8_t* doc, std::uint32_t n) {
   const auto at = [&](std::uint32_t k) -> std::uint8_t { return k < n ? doc[k] : 0; };
   const std::uint32_t last = n >= 4 ? n - 4 : 0;
   for (std::uint32_t j = 0; j <= last; ++j) {
+    // Only an ESC or a byte in 0x80 to 0xA0 can decide.
+    if (!LiteralScans) j = FindByteOrRange<0x1B, 0x80, 0xA0>(doc, j, last + 1);
+    if (j > last) break;
     const std::uint8_t b = doc[j];
     if (b == 0x1B && at(j + 1) == '$' && (at(j + 2) == '@' || at(j + 2) == 'B' || at(j + 2) == '(')) {
       return VORMIK_CHARSET_ISO_2022_JP;
