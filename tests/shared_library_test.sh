@@ -19,7 +19,11 @@ fi
 # type may be "const char*").
 declared=$(grep -oE '^([A-Za-z][A-Za-z0-9_:<>]*[*&]? )+[A-Za-z0-9_]+\(' "$VORMIK_SOURCE_DIR/include/vormik.hpp" |
            sed -E 's/^.* ([A-Za-z0-9_]+)\($/vormik::\1/' | LC_ALL=C sort -u)
-cxx=$( (grep '^_Z' <<<"$symbols" || true) | c++filt | sed 's/(.*//' | LC_ALL=C sort)
+# Weak instantiations of the standard library's own templates (a build
+# without inlining leaves some out of line) are no interface of ours.
+weak_std=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[Ww]$/ {print $3}' | c++filt | grep -E '^([^ (]+ )?std::' || true)
+cxx=$( (grep '^_Z' <<<"$symbols" || true) | c++filt | (grep -vxF -f <(printf '%s\n' "$weak_std") || true) |
+      sed 's/(.*//' | LC_ALL=C sort)
 if [ "$cxx" != "$declared" ]; then
   echo "C++ exports differ from vormik.hpp's calls:"; diff <(printf '%s\n' "$declared") <(printf '%s\n' "$cxx") || true
   exit 1
