@@ -1,7 +1,6 @@
 #include "bench_support.h"
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,14 +54,3 @@ Page GeneratedPage(std::size_t size) {
 }
 
 }  // namespace vormik::bench
-
-// The memory's own speed on the same inputs: a copy of every byte.
-namespace {
-const auto kMemcpy = [](const vormik::bench::Page& p) {
-  static thread_local std::vector<std::uint8_t> out;
-  out.resize(p.size());
-  if (!p.empty()) std::memcpy(out.data(), p.data(), p.size());
-  return out.data();
-};
-}  // namespace
-VORMIK_FILTER_BENCHMARKS(Memcpy, kMemcpy);

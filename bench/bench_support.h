@@ -1,10 +1,7 @@
 // Inputs of the benchmarks: the large pages of the corpus, the whole corpus
-// as one batch, and generated pages of growing size; and a memcpy of the same
-// bytes, so that every figure reads as a ratio to the memory's own speed.
-//
-// Every export is measured the one same way: VORMIK_FILTER_BENCHMARKS(name,
-// call) registers name_LargePages, name_Corpus and name_Generated/size for a
-// call that takes one page. bench/report runs them all and prints the table.
+// as one batch, and generated pages of growing size; and the loop that runs a
+// call over them. Every export is measured the one same way, as one row of
+// filters_bench.cpp; bench/report runs them all and prints the table.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -52,23 +49,5 @@ void RunOverPages(benchmark::State& state, const std::vector<Page>& pages, Call&
   state.SetBytesProcessed(state.iterations() * TotalBytes(pages));
   state.counters["peak_per_byte"] = largest->empty() ? 0.0 : peak / static_cast<double>(largest->size());
 }
-
-// Registers, for one export, the three inputs: large pages, the corpus as one
-// batch, and generated pages of 64 KB, 2 MB and 64 MB.
-#define VORMIK_FILTER_BENCHMARKS(name, call)                                                    \
-  static void name##_LargePages(benchmark::State& state) {                                      \
-    ::vormik::bench::RunOverPages(state, ::vormik::bench::LargePages(), call);                   \
-  }                                                                                             \
-  BENCHMARK(name##_LargePages)->Unit(benchmark::kMillisecond);                                  \
-  static void name##_Corpus(benchmark::State& state) {                                          \
-    ::vormik::bench::RunOverPages(state, ::vormik::bench::CorpusPages(), call);                  \
-  }                                                                                             \
-  BENCHMARK(name##_Corpus)->Unit(benchmark::kMillisecond);                                      \
-  static void name##_Generated(benchmark::State& state) {                                       \
-    const std::vector<::vormik::bench::Page> pages{                                              \
-        ::vormik::bench::GeneratedPage(static_cast<std::size_t>(state.range(0)))};               \
-    ::vormik::bench::RunOverPages(state, pages, call);                                          \
-  }                                                                                             \
-  BENCHMARK(name##_Generated)->RangeMultiplier(32)->Range(64 << 10, 64 << 20)->Unit(benchmark::kMillisecond)
 
 }  // namespace vormik::bench
