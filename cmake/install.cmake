@@ -6,9 +6,10 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 # The same code as an archive, for hosts that link it in.
-add_library(vormik_static STATIC $<TARGET_OBJECTS:vormik_objects>)
+add_library(vormik_static STATIC ${VORMIK_SHIPPED_OBJECTS})
 set_target_properties(vormik_static PROPERTIES OUTPUT_NAME vormik EXPORT_NAME static)
-target_include_directories(vormik_static INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+target_include_directories(vormik_static INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 # vormik.hpp is C++20; a C host is not affected.
 target_compile_features(vormik INTERFACE cxx_std_20)
 target_compile_features(vormik_static INTERFACE cxx_std_20)

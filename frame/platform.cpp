@@ -1,4 +1,4 @@
-// Dispatch of the platform operations through the test seam.
+// Dispatch of the platform operations, through the test seam in a test build.
 #include "frame/platform.h"
 
 #include "frame/platform_os.h"
@@ -6,6 +6,7 @@
 namespace vormik::platform {
 namespace {
 
+#if defined(VORMIK_FAULT_SEAM)
 // The sizes of the live blocks, so that a free can subtract what it gives
 // back. A call holds a handful of blocks at a time; beyond kTrackedBlocks
 // the bytes of a block go uncounted.
@@ -52,13 +53,39 @@ bool Fails(Call call) {
   return seam.active && seam.plan.fail_at[c] != 0 && seam.plan.fail_at[c] == seen;
 }
 
+// Whether the call of this kind counted last is the plan's k-th (k > 0).
+bool IsPlanned(unsigned k, Call call) {
+  return seam.active && k != 0 && k == seam.counts.calls[static_cast<int>(call)];
+}
+bool ShortRead() { return IsPlanned(seam.plan.short_read_at, Call::kRead); }
+bool ShortWrite() { return IsPlanned(seam.plan.short_write_at, Call::kWrite); }
+
+void CountOpenFiles(long change) { seam.counts.open_files += change; }
+void CountBlock(void* block, std::size_t size) {
+  ++seam.counts.live_blocks;
+  TrackBlock(block, size);
+}
+void UncountBlock(void* block) {
+  --seam.counts.live_blocks;
+  UntrackBlock(block);
+}
+#else
+// Without the seam nothing is counted and nothing fails.
+constexpr bool Fails(Call) { return false; }
+constexpr bool ShortRead() { return false; }
+constexpr bool ShortWrite() { return false; }
+void CountOpenFiles(long) {}
+void CountBlock(void*, std::size_t) {}
+void UncountBlock(void*) {}
+#endif
+
 }  // namespace
 
 FileHandle OpenFile(const char* path, OpenMode mode, bool* created) {
   if (created != nullptr) *created = false;
   if (path == nullptr || Fails(Call::kOpen)) return kNoFile;
   const FileHandle file = os::OpenFile(path, mode, created);
-  if (file != kNoFile) ++seam.counts.open_files;
+  if (file != kNoFile) CountOpenFiles(1);
   return file;
 }
 
@@ -70,17 +97,14 @@ bool GetFileSize(FileHandle file, std::uint64_t* size) {
 bool ReadFile(FileHandle file, void* buffer, std::uint32_t count, std::uint32_t* done) {
   *done = 0;
   if (Fails(Call::kRead)) return false;
-  const bool short_read = seam.active && seam.plan.short_read_at != 0 &&
-                          seam.plan.short_read_at == seam.counts.calls[static_cast<int>(Call::kRead)];
-  if (short_read && count > 0) return os::ReadFile(file, buffer, count / 2, done);
+  if (ShortRead() && count > 0) return os::ReadFile(file, buffer, count / 2, done);
   return os::ReadFile(file, buffer, count, done);
 }
 
 bool WriteFile(FileHandle file, const void* buffer, std::uint32_t count, std::uint32_t* done) {
   *done = 0;
   const bool fail = Fails(Call::kWrite);
-  const bool short_write = seam.active && seam.plan.short_write_at != 0 &&
-                           seam.plan.short_write_at == seam.counts.calls[static_cast<int>(Call::kWrite)];
+  const bool short_write = ShortWrite();
   if (fail) return false;
   if (short_write && count > 0) return os::WriteFile(file, buffer, count / 2, done);
   return os::WriteFile(file, buffer, count, done);
@@ -95,7 +119,7 @@ bool SeekTo(FileHandle file, std::uint32_t position) { return os::SeekTo(file, p
 
 bool CloseFile(FileHandle file) {
   if (file == kNoFile) return false;
-  --seam.counts.open_files;
+  CountOpenFiles(-1);
   return os::CloseFile(file);
 }
 
@@ -110,13 +134,13 @@ bool BeginReplacement(const char* path, const FileIdentity& original, Replacemen
   *replacement = Replacement{};
   if (path == nullptr || Fails(Call::kReplace)) return false;
   if (!os::BeginReplacement(path, original, replacement)) return false;
-  ++seam.counts.open_files;
+  CountOpenFiles(1);
   return true;
 }
 
 bool CommitReplacement(Replacement* replacement) {
   if (replacement->file == kNoFile) return false;
-  --seam.counts.open_files;
+  CountOpenFiles(-1);
   if (Fails(Call::kReplace)) {
     os::AbandonReplacement(replacement);
     return false;
@@ -126,24 +150,20 @@ bool CommitReplacement(Replacement* replacement) {
 
 void AbandonReplacement(Replacement* replacement) {
   if (replacement->file == kNoFile) return;
-  --seam.counts.open_files;
+  CountOpenFiles(-1);
   os::AbandonReplacement(replacement);
 }
 
 void* AllocateZeroed(std::size_t size) {
   if (Fails(Call::kAllocate)) return nullptr;
   void* block = os::AllocateZeroed(size);
-  if (block != nullptr) {
-    ++seam.counts.live_blocks;
-    TrackBlock(block, size);
-  }
+  if (block != nullptr) CountBlock(block, size);
   return block;
 }
 
 void FreeMemory(void* block) {
   if (block == nullptr) return;
-  --seam.counts.live_blocks;
-  UntrackBlock(block);
+  UncountBlock(block);
   os::FreeMemory(block);
 }
 
@@ -158,6 +178,7 @@ void FreeKept(void* block) {
 
 void ZeroAgain(void* start, std::size_t size) { os::ZeroAgain(start, size); }
 
+#if defined(VORMIK_FAULT_SEAM)
 void NoteBytesInUse(std::size_t bytes, bool in_use) {
   if (!in_use) {
     seam.counts.live_bytes -= bytes < seam.counts.live_bytes ? bytes : seam.counts.live_bytes;
@@ -189,5 +210,8 @@ bool FaultPlanInstalled() { return seam.active; }
 CallCounts CurrentCounts() { return seam.counts; }
 
 void ResetPeakBytes() { seam.counts.peak_bytes = seam.counts.live_bytes; }
+#else
+void NoteBytesInUse(std::size_t, bool) {}
+#endif
 
 }  // namespace vormik::platform

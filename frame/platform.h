@@ -2,8 +2,10 @@
 // files and memory. Every operation maps one to one onto a Win32 call
 // (named beside it) and has a POSIX implementation with the same effect.
 //
-// A test seam sits in front of every operation: a test can make the N-th call
-// of one kind fail, or make a write come up short, without touching the disk.
+// In a test build (VORMIK_FAULT_SEAM) a test seam sits in front of every
+// operation: a test can make the N-th call of one kind fail, or make a write
+// come up short, without touching the disk. The shipped library has no seam:
+// there every operation goes straight to the system.
 #pragma once
 
 #include <cstddef>
@@ -110,7 +112,10 @@ void NoteBytesInUse(std::size_t bytes, bool in_use);
 void ZeroAgain(void* start, std::size_t size);
 
 // ---- test seam ------------------------------------------------------------
+// The kinds of calls the seam counts.
 enum class Call { kOpen, kSize, kRead, kWrite, kSetLength, kAllocate, kReplace, kCount };
+
+#if defined(VORMIK_FAULT_SEAM)
 
 // A plan of faults for the calling thread. fail_at[c] = k > 0 makes the k-th
 // call of kind c (counted from the plan's installation) fail; 0 never.
@@ -145,5 +150,9 @@ CallCounts CurrentCounts();
 // Starts a new peak count from the bytes allocated right now, so that the peak
 // of one call can be read after it.
 void ResetPeakBytes();
+#else
+// Without the seam no plan is ever installed.
+inline bool FaultPlanInstalled() { return false; }
+#endif
 
 }  // namespace vormik::platform

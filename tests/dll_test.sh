@@ -55,6 +55,17 @@ if [ "$exports" != "$(LC_ALL=C sort <<<"$expected_exports")" ]; then
   fail "the export table of $dll is not the list (< expected, > found)"
 fi
 
+# The DLL is stripped; the frame's objects it is linked from show that the
+# fault seam, compiled into test builds alone, is not in it.
+frame_objects=$(find "$win/CMakeFiles/vormik_frame.dir" -name '*.obj')
+[ -n "$frame_objects" ] || fail "no objects of the frame in $win/CMakeFiles/vormik_frame.dir"
+# shellcheck disable=SC2086
+frame_symbols=$(i686-w64-mingw32-nm -C --defined-only $frame_objects)
+grep -q 'vormik::platform::OpenFile(' <<<"$frame_symbols" || fail "the frame's objects lack vormik::platform::OpenFile"
+if grep -E 'vormik::platform::(InstallFaultPlan|CurrentCounts|ResetPeakBytes)\(' <<<"$frame_symbols" >&2; then
+  fail "the frame linked into $dll holds the test seam"
+fi
+
 imports=$(sed -n 's/^\s*DLL Name: //p' <<<"$private")
 while read -r name; do
   case ${name,,} in
