@@ -132,7 +132,11 @@ const VormikWord* CWords(std::span<const NamedValue> words) {
 // One field of a parsed form: its kind, its length in decimal, ':', its bytes.
 void AppendField(std::string& out, char kind, std::string_view bytes) {
   out += kind;
-  out += std::to_string(bytes.size());
+  char digits[20];
+  std::size_t count = 0;
+  for (std::size_t length = bytes.size(); count == 0 || length > 0; length /= 10)
+    digits[count++] = static_cast<char>('0' + length % 10);
+  while (count > 0) out += digits[--count];
   out += ':';
   out += bytes;
 }

@@ -3,7 +3,6 @@
 // copy. Tested by tests/memory_entry_test.cpp and python/tests/test_options.py.
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 #include "filters/cleanup/marker_alphabet.h"
 #include "vormik.h"
@@ -49,6 +48,14 @@ void SplitValue(std::string_view piece, std::string& name, bool& has_value, std:
   name = piece.substr(0, equals);
   has_value = equals != std::string_view::npos;
   if (has_value) value = piece.substr(equals + 1);
+}
+
+// The value of a hexadecimal digit, -1 for any other byte.
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 }  // namespace
@@ -99,13 +106,10 @@ Unescaped UnescapeMarker(std::string_view text) {
       case 't': out.bytes += '\t'; break;
       case '0': out.bytes += '\0'; break;
       case 'x': {
-        unsigned value = 0;
-        const char* first = text.data() + i + 1;
-        const char* last = first + std::min<std::size_t>(2, text.size() - i - 1);
-        const auto [end, error] = std::from_chars(first, last, value, 16);
-        if (error != std::errc() || end != last || last - first != 2)
-          return Unescaped{{}, "\\x needs two hexadecimal digits"};
-        out.bytes += static_cast<char>(value);
+        const int high = i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
+        if (low < 0) return Unescaped{{}, "\\x needs two hexadecimal digits"};
+        out.bytes += static_cast<char>(high * 16 + low);
         i += 2;
         break;
       }
