@@ -200,7 +200,7 @@ class LineBreaks final : public Filter {
     }
     code_ = WordValue("marker", marker_, std::array<Word, 2>{{{"auto", 0}, {"entity", MarkerEntityCode()}}}, true);
     if (code_ < 0 || code_ >= static_cast<std::int32_t>(MarkerAlphabet().size()))
-      throw UsageError("--marker: a code runs from 0 to 80");
+      throw UsageError("--marker: a code runs from 0 to " + std::to_string(MarkerAlphabet().size() - 1));
   }
   Output Apply(Bytes d) const override { return ChangeBR(d, code_, use_marker_, run_mode_); }
   std::string DescribeValue(std::int32_t value) const override {
