@@ -5,7 +5,6 @@
 #if !defined(_WIN32)
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vormik.hpp"
 
@@ -117,16 +117,20 @@ struct WordTable {
   std::span<const NamedValue> (*words)();
 };
 constexpr WordTable kWordTables[] = {
-    {"form-kinds", &FormKindWords}, {"borders", &BorderWords}, {"charsets", &CharsetNames}};
+    {"form-kinds", &FormKindWords}, {"borders", &BorderWords}, {"charsets", &CharsetNames},
+    {"runs", &RunWords},           {"link-forms", &LinkFormWords}};
 
-template <std::size_t N>
-const VormikWord* CWords(std::span<const NamedValue> words) {
-  static const auto table = [words] {
-    std::array<VormikWord, N> out{};
-    for (std::size_t i = 0; i < N && i < words.size(); ++i) out[i] = VormikWord{words[i].word, words[i].value};
-    return out;
+// The tables in the C form, in the order of kWordTables.
+const std::vector<std::vector<VormikWord>>& CWordTables() {
+  static const auto tables = [] {
+    std::vector<std::vector<VormikWord>> all;
+    for (const WordTable& table : kWordTables) {
+      auto& words = all.emplace_back();
+      for (const NamedValue& word : table.words()) words.push_back(VormikWord{word.word, word.value});
+    }
+    return all;
   }();
-  return table.data();
+  return tables;
 }
 
 // One field of a parsed form: its kind, its length in decimal, ':', its bytes.
@@ -229,13 +233,15 @@ VORMIK_API const VormikWord* vormik_words(const char* table, size_t* count) {
   *count = 0;
   if (table == nullptr) return nullptr;
   const std::string_view name = table;
-  // Each table is sized at compile time by its index here.
-  const VormikWord* words[] = {CWords<11>(FormKindWords()), CWords<2>(BorderWords()), CWords<4>(CharsetNames())};
-  for (std::size_t i = 0; i < std::size(kWordTables); ++i)
-    if (kWordTables[i].name == name) {
-      *count = kWordTables[i].words().size();
-      return words[i];
-    }
+  try {
+    for (std::size_t i = 0; i < std::size(kWordTables); ++i)
+      if (kWordTables[i].name == name) {
+        const std::vector<VormikWord>& words = CWordTables()[i];
+        *count = words.size();
+        return words.data();
+      }
+  } catch (const std::bad_alloc&) {
+  }
   return nullptr;
 }
 

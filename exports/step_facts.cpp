@@ -26,6 +26,10 @@ constexpr std::array<NamedValue, 11> kFormKinds{{{"input", VORMIK_FORM_INPUT},
 // Bit 0: border=0; bit 1: no border setting.
 constexpr std::array<NamedValue, 2> kBorders{{{"zero", 1}, {"none", 2}}};
 
+// The run modes of ChangeBR and the forms of LeaveLinkTag.
+constexpr std::array<NamedValue, 3> kRuns{{{"none", 0}, {"collapse", 1}, {"br", 2}}};
+constexpr std::array<NamedValue, 2> kLinkForms{{{"element", 0}, {"cells", 1}}};
+
 constexpr std::array<NamedValue, 4> kCharsets{{{"shift_jis", VORMIK_CHARSET_SHIFT_JIS},
                                                {"iso-2022-jp", VORMIK_CHARSET_ISO_2022_JP},
                                                {"euc-jp", VORMIK_CHARSET_EUC_JP},
@@ -65,6 +69,8 @@ std::int32_t MarkerEntityCode() { return kEntityMarkerArgument; }
 std::span<const NamedValue> FormKindWords() { return kFormKinds; }
 std::span<const NamedValue> BorderWords() { return kBorders; }
 std::span<const NamedValue> CharsetNames() { return kCharsets; }
+std::span<const NamedValue> RunWords() { return kRuns; }
+std::span<const NamedValue> LinkFormWords() { return kLinkForms; }
 
 StepList ParseStepList(std::string_view text) {
   StepList list;

@@ -399,7 +399,9 @@ VORMIK_API void vormik_free(uint8_t* output);
  * vormik_words: the words of one table with their values, in the order of
  * the values, `*count` of them: "form-kinds" (VORMIK_FORM_ flags, "all"
  * last), "borders" (fHtmlDeleteTableTag's selection bits), "charsets" (the
- * VORMIK_CHARSET_ codes 0 to 3). Null, with `*count` 0, for another name.
+ * VORMIK_CHARSET_ codes 0 to 3), "runs" (fHtmlChangeBR's run modes),
+ * "link-forms" (fHtmlLeaveLinkTag's forms). Null, with `*count` 0, for
+ * another name.
  *
  * vormik_parse_steps: reads the steps of a run, "STEP,STEP,...", where a
  * STEP is NAME, then optionally "=VALUE" (the main option's value), then any

@@ -129,6 +129,10 @@ std::span<const NamedValue> FormKindWords();
 std::span<const NamedValue> BorderWords();
 // The character sets that CheckAndCharset declares, with their codes 0 to 3.
 std::span<const NamedValue> CharsetNames();
+// The run modes of ChangeBR ("none", "collapse", "br") and the forms of
+// LeaveLinkTag ("element", "cells").
+std::span<const NamedValue> RunWords();
+std::span<const NamedValue> LinkFormWords();
 
 // The text of a run's steps, "STEP,STEP,...": a STEP is a filter's name,
 // then optionally "=VALUE" for its main option, then ":OPTION=VALUE" (or

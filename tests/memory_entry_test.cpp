@@ -365,6 +365,8 @@ TEST(MemoryEntry, PublishesTheWordsOfTheOptions) {
         {"legend", VORMIK_FORM_LEGEND}, {"all", 0x3FF}}},
       {"borders", {{"zero", 1}, {"none", 2}}},
       {"charsets", {{"shift_jis", 0}, {"iso-2022-jp", 1}, {"euc-jp", 2}, {"utf-8", 3}}},
+      {"runs", {{"none", 0}, {"collapse", 1}, {"br", 2}}},
+      {"link-forms", {{"element", 0}, {"cells", 1}}},
   };
   for (const auto& [table, want] : tables) {
     std::size_t count = 99;
@@ -375,7 +377,7 @@ TEST(MemoryEntry, PublishesTheWordsOfTheOptions) {
     EXPECT_EQ(got, want) << table;
   }
   std::size_t count = 99;
-  EXPECT_EQ(vormik_words("runs", &count), nullptr);
+  EXPECT_EQ(vormik_words("encodings", &count), nullptr);
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(vormik_words(nullptr, &count), nullptr);
   EXPECT_EQ(vormik_words("borders", nullptr), nullptr);

@@ -167,7 +167,6 @@ std::unique_ptr<Filter> MakeTables(CLI::App& app) {
                                        "(no border setting), or a flags number");
 }
 
-constexpr std::array<Word, 3> kRuns{{{"none", 0}, {"collapse", 1}, {"br", 2}}};
 
 class LineBreaks final : public Filter {
  public:
@@ -185,7 +184,7 @@ class LineBreaks final : public Filter {
         ->capture_default_str();
   }
   void Finish() override {
-    run_mode_ = WordValue("runs", runs_, kRuns, false);
+    run_mode_ = WordValue("runs", runs_, RunWords(), false);
     if (marker_ == "auto") return;
     use_marker_ = 1;
     if (marker_ == "entity") {
@@ -272,8 +271,6 @@ class Keep final : public Sections {
   }
 };
 
-constexpr std::array<Word, 2> kLinkForms{{{"element", 0}, {"cells", 1}}};
-
 class Links final : public Filter {
  public:
   explicit Links(CLI::App& app) {
@@ -282,7 +279,7 @@ class Links final : public Filter {
         ->type_name("FORM")
         ->capture_default_str();
   }
-  void Finish() override { form_ = WordValue("form", words_, kLinkForms, false); }
+  void Finish() override { form_ = WordValue("form", words_, LinkFormWords(), false); }
   Output Apply(Bytes d) const override { return LeaveLinkTag(d, form_); }
 
  private:

@@ -77,8 +77,10 @@ class LibraryWords(unittest.TestCase):
             "input": 0x1, "form": 0x2, "button": 0x4, "textarea": 0x8, "select": 0x10, "option": 0x20,
             "optgroup": 0x40, "label": 0x80, "fieldset": 0x100, "legend": 0x200, "all": 0x3FF})
         self.assertEqual(vormik.BORDERS, {"zero": 1, "none": 2})
+        self.assertEqual(vormik.RUNS, {"none": 0, "collapse": 1, "br": 2})
+        self.assertEqual(vormik.LINK_FORMS, {"element": 0, "cells": 1})
         self.assertEqual(vormik.CHARSETS, ("shift_jis", "iso-2022-jp", "euc-jp", "utf-8"))
-        for name in ("FORM_KINDS", "BORDERS", "MARKER_ALPHABET", "CHARSETS"):
+        for name in ("FORM_KINDS", "BORDERS", "RUNS", "LINK_FORMS", "MARKER_ALPHABET", "CHARSETS"):
             self.assertIn(name, dir(vormik))
 
     def test_the_marker_alphabet_is_the_librarys(self):

@@ -24,8 +24,8 @@ from collections import namedtuple
 from . import _library
 from ._errors import FilterError, InputError, LibraryError, OptionError, VormikError
 from . import _filters
-from ._filters import (ENTITY_MARKER, FILTERS, LINK_FORMS,
-                       OFFICE_APPS, RUNS, DeclareCharset, Forms, Images, LineBreaks, Links, Tables,
+from ._filters import (ENTITY_MARKER, FILTERS,
+                       OFFICE_APPS, DeclareCharset, Forms, Images, LineBreaks, Links, Tables,
                        document_bytes, make_filter)
 from ._filters import ENCODINGS, GUESS_BASES, Utf8
 from ._steps import apply_steps, parse_steps
@@ -219,8 +219,8 @@ def __dir__():
 
 
 def __getattr__(name):
-    # The words the library publishes (FORM_KINDS, BORDERS, MARKER_ALPHABET,
-    # CHARSETS), read from it when first asked for.
+    # The words the library publishes (FORM_KINDS, BORDERS, RUNS, LINK_FORMS,
+    # MARKER_ALPHABET, CHARSETS), read from it when first asked for.
     if name in _filters.LIBRARY_FACTS:
         return getattr(_filters, name)
     raise AttributeError("module %r has no attribute %r" % (__name__, name))

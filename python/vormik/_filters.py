@@ -12,13 +12,16 @@ from ._errors import FilterError, InputError, OptionError
 
 # The words that the library publishes, read from it when first asked for
 # (importing the package loads no library): FORM_KINDS and BORDERS, words
-# to flags; MARKER_ALPHABET, the characters that stand for line breaks by
+# to flags; RUNS and LINK_FORMS, words to the modes of br and links;
+# MARKER_ALPHABET, the characters that stand for line breaks by
 # code (0 to 80); CHARSETS, the character-set names by their code (the code
 # -1 is no character set, None).
 LIBRARY_FACTS = {
     "FORM_KINDS": lambda: dict(_library.words("form-kinds")),
     "BORDERS": lambda: dict(_library.words("borders")),
     "MARKER_ALPHABET": lambda: _library.marker_alphabet(),
+    "RUNS": lambda: dict(_library.words("runs")),
+    "LINK_FORMS": lambda: dict(_library.words("link-forms")),
     "CHARSETS": lambda: tuple(word for word, _ in sorted(_library.words("charsets"), key=lambda pair: pair[1])),
 }
 
@@ -38,8 +41,6 @@ def _fact(name):
 
 ENTITY_MARKER = "&#1;"
 _ENTITY_CODE = 0xFFFF
-RUNS = {"none": 0, "collapse": 1, "br": 2}
-LINK_FORMS = {"element": 0, "cells": 1}
 # The encodings of the guess by their codes (VORMIK_ENCODING_*), none first,
 # and how the guess found them (VORMIK_FOUND_*).
 ENCODINGS = (None, "ascii", "utf-8", "shift_jis", "euc-jp", "iso-2022-jp", "utf-16le", "utf-16be", "other")
@@ -212,7 +213,7 @@ class LineBreaks(Filter):
     name, export = "br", "fHtmlChangeBR"
 
     def __init__(self, marker="auto", runs="none"):
-        self.run_mode = _word_value("runs", runs, RUNS, False)
+        self.run_mode = _word_value("runs", runs, _fact("RUNS"), False)
         self.code, self.use_marker = 0, 0
         if marker == "auto":
             return
@@ -259,7 +260,7 @@ class Links(Filter):
     name, export = "links", "fHtmlLeaveLinkTag"
 
     def __init__(self, form="element"):
-        self.form = _word_value("form", form, LINK_FORMS, False)
+        self.form = _word_value("form", form, _fact("LINK_FORMS"), False)
 
     def arguments(self, document):
         return (self.form,), ()
