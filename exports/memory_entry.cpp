@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vormik.hpp"
 
@@ -107,6 +109,67 @@ const Entry* FindEntry(std::string_view name) {
 // A length argument as the exports read it: its low 16 bits, signed.
 std::int32_t Low16(std::int32_t length) { return static_cast<std::int16_t>(length & 0xFFFF); }
 
+// ---- the facts of the options, and the steps -----------------------------------
+
+// A table of vormik.hpp in the C form, built once.
+struct WordTable {
+  std::string_view name;
+  std::span<const NamedValue> (*words)();
+};
+constexpr WordTable kWordTables[] = {
+    {"form-kinds", &FormKindWords}, {"borders", &BorderWords}, {"charsets", &CharsetNames},
+    {"runs", &RunWords},           {"link-forms", &LinkFormWords}};
+
+// The tables in the C form, in the order of kWordTables.
+const std::vector<std::vector<VormikWord>>& CWordTables() {
+  static const auto tables = [] {
+    std::vector<std::vector<VormikWord>> all;
+    for (const WordTable& table : kWordTables) {
+      auto& words = all.emplace_back();
+      for (const NamedValue& word : table.words()) words.push_back(VormikWord{word.word, word.value});
+    }
+    return all;
+  }();
+  return tables;
+}
+
+// One field of a parsed form: its kind, its length in decimal, ':', its bytes.
+void AppendField(std::string& out, char kind, std::string_view bytes) {
+  out += kind;
+  char digits[20];
+  std::size_t count = 0;
+  for (std::size_t length = bytes.size(); count == 0 || length > 0; length /= 10)
+    digits[count++] = static_cast<char>('0' + length % 10);
+  while (count > 0) out += digits[--count];
+  out += ':';
+  out += bytes;
+}
+
+// An entry from text to text: `read` writes the output of `text`, or the
+// reason why it cannot (VORMIK_STATUS_SYNTAX), and the caller receives it in
+// memory that it frees with vormik_free.
+template <class Read>
+std::int32_t TextEntry(const char* text, std::size_t text_length, std::uint8_t** output, std::size_t* length,
+                       Read read) {
+  if (output == nullptr || length == nullptr) return VORMIK_STATUS_BAD_ARGUMENTS;
+  *output = nullptr;
+  *length = 0;
+  if (text == nullptr && text_length != 0) return VORMIK_STATUS_BAD_ARGUMENTS;
+  try {
+    std::string out;
+    const std::int32_t status = read(std::string_view(text == nullptr ? "" : text, text_length), out);
+    if (out.empty()) return status;
+    auto* bytes = static_cast<std::uint8_t*>(std::malloc(out.size()));
+    if (bytes == nullptr) return VORMIK_STATUS_NO_MEMORY;
+    std::memcpy(bytes, out.data(), out.size());
+    *output = bytes;
+    *length = out.size();
+    return status;
+  } catch (const std::bad_alloc&) {
+    return VORMIK_STATUS_NO_MEMORY;
+  }
+}
+
 }  // namespace
 }  // namespace vormik
 
@@ -159,6 +222,64 @@ VORMIK_API int32_t vormik_filter(const char* name, const uint8_t* input, size_t 
 }
 
 VORMIK_API void vormik_free(uint8_t* output) { std::free(output); }
+
+VORMIK_API const char* vormik_marker_alphabet(void) {
+  static const std::string alphabet(MarkerAlphabet());
+  return alphabet.c_str();
+}
+
+VORMIK_API const VormikWord* vormik_words(const char* table, size_t* count) {
+  if (count == nullptr) return nullptr;
+  *count = 0;
+  if (table == nullptr) return nullptr;
+  const std::string_view name = table;
+  try {
+    for (std::size_t i = 0; i < std::size(kWordTables); ++i)
+      if (kWordTables[i].name == name) {
+        const std::vector<VormikWord>& words = CWordTables()[i];
+        *count = words.size();
+        return words.data();
+      }
+  } catch (const std::bad_alloc&) {
+  }
+  return nullptr;
+}
+
+VORMIK_API int32_t vormik_parse_steps(const char* text, size_t text_length, uint8_t** parsed,
+                                      size_t* parsed_length) {
+  return TextEntry(text, text_length, parsed, parsed_length, [](std::string_view steps, std::string& out) {
+    StepList list = ParseStepList(steps);
+    if (!list.error.empty()) {
+      out = std::move(list.error);
+      return VORMIK_STATUS_SYNTAX;
+    }
+    for (const Step& step : list.steps) {
+      AppendField(out, 'S', step.name);
+      if (step.has_value) AppendField(out, 'V', step.value);
+      for (const StepOption& option : step.options) {
+        AppendField(out, 'O', option.name);
+        if (option.has_value) AppendField(out, 'A', option.value);
+      }
+    }
+    return VORMIK_STATUS_OK;
+  });
+}
+
+VORMIK_API int32_t vormik_list_items(const char* text, size_t text_length, uint8_t** items, size_t* items_length) {
+  return TextEntry(text, text_length, items, items_length, [](std::string_view list, std::string& out) {
+    for (const std::string& item : ListItems(list)) AppendField(out, 'I', item);
+    return VORMIK_STATUS_OK;
+  });
+}
+
+VORMIK_API int32_t vormik_unescape(const char* text, size_t text_length, uint8_t** bytes, size_t* bytes_length) {
+  return TextEntry(text, text_length, bytes, bytes_length, [](std::string_view marker, std::string& out) {
+    Unescaped read = UnescapeMarker(marker);
+    const bool ok = read.error.empty();
+    out = std::move(ok ? read.bytes : read.error);
+    return ok ? VORMIK_STATUS_OK : VORMIK_STATUS_SYNTAX;
+  });
+}
 
 }  // extern "C"
 

@@ -387,6 +387,54 @@ VORMIK_API int32_t vormik_filter(const char* name, const uint8_t* input, size_t 
 /* Frees an output of vormik_filter; null is allowed. */
 VORMIK_API void vormik_free(uint8_t* output);
 
+/*
+ * The facts of the filters' option words and the steps of a run, for
+ * bindings that turn words into the arguments above (vormik.hpp gives the
+ * same to C++).
+ *
+ * vormik_marker_alphabet: the 81 characters of fHtmlChangeBR's marker
+ * alphabet, NUL-terminated; code k is character k. VORMIK_MARKER_ENTITY is
+ * the code of the text "&#1;".
+ *
+ * vormik_words: the words of one table with their values, in the order of
+ * the values, `*count` of them: "form-kinds" (VORMIK_FORM_ flags, "all"
+ * last), "borders" (fHtmlDeleteTableTag's selection bits), "charsets" (the
+ * VORMIK_CHARSET_ codes 0 to 3), "runs" (fHtmlChangeBR's run modes),
+ * "link-forms" (fHtmlLeaveLinkTag's forms). Null, with `*count` 0, for
+ * another name.
+ *
+ * vormik_parse_steps: reads the steps of a run, "STEP,STEP,...", where a
+ * STEP is NAME, then optionally "=VALUE" (the main option's value), then any
+ * number of ":OPTION=VALUE" or ":OPTION" (a flag). On VORMIK_STATUS_OK
+ * `*parsed` holds fields, each one letter, its length in decimal, ':' and
+ * its bytes: 'S' a step's name, 'V' its value, 'O' an option's name, 'A'
+ * that option's value (each only when written). On VORMIK_STATUS_SYNTAX it
+ * holds the reason instead.
+ *
+ * vormik_list_items: the items of a list separated by ',' or '+', empty ones
+ * left out, as 'I' fields.
+ *
+ * vormik_unescape: a marker as written in a step, its escapes \\, \n,
+ * \r, \t, \0 and \xHH turned into bytes; on VORMIK_STATUS_SYNTAX the
+ * reason instead.
+ *
+ * Their outputs are freed with vormik_free (null when empty).
+ */
+#define VORMIK_MARKER_ENTITY 0xFFFF
+#define VORMIK_STATUS_SYNTAX (-4)
+
+typedef struct VormikWord {
+  const char* word;
+  int32_t value;
+} VormikWord;
+
+VORMIK_API const char* vormik_marker_alphabet(void);
+VORMIK_API const VormikWord* vormik_words(const char* table, size_t* count);
+VORMIK_API int32_t vormik_parse_steps(const char* text, size_t text_length, uint8_t** parsed,
+                                      size_t* parsed_length);
+VORMIK_API int32_t vormik_list_items(const char* text, size_t text_length, uint8_t** items, size_t* items_length);
+VORMIK_API int32_t vormik_unescape(const char* text, size_t text_length, uint8_t** bytes, size_t* bytes_length);
+
 #ifdef __cplusplus
 }
 #endif

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The library is built with hidden visibility; the calls declared here are
@@ -108,6 +109,62 @@ struct Utf8Conversion {
 // keeps its bytes; only its declaration changes.
 Utf8Conversion ConvertToUtf8(Bytes document, const std::string& from, bool lossy);
 #endif
+
+// ---- the words of the options, and the steps of a run -----------------------
+//
+// The facts that a caller needs to turn words into the arguments above, as
+// the tool and the Python package do: each table in the order of its codes.
+struct NamedValue {
+  const char* word;
+  std::int32_t value;
+};
+
+// The characters of ChangeBR's marker alphabet: code k is character k
+// (81 of them). MarkerEntityCode() stands for the text "&#1;".
+std::string_view MarkerAlphabet();
+std::int32_t MarkerEntityCode();
+// The form-control kinds of DeleteFormInfo with their flag bits ("all" last).
+std::span<const NamedValue> FormKindWords();
+// The border classes of DeleteTableTag with their selection bits.
+std::span<const NamedValue> BorderWords();
+// The character sets that CheckAndCharset declares, with their codes 0 to 3.
+std::span<const NamedValue> CharsetNames();
+// The run modes of ChangeBR ("none", "collapse", "br") and the forms of
+// LeaveLinkTag ("element", "cells").
+std::span<const NamedValue> RunWords();
+std::span<const NamedValue> LinkFormWords();
+
+// The text of a run's steps, "STEP,STEP,...": a STEP is a filter's name,
+// then optionally "=VALUE" for its main option, then ":OPTION=VALUE" (or
+// ":OPTION" alone, a flag) for any other. Values are kept as written; a list
+// in a value has its items joined by '+'.
+struct StepOption {
+  std::string name;
+  bool has_value = false;
+  std::string value;
+};
+struct Step {
+  std::string name;
+  bool has_value = false;
+  std::string value;  // the main option's
+  std::vector<StepOption> options;
+};
+struct StepList {
+  std::vector<Step> steps;
+  std::string error;  // empty unless the text is no list of steps
+};
+StepList ParseStepList(std::string_view text);
+
+// The items of a list: separated by ',' or '+', empty items left out.
+std::vector<std::string> ListItems(std::string_view list);
+
+// A marker as written in a step or on a command line: its text with the
+// escapes \\, \n, \r, \t, \0 and \xHH (the byte HH) turned into bytes.
+struct Unescaped {
+  std::string bytes;
+  std::string error;  // empty unless the text holds a wrong escape
+};
+Unescaped UnescapeMarker(std::string_view text);
 
 }  // namespace vormik
 #if defined(__GNUC__) && !defined(_WIN32)

@@ -1,11 +1,15 @@
 // The in-memory entry vormik_filter: every export gives through it the value
 // and the bytes that its file form gives on the same input, and a call it
-// cannot carry out gives a status, not a value.
+// cannot carry out gives a status, not a value. The facts of the option
+// words and the syntax of steps, as the entry publishes them, are checked
+// here too (the syntax against python/tests/step_syntax_cases.tsv, the
+// table that the Python package is checked against as well).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -14,6 +18,7 @@
 #include "exports/own_buffers.h"
 #include "support/files.h"
 #include "vormik.h"
+#include "vormik.hpp"
 
 namespace vormik {
 namespace {
@@ -332,6 +337,104 @@ TEST(MemoryEntry, RefusesCallsItCannotCarryOut) {
       EXPECT_EQ(length, 0u) << c.why;
     }
   }
+}
+
+// The facts that callers turn their words into arguments by, against the
+// header's constants and the alphabet that the line-break filter writes.
+TEST(MemoryEntry, PublishesTheWordsOfTheOptions) {
+  const std::string alphabet = vormik_marker_alphabet();
+  ASSERT_EQ(alphabet.size(), 81u);
+  EXPECT_EQ(alphabet, MarkerAlphabet());
+  EXPECT_EQ(alphabet.substr(0, 3), "ABC");
+  EXPECT_EQ(alphabet.substr(62), "!$%()*,./:?[]^_{}|~");
+  for (std::size_t code = 0; code < alphabet.size(); ++code) {
+    // The marker each code names is the one ChangeBR writes for it.
+    const Output out = ChangeBR(ToBytes("a<br>b"), static_cast<std::int32_t>(code), 1, 0);
+    ASSERT_EQ(out.value, static_cast<std::int32_t>(code) + 1);
+    const char marked[] = {'a', alphabet[code], 'b'};
+    EXPECT_EQ(out.bytes, ToBytes(std::string_view(marked, 3))) << code;
+  }
+  EXPECT_EQ(ChangeBR(ToBytes("a<br>b"), VORMIK_MARKER_ENTITY, 1, 0).bytes, ToBytes("a&#1;b"));
+  EXPECT_EQ(MarkerEntityCode(), VORMIK_MARKER_ENTITY);
+
+  const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::int32_t>>>> tables = {
+      {"form-kinds",
+       {{"input", VORMIK_FORM_INPUT}, {"form", VORMIK_FORM_FORM}, {"button", VORMIK_FORM_BUTTON},
+        {"textarea", VORMIK_FORM_TEXTAREA}, {"select", VORMIK_FORM_SELECT}, {"option", VORMIK_FORM_OPTION},
+        {"optgroup", VORMIK_FORM_OPTGROUP}, {"label", VORMIK_FORM_LABEL}, {"fieldset", VORMIK_FORM_FIELDSET},
+        {"legend", VORMIK_FORM_LEGEND}, {"all", 0x3FF}}},
+      {"borders", {{"zero", 1}, {"none", 2}}},
+      {"charsets", {{"shift_jis", 0}, {"iso-2022-jp", 1}, {"euc-jp", 2}, {"utf-8", 3}}},
+      {"runs", {{"none", 0}, {"collapse", 1}, {"br", 2}}},
+      {"link-forms", {{"element", 0}, {"cells", 1}}},
+  };
+  for (const auto& [table, want] : tables) {
+    std::size_t count = 99;
+    const VormikWord* words = vormik_words(table.c_str(), &count);
+    ASSERT_NE(words, nullptr) << table;
+    std::vector<std::pair<std::string, std::int32_t>> got;
+    for (std::size_t i = 0; i < count; ++i) got.emplace_back(words[i].word, words[i].value);
+    EXPECT_EQ(got, want) << table;
+  }
+  std::size_t count = 99;
+  EXPECT_EQ(vormik_words("encodings", &count), nullptr);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(vormik_words(nullptr, &count), nullptr);
+  EXPECT_EQ(vormik_words("borders", nullptr), nullptr);
+}
+
+// One call of a text entry: its status and its output as the case table
+// writes it.
+std::string TextEntryResult(std::int32_t (*entry)(const char*, size_t, uint8_t**, size_t*), const std::string& input,
+                            bool hexadecimal) {
+  std::uint8_t* output = nullptr;
+  std::size_t length = 0;
+  const std::int32_t status = entry(input.data(), input.size(), &output, &length);
+  const std::string bytes(reinterpret_cast<const char*>(output), length);
+  vormik_free(output);
+  if (status == VORMIK_STATUS_SYNTAX) return "error:" + bytes;
+  if (status != VORMIK_STATUS_OK) return "status " + std::to_string(status);
+  if (bytes.empty()) return "(empty)";
+  if (!hexadecimal) return bytes;
+  std::string hex;
+  for (const unsigned char c : bytes) {
+    hex += "0123456789abcdef"[c >> 4];
+    hex += "0123456789abcdef"[c & 15];
+  }
+  return hex;
+}
+
+TEST(MemoryEntry, ReadsStepsListsAndEscapesAsTheCaseTableSays) {
+  const auto table = testing::ReadFile(std::string(VORMIK_SOURCE_DIR) + "/python/tests/step_syntax_cases.tsv");
+  ASSERT_TRUE(table.has_value());
+  std::istringstream lines(std::string(table->begin(), table->end()));
+  std::size_t cases = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t tab = line.find('\t'), second = line.find('\t', tab + 1);
+    ASSERT_NE(second, std::string::npos) << line;
+    const std::string kind = line.substr(0, tab), expected = line.substr(second + 1);
+    std::string input = line.substr(tab + 1, second - tab - 1);
+    if (input == "(empty)") input.clear();
+    std::string got;
+    if (kind == "steps") got = TextEntryResult(&vormik_parse_steps, input, false);
+    else if (kind == "list") got = TextEntryResult(&vormik_list_items, input, false);
+    else if (kind == "unescape") got = TextEntryResult(&vormik_unescape, input, true);
+    else FAIL() << "unknown kind: " << line;
+    EXPECT_EQ(got, expected) << kind << " " << input;
+    ++cases;
+  }
+  EXPECT_GE(cases, 30u);
+
+  // The pointers these entries cannot do without.
+  std::uint8_t* output = nullptr;
+  std::size_t length = 7;
+  EXPECT_EQ(vormik_parse_steps("a", 1, nullptr, &length), VORMIK_STATUS_BAD_ARGUMENTS);
+  EXPECT_EQ(vormik_list_items(nullptr, 1, &output, &length), VORMIK_STATUS_BAD_ARGUMENTS);
+  EXPECT_EQ(output, nullptr);
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(vormik_unescape(nullptr, 0, &output, &length), VORMIK_STATUS_OK);
+  EXPECT_EQ(output, nullptr);
 }
 
 }  // namespace

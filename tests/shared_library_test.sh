@@ -8,7 +8,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 # The exports of the DLL's table, the in-memory entry of the native library,
 # and the C++ interface of vormik.hpp (each of its calls, nothing else).
-expected=$(cat "$here/export_names.txt"; printf '%s\n' vormik_filter vormik_free)
+expected=$(cat "$here/export_names.txt"; printf '%s\n' vormik_filter vormik_free vormik_marker_alphabet vormik_words \
+           vormik_parse_steps vormik_list_items vormik_unescape)
 symbols=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TtWw]$/ {print $3}')
 actual=$(grep -v '^_Z' <<<"$symbols" | LC_ALL=C sort)
 if [ "$actual" != "$(printf '%s\n' "$expected" | LC_ALL=C sort)" ]; then
@@ -23,7 +24,7 @@ declared=$(grep -oE '^([A-Za-z][A-Za-z0-9_:<>]*[*&]? )+[A-Za-z0-9_]+\(' "$VORMIK
 # without inlining leaves some out of line) are no interface of ours.
 weak_std=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[Ww]$/ {print $3}' | c++filt | grep -E '^([^ (]+ )?std::' || true)
 cxx=$( (grep '^_Z' <<<"$symbols" || true) | c++filt | (grep -vxF -f <(printf '%s\n' "$weak_std") || true) |
-      sed 's/(.*//' | LC_ALL=C sort)
+      sed -e 's/(.*//' -e 's/\[abi:[a-z0-9]*\]//' | LC_ALL=C sort)
 if [ "$cxx" != "$declared" ]; then
   echo "C++ exports differ from vormik.hpp's calls:"; diff <(printf '%s\n' "$declared") <(printf '%s\n' "$cxx") || true
   exit 1

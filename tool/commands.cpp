@@ -19,7 +19,7 @@ namespace {
 
 // ---- words to arguments ------------------------------------------------------
 
-using Word = std::pair<std::string_view, std::int32_t>;
+using Word = NamedValue;
 
 // One word of `words`, or a number (decimal or 0x hexadecimal) when
 // `numbers` allows it.
@@ -48,23 +48,6 @@ std::int32_t WordValue(std::string_view option, std::string_view word, std::span
                    (numbers ? ", or a number" : "") + ")");
 }
 
-// Items of a list: separated by ',' or by '+' (the form used inside the
-// steps of `vormik run`, where ',' separates the steps).
-std::vector<std::string> ListItems(std::string_view list) {
-  std::vector<std::string> items;
-  std::string item;
-  for (const char c : list) {
-    if (c == ',' || c == '+') {
-      if (!item.empty()) items.push_back(item);
-      item.clear();
-    } else {
-      item += c;
-    }
-  }
-  if (!item.empty()) items.push_back(item);
-  return items;
-}
-
 // The bitwise or of the list's words (or numbers).
 std::int32_t FlagsValue(std::string_view option, std::string_view list, std::span<const Word> words) {
   const auto items = ListItems(list);
@@ -80,38 +63,11 @@ std::string ReadTextFile(std::string_view option, const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A marker given on the command line: its text with the escapes \\, \n, \r,
-// \t, \0 and \xHH.
+// A marker given on the command line or in a step, its escapes read.
 std::string Unescape(std::string_view option, std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      out += text[i];
-      continue;
-    }
-    if (++i == text.size()) throw UsageError("--" + std::string(option) + ": a lone '\\' at the end");
-    switch (text[i]) {
-      case '\\': out += '\\'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case '0': out += '\0'; break;
-      case 'x': {
-        unsigned value = 0;
-        const char* first = text.data() + i + 1;
-        const char* last = first + std::min<std::size_t>(2, text.size() - i - 1);
-        const auto [end, error] = std::from_chars(first, last, value, 16);
-        if (error != std::errc() || end != last || last - first != 2)
-          throw UsageError("--" + std::string(option) + ": \\x needs two hexadecimal digits");
-        out += static_cast<char>(value);
-        i += 2;
-        break;
-      }
-      default:
-        throw UsageError("--" + std::string(option) + ": unknown escape '\\" + std::string(1, text[i]) + "'");
-    }
-  }
-  return out;
+  Unescaped out = UnescapeMarker(text);
+  if (!out.error.empty()) throw UsageError("--" + std::string(option) + ": " + out.error);
+  return std::move(out.bytes);
 }
 
 // ---- the filters -------------------------------------------------------------
@@ -136,18 +92,6 @@ std::unique_ptr<Filter> MakePlain(CLI::App&) {
   return std::make_unique<Plain<Run>>();
 }
 
-constexpr std::array<Word, 11> kFormKinds{{{"input", 0x1},
-                                          {"form", 0x2},
-                                          {"button", 0x4},
-                                          {"textarea", 0x8},
-                                          {"select", 0x10},
-                                          {"option", 0x20},
-                                          {"optgroup", 0x40},
-                                          {"label", 0x80},
-                                          {"fieldset", 0x100},
-                                          {"legend", 0x200},
-                                          {"all", 0x3FF}}};
-
 // A filter whose one option is a list of words that add up to its flags.
 class FlagsFilter final : public Filter {
  public:
@@ -169,7 +113,7 @@ class FlagsFilter final : public Filter {
 };
 
 std::unique_ptr<Filter> MakeForms(CLI::App& app) {
-  return std::make_unique<FlagsFilter>(app, &DeleteFormInfo, "kinds", kFormKinds,
+  return std::make_unique<FlagsFilter>(app, &DeleteFormInfo, "kinds", FormKindWords(),
                                        "form controls whose tags go: all, or a list of input, form, button, "
                                        "textarea, select, option, optgroup, label, fieldset, legend (or a flags "
                                        "number)");
@@ -217,26 +161,19 @@ class Images final : public Filter {
   std::int32_t mode_ = 0;
 };
 
-constexpr std::array<Word, 2> kBorders{{{"zero", 1}, {"none", 2}}};
-
 std::unique_ptr<Filter> MakeTables(CLI::App& app) {
-  return std::make_unique<FlagsFilter>(app, &DeleteTableTag, "border", kBorders,
+  return std::make_unique<FlagsFilter>(app, &DeleteTableTag, "border", BorderWords(),
                                        "tables whose tags go, by their border: a list of zero (border=0) and none "
                                        "(no border setting), or a flags number");
 }
 
-// The characters that stand for line breaks, by code.
-constexpr std::string_view kMarkerAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!$%()*,./:?[]^_{}|~";
-constexpr std::int32_t kEntityMarker = 0xFFFF;
-constexpr std::array<Word, 3> kRuns{{{"none", 0}, {"collapse", 1}, {"br", 2}}};
 
 class LineBreaks final : public Filter {
  public:
   explicit LineBreaks(CLI::App& app) {
     app.add_option("--marker", marker_,
                    "the character for a line break: auto (the first one the text lacks), the character "
-                   "itself (K) or its code 0 to 80 in the alphabet " + std::string(kMarkerAlphabet) +
+                   "itself (K) or its code 0 to 80 in the alphabet " + std::string(MarkerAlphabet()) +
                        " (a digit is a code), or entity (\"&#1;\")")
         ->type_name("MARKER")
         ->capture_default_str();
@@ -247,35 +184,35 @@ class LineBreaks final : public Filter {
         ->capture_default_str();
   }
   void Finish() override {
-    run_mode_ = WordValue("runs", runs_, kRuns, false);
+    run_mode_ = WordValue("runs", runs_, RunWords(), false);
     if (marker_ == "auto") return;
     use_marker_ = 1;
     if (marker_ == "entity") {
-      code_ = kEntityMarker;
+      code_ = MarkerEntityCode();
       return;
     }
     // One character that is no digit names itself; digits are codes.
-    if (const auto at = kMarkerAlphabet.find(marker_);
+    if (const auto at = MarkerAlphabet().find(marker_);
         marker_.size() == 1 && at != std::string_view::npos && !std::isdigit(static_cast<unsigned char>(marker_[0]))) {
       code_ = static_cast<std::int32_t>(at);
       return;
     }
-    code_ = WordValue("marker", marker_, std::array<Word, 2>{{{"auto", 0}, {"entity", kEntityMarker}}}, true);
-    if (code_ < 0 || code_ >= static_cast<std::int32_t>(kMarkerAlphabet.size()))
-      throw UsageError("--marker: a code runs from 0 to 80");
+    code_ = WordValue("marker", marker_, std::array<Word, 2>{{{"auto", 0}, {"entity", MarkerEntityCode()}}}, true);
+    if (code_ < 0 || code_ >= static_cast<std::int32_t>(MarkerAlphabet().size()))
+      throw UsageError("--marker: a code runs from 0 to " + std::to_string(MarkerAlphabet().size() - 1));
   }
   Output Apply(Bytes d) const override { return ChangeBR(d, code_, use_marker_, run_mode_); }
   std::string DescribeValue(std::int32_t value) const override {
     if (value == -1) return "marker &#1;";
-    if (value >= 1 && value <= static_cast<std::int32_t>(kMarkerAlphabet.size()))
-      return "marker " + std::string(1, kMarkerAlphabet[value - 1]) + " (code " + std::to_string(value - 1) + ")";
+    if (value >= 1 && value <= static_cast<std::int32_t>(MarkerAlphabet().size()))
+      return "marker " + std::string(1, MarkerAlphabet()[value - 1]) + " (code " + std::to_string(value - 1) + ")";
     return "no marker (no line break replaced)";
   }
   bool ReportsValue(std::int32_t) const override { return true; }
   std::optional<std::string> Marker(std::int32_t value) const override {
     if (value == -1) return "&#1;";
-    if (value >= 1 && value <= static_cast<std::int32_t>(kMarkerAlphabet.size()))
-      return std::string(1, kMarkerAlphabet[value - 1]);
+    if (value >= 1 && value <= static_cast<std::int32_t>(MarkerAlphabet().size()))
+      return std::string(1, MarkerAlphabet()[value - 1]);
     return std::nullopt;
   }
 
@@ -334,8 +271,6 @@ class Keep final : public Sections {
   }
 };
 
-constexpr std::array<Word, 2> kLinkForms{{{"element", 0}, {"cells", 1}}};
-
 class Links final : public Filter {
  public:
   explicit Links(CLI::App& app) {
@@ -344,7 +279,7 @@ class Links final : public Filter {
         ->type_name("FORM")
         ->capture_default_str();
   }
-  void Finish() override { form_ = WordValue("form", words_, kLinkForms, false); }
+  void Finish() override { form_ = WordValue("form", words_, LinkFormWords(), false); }
   Output Apply(Bytes d) const override { return LeaveLinkTag(d, form_); }
 
  private:
@@ -368,12 +303,15 @@ std::optional<std::int32_t> GuessedCharsetCode(Bytes d) {
 // "guess" for the one that the guess finds in its bytes.
 constexpr std::int32_t kFoundCharset = -2;
 constexpr std::int32_t kGuessedCharset = -3;
-constexpr std::array<Word, 6> kCharsetNames{{{"auto", kFoundCharset},
-                                             {"guess", kGuessedCharset},
-                                             {"shift_jis", 0},
-                                             {"iso-2022-jp", 1},
-                                             {"euc-jp", 2},
-                                             {"utf-8", 3}}};
+// The words of --charset: those two, then the library's names.
+std::span<const Word> CharsetWords() {
+  static const std::vector<Word> words = [] {
+    std::vector<Word> all{{"auto", kFoundCharset}, {"guess", kGuessedCharset}};
+    for (const Word& name : CharsetNames()) all.push_back(name);
+    return all;
+  }();
+  return words;
+}
 
 class DeclareCharset final : public Filter {
  public:
@@ -387,7 +325,7 @@ class DeclareCharset final : public Filter {
         ->capture_default_str();
   }
   void Finish() override {
-    const std::int32_t code = WordValue("charset", words_, kCharsetNames, false);
+    const std::int32_t code = WordValue("charset", words_, CharsetWords(), false);
     guess_ = code == kGuessedCharset;
     if (code >= 0) code_ = code;
   }
@@ -452,13 +390,15 @@ std::unique_ptr<Filter> Make(CLI::App& app) {
 
 // ---- the detectors -----------------------------------------------------------
 
-constexpr std::array<std::pair<std::int32_t, std::string_view>, 5> kCharsetWords{{{0, "shift_jis"},
-                                                                                   {1, "iso-2022-jp"},
-                                                                                   {2, "euc-jp"},
-                                                                                   {3, "utf-8"},
-                                                                                   {-1, "none"}}};
-constexpr std::array<std::pair<std::int32_t, std::string_view>, 4> kOfficeWords{
-    {{1, "word processor"}, {2, "spreadsheet"}, {3, "presentation"}, {0, "none"}}};
+constexpr std::array<std::pair<std::int32_t, std::string_view>, 5> kCharsetWords{{{VORMIK_CHARSET_SHIFT_JIS, "shift_jis"},
+                                                                                   {VORMIK_CHARSET_ISO_2022_JP, "iso-2022-jp"},
+                                                                                   {VORMIK_CHARSET_EUC_JP, "euc-jp"},
+                                                                                   {VORMIK_CHARSET_UTF_8, "utf-8"},
+                                                                                   {VORMIK_CHARSET_NONE, "none"}}};
+constexpr std::array<std::pair<std::int32_t, std::string_view>, 4> kOfficeWords{{{VORMIK_OFFICE_WORD, "word processor"},
+                                                                                 {VORMIK_OFFICE_EXCEL, "spreadsheet"},
+                                                                                 {VORMIK_OFFICE_POWERPOINT, "presentation"},
+                                                                                 {VORMIK_OFFICE_NONE, "none"}}};
 
 const Detector kCharsetDetector{&GetCharset, "charset", kCharsetWords};
 
@@ -600,27 +540,11 @@ const Command* NearestCommand(std::string_view name, bool filters_only) {
 }
 
 std::vector<std::unique_ptr<Filter>> ParseSteps(std::string_view steps) {
+  const StepList list = ParseStepList(steps);
+  if (!list.error.empty()) throw UsageError("--steps: " + list.error);
   std::vector<std::unique_ptr<Filter>> filters;
-  std::size_t begin = 0;
-  while (begin <= steps.size()) {
-    const std::size_t comma = std::min(steps.find(',', begin), steps.size());
-    const std::string_view step = steps.substr(begin, comma - begin);
-    begin = comma + 1;
-    if (step.empty()) throw UsageError("--steps: an empty step");
-
-    // NAME[=VALUE][:OPTION=VALUE...] becomes the filter's own options.
-    std::vector<std::string> parts;
-    for (std::size_t at = 0; at <= step.size();) {
-      const std::size_t colon = std::min(step.find(':', at), step.size());
-      parts.emplace_back(step.substr(at, colon - at));
-      at = colon + 1;
-    }
-    std::string name = parts[0];
-    std::vector<std::string> args;
-    if (const auto equals = name.find('='); equals != std::string::npos) {
-      args = {"", name.substr(equals + 1)};
-      name.resize(equals);
-    }
+  for (const Step& step : list.steps) {
+    const std::string& name = step.name;
     const Command* command = FindCommand(name);
     if (command != nullptr && command->kind == CommandKind::kUnion)
       throw UsageError("--steps: union takes two documents, so it cannot be a step");
@@ -629,25 +553,25 @@ std::vector<std::unique_ptr<Filter>> ParseSteps(std::string_view steps) {
       throw UsageError("--steps: '" + name + "' is not a filter" +
                        (near ? " (did you mean '" + std::string(near->name) + "'?)" : " (see vormik run --help)"));
     }
-    if (!args.empty()) {
+    // The step's values become the filter's own options.
+    std::vector<std::string> args;
+    if (step.has_value) {
       if (command->main_option.empty()) throw UsageError("--steps: " + name + " takes no value");
-      args[0] = "--" + std::string(command->main_option);
+      args = {"--" + std::string(command->main_option), step.value};
     }
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-      const auto equals = parts[i].find('=');
-      args.push_back("--" + parts[i].substr(0, equals));
-      if (equals != std::string::npos) args.push_back(parts[i].substr(equals + 1));
+    for (const StepOption& option : step.options) {
+      args.push_back("--" + option.name);
+      if (option.has_value) args.push_back(option.value);
     }
 
     CLI::App app(std::string(command->summary), name);
     auto filter = command->make(app);
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-      const std::string option = parts[i].substr(0, parts[i].find('='));
-      if (option.empty() || app.get_option_no_throw("--" + option) == nullptr) {
+    for (const StepOption& option : step.options) {
+      if (option.name.empty() || app.get_option_no_throw("--" + option.name) == nullptr) {
         std::string known;
         for (const CLI::Option* o : app.get_options())
           if (o->get_name() != "--help") known += (known.empty() ? "" : ", ") + o->get_name().substr(2);
-        throw UsageError("--steps: " + name + " has no option '" + option + "'" +
+        throw UsageError("--steps: " + name + " has no option '" + option.name + "'" +
                          (known.empty() ? " (it takes none)" : " (its options: " + known + ")"));
       }
     }

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "filters/cleanup/copy_until.h"
+#include "filters/cleanup/marker_alphabet.h"
 #include "filters/filters.h"
 #include "frame/byte_search.h"
 #include "frame/document_io.h"
@@ -35,13 +36,8 @@ constexpr std::uint32_t kPadding = 2;
 
 constexpr std::uint8_t kEntityMarkerCode = 255;
 constexpr char kEntityMarker[] = "&#1;";
-constexpr std::uint32_t kAlphabetSize = 81;
-constexpr char kAlphabet[kAlphabetSize + 1] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-    "abcdefghijklmnopqrstuvwxyz"
-    "0123456789"
-    "!$%()*,./:?[]^_{}|~";
-static_assert(sizeof(kAlphabet) == kAlphabetSize + 1);
+constexpr std::uint32_t kAlphabetSize = kMarkerAlphabetSize;
+constexpr const char (&kAlphabet)[kAlphabetSize + 1] = kMarkerAlphabet;
 
 // Code of each byte in the alphabet, kNoCode for the bytes outside it.
 constexpr std::uint8_t kNoCode = 0xFF;

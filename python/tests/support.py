@@ -3,8 +3,11 @@ documents to run the filters on."""
 
 import ctypes
 import os
+import subprocess
+import sys
 import tempfile
 
+import vormik
 from vormik import _library
 
 UNION_SYMBOL = "?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z"
@@ -108,3 +111,15 @@ class FileExports:
         value = function(ctypes.byref(FolderFileName(self.input)), ctypes.byref(FolderFileName(second_path)), 0, 0)
         with open(self.input, "rb") as file:
             return value, file.read()
+
+
+def without_library(statement):
+    """What a fresh interpreter prints when `statement` runs in it with
+    VORMIK_LIBRARY naming no file: 'LibraryError' and its message, when the
+    statement raises one."""
+    program = ("import vormik\n"
+               "try:\n    %s\n"
+               "except vormik.LibraryError as e:\n    print('LibraryError', e)\n" % statement)
+    env = dict(os.environ, VORMIK_LIBRARY="/nowhere/libvormik.so")
+    return subprocess.run([sys.executable, "-c", program], env=env, capture_output=True, text=True,
+                          cwd=os.path.dirname(os.path.dirname(vormik.__file__)), timeout=60)

@@ -3,8 +3,6 @@ refused with which error."""
 
 import os
 import pathlib
-import subprocess
-import sys
 import tempfile
 import threading
 import unittest
@@ -188,12 +186,7 @@ class Documents(unittest.TestCase):
 
 class Library(unittest.TestCase):
     def test_a_missing_library_is_a_library_error(self):
-        program = ("import vormik\n"
-                   "try:\n    vormik.marquee(b'x')\n"
-                   "except vormik.LibraryError as e:\n    print('LibraryError', e)\n")
-        env = dict(os.environ, VORMIK_LIBRARY="/nowhere/libvormik.so")
-        out = subprocess.run([sys.executable, "-c", program], env=env, capture_output=True, text=True,
-                             cwd=os.path.dirname(os.path.dirname(vormik.__file__)), timeout=60)
+        out = support.without_library("vormik.marquee(b'x')")
         self.assertIn("LibraryError", out.stdout, out.stderr)
         self.assertIn("/nowhere/libvormik.so", out.stdout)
 

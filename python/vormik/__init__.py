@@ -23,8 +23,9 @@ from collections import namedtuple
 
 from . import _library
 from ._errors import FilterError, InputError, LibraryError, OptionError, VormikError
-from ._filters import (BORDERS, CHARSETS, ENTITY_MARKER, FILTERS, FORM_KINDS, LINK_FORMS, MARKER_ALPHABET,
-                       OFFICE_APPS, RUNS, DeclareCharset, Forms, Images, LineBreaks, Links, Tables,
+from . import _filters
+from ._filters import (ENTITY_MARKER, FILTERS,
+                       OFFICE_APPS, DeclareCharset, Forms, Images, LineBreaks, Links, Tables,
                        document_bytes, make_filter)
 from ._filters import ENCODINGS, GUESS_BASES, Utf8
 from ._steps import apply_steps, parse_steps
@@ -153,7 +154,7 @@ def charset(data):
     """The document's character set: "shift_jis", "iso-2022-jp", "euc-jp",
     "utf-8", or None."""
     code = _library.call("fHtmlGetCharset", document_bytes(data))[0]
-    return CHARSETS[code] if 0 <= code < len(CHARSETS) else None
+    return _filters.CHARSETS[code] if 0 <= code < len(_filters.CHARSETS) else None
 
 
 def declare_charset(data, charset="auto"):
@@ -213,4 +214,13 @@ def run(data, steps):
 def __dir__():
     """The package's public names: the helpers imported above serve its
     functions, not its callers, and stay out of dir(vormik)."""
-    return sorted(name for name in globals() if name in __all__ or name.startswith("__") or name == "dask")
+    return sorted({name for name in globals() if name in __all__ or name.startswith("__") or name == "dask"} |
+                  set(_filters.LIBRARY_FACTS))
+
+
+def __getattr__(name):
+    # The words the library publishes (FORM_KINDS, BORDERS, RUNS, LINK_FORMS,
+    # MARKER_ALPHABET, CHARSETS), read from it when first asked for.
+    if name in _filters.LIBRARY_FACTS:
+        return getattr(_filters, name)
+    raise AttributeError("module %r has no attribute %r" % (__name__, name))

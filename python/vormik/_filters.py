@@ -10,19 +10,37 @@ import os
 from . import _library
 from ._errors import FilterError, InputError, OptionError
 
-FORM_KINDS = {
-    "input": 0x1, "form": 0x2, "button": 0x4, "textarea": 0x8, "select": 0x10, "option": 0x20,
-    "optgroup": 0x40, "label": 0x80, "fieldset": 0x100, "legend": 0x200, "all": 0x3FF,
+# The words that the library publishes, read from it when first asked for
+# (importing the package loads no library): FORM_KINDS and BORDERS, words
+# to flags; RUNS and LINK_FORMS, words to the modes of br and links;
+# MARKER_ALPHABET, the characters that stand for line breaks by
+# code (0 to 80); CHARSETS, the character-set names by their code (the code
+# -1 is no character set, None).
+LIBRARY_FACTS = {
+    "FORM_KINDS": lambda: dict(_library.words("form-kinds")),
+    "BORDERS": lambda: dict(_library.words("borders")),
+    "MARKER_ALPHABET": lambda: _library.marker_alphabet(),
+    "RUNS": lambda: dict(_library.words("runs")),
+    "LINK_FORMS": lambda: dict(_library.words("link-forms")),
+    "CHARSETS": lambda: tuple(word for word, _ in sorted(_library.words("charsets"), key=lambda pair: pair[1])),
 }
-BORDERS = {"zero": 1, "none": 2}
-# The characters that stand for line breaks, by code (0 to 80).
-MARKER_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!$%()*,./:?[]^_{}|~"
+
+
+def __getattr__(name):
+    read = LIBRARY_FACTS.get(name)
+    if read is None:
+        raise AttributeError("module %r has no attribute %r" % (__name__, name))
+    value = read()
+    globals()[name] = value
+    return value
+
+
+def _fact(name):
+    return globals().get(name) or __getattr__(name)
+
+
 ENTITY_MARKER = "&#1;"
 _ENTITY_CODE = 0xFFFF
-RUNS = {"none": 0, "collapse": 1, "br": 2}
-LINK_FORMS = {"element": 0, "cells": 1}
-# Character-set names by their code; the code -1 is no character set (None).
-CHARSETS = ("shift_jis", "iso-2022-jp", "euc-jp", "utf-8")
 # The encodings of the guess by their codes (VORMIK_ENCODING_*), none first,
 # and how the guess found them (VORMIK_FOUND_*).
 ENCODINGS = (None, "ascii", "utf-8", "shift_jis", "euc-jp", "iso-2022-jp", "utf-16le", "utf-16be", "other")
@@ -79,11 +97,11 @@ def _word_value(option, word, words, numbers):
 
 def list_items(value):
     """The items of a list: text separated by ',' or '+', or an iterable."""
-    if isinstance(value, (str, bytes)):
-        separators = (",", "+") if isinstance(value, str) else (b",", b"+")
-        for separator in separators[1:]:
-            value = value.replace(separator, separators[0])
-        return [item for item in value.split(separators[0]) if item]
+    if isinstance(value, str):
+        return [item.decode("utf-8", "surrogateescape")
+                for item in _library.list_items(value.encode("utf-8", "surrogateescape"))]
+    if isinstance(value, bytes):
+        return _library.list_items(value)
     if isinstance(value, bool) or not hasattr(value, "__iter__"):
         raise OptionError("give a list, or text separated by ',' or '+', not %r" % (value,))
     return list(value)
@@ -148,17 +166,17 @@ class Plain(Filter):
 class _Flags(Filter):
     """A filter with one argument: flags named by words."""
 
-    option, words = "", {}
+    option, words = "", ""
 
     def __init__(self, value):
-        self.flags = _flags_value(self.option, value, self.words)
+        self.flags = _flags_value(self.option, value, _fact(self.words))
 
     def arguments(self, document):
         return (self.flags,), ()
 
 
 class Forms(_Flags):
-    name, export, option, words = "forms", "fHtmlDeleteFormInfo", "kinds", FORM_KINDS
+    name, export, option, words = "forms", "fHtmlDeleteFormInfo", "kinds", "FORM_KINDS"
 
 
 class Images(Filter):
@@ -188,14 +206,14 @@ class Images(Filter):
 
 
 class Tables(_Flags):
-    name, export, option, words = "tables", "fHtmlDeleteTableTag", "border", BORDERS
+    name, export, option, words = "tables", "fHtmlDeleteTableTag", "border", "BORDERS"
 
 
 class LineBreaks(Filter):
     name, export = "br", "fHtmlChangeBR"
 
     def __init__(self, marker="auto", runs="none"):
-        self.run_mode = _word_value("runs", runs, RUNS, False)
+        self.run_mode = _word_value("runs", runs, _fact("RUNS"), False)
         self.code, self.use_marker = 0, 0
         if marker == "auto":
             return
@@ -204,8 +222,8 @@ class LineBreaks(Filter):
             self.code = _ENTITY_CODE
             return
         self.code = _word_value("marker", marker, {"auto": 0, "entity": _ENTITY_CODE}, True)
-        if not 0 <= self.code < len(MARKER_ALPHABET):
-            raise OptionError("marker: a code runs from 0 to %d" % (len(MARKER_ALPHABET) - 1))
+        if not 0 <= self.code < len(_fact("MARKER_ALPHABET")):
+            raise OptionError("marker: a code runs from 0 to %d" % (len(_fact("MARKER_ALPHABET")) - 1))
 
     def arguments(self, document):
         return (self.code, self.use_marker, self.run_mode), ()
@@ -216,8 +234,8 @@ class LineBreaks(Filter):
         when no line break was replaced."""
         if value == -1:
             return ENTITY_MARKER
-        if 1 <= value <= len(MARKER_ALPHABET):
-            return MARKER_ALPHABET[value - 1]
+        if 1 <= value <= len(_fact("MARKER_ALPHABET")):
+            return _fact("MARKER_ALPHABET")[value - 1]
         return None
 
 
@@ -242,7 +260,7 @@ class Links(Filter):
     name, export = "links", "fHtmlLeaveLinkTag"
 
     def __init__(self, form="element"):
-        self.form = _word_value("form", form, LINK_FORMS, False)
+        self.form = _word_value("form", form, _fact("LINK_FORMS"), False)
 
     def arguments(self, document):
         return (self.form,), ()
@@ -254,13 +272,13 @@ class DeclareCharset(Filter):
     def __init__(self, charset="auto"):
         self.guess = charset == "guess"
         self.code = None if charset in ("auto", "guess") else \
-            _word_value("charset", charset, {name: code for code, name in enumerate(CHARSETS)}, False)
+            _word_value("charset", charset, {name: code for code, name in enumerate(_fact("CHARSETS"))}, False)
 
     def arguments(self, document):
         # auto: the character set that detection finds in the same document;
         # guess: the one the guess finds.
         if self.guess:
-            return (CHARSETS.index(guessed_encoding(document)),), ()
+            return (_fact("CHARSETS").index(guessed_encoding(document)),), ()
         code = self.code if self.code is not None else _library.call("fHtmlGetCharset", document)[0]
         return (code,), ()
 
@@ -268,7 +286,7 @@ class DeclareCharset(Filter):
         # A page whose character set is not found stays as it is (no empty
         # name is declared), as the tool leaves it; value -1. For guess, not
         # found means none of the four that a declaration names.
-        if self.guess and guessed_encoding(document) not in CHARSETS:
+        if self.guess and guessed_encoding(document) not in _fact("CHARSETS"):
             return -1, bytes(document)
         if self.code is None and not self.guess and _library.call("fHtmlGetCharset", document)[0] < 0:
             return -1, bytes(document)

@@ -6,16 +6,21 @@ package (built into it at install), then the system's loader (an installed
 libvormik.so.0). Every filter runs through one entry, vormik_filter, on bytes
 in memory; ctypes lets go of the interpreter lock during the call, so threads
 run filters side by side.
+
+The library also gives the words of the filters' options (the marker
+alphabet, form kinds, border classes, character-set names) and reads the
+syntax of steps, lists and escaped markers; the package keeps no copy.
 """
 
 import ctypes
 import os
 import threading
 
-from ._errors import FilterError, LibraryError
+from ._errors import FilterError, LibraryError, OptionError
 
 _STATUS_OK = 0
 _STATUS_NOT_WRITTEN = 1
+_STATUS_SYNTAX = -4
 _STATUS_CAUSES = {
     -1: "the library does not know this filter",
     -2: "the library refused the arguments",
@@ -27,6 +32,14 @@ LARGEST_INPUT = 0xFFFFFFFF - 2
 
 _lock = threading.Lock()
 _library = None
+
+
+class _Word(ctypes.Structure):
+    _fields_ = [("word", ctypes.c_char_p), ("value", ctypes.c_int32)]
+
+
+# The entries from text to text: text, its length, the output and its length.
+_TEXT_ENTRIES = ("vormik_parse_steps", "vormik_list_items", "vormik_unescape")
 
 
 def _candidates():
@@ -48,9 +61,20 @@ def _load():
         try:
             entry = library.vormik_filter
             free = library.vormik_free
-        except AttributeError:
-            errors.append(candidate + ": no in-memory entry (vormik_filter) in it")
+            alphabet = library.vormik_marker_alphabet
+            words = library.vormik_words
+            text_entries = [getattr(library, name) for name in _TEXT_ENTRIES]
+        except AttributeError as error:
+            errors.append(candidate + ": no in-memory entry (%s) in it" % error)
             continue
+        alphabet.restype = ctypes.c_char_p
+        alphabet.argtypes = []
+        words.restype = ctypes.POINTER(_Word)
+        words.argtypes = [ctypes.c_char_p, ctypes.POINTER(ctypes.c_size_t)]
+        for text_entry in text_entries:
+            text_entry.restype = ctypes.c_int32
+            text_entry.argtypes = [ctypes.c_char_p, ctypes.c_size_t, ctypes.POINTER(ctypes.c_void_p),
+                                   ctypes.POINTER(ctypes.c_size_t)]
         entry.restype = ctypes.c_int32
         entry.argtypes = [
             ctypes.c_char_p,  # name
@@ -118,3 +142,83 @@ def call_writing(export, filter_name, document, args=(), blobs=()):
             cause = "the filter wrote nothing (memory ran out, or it refuses this input)"
         raise FilterError(filter_name, cause, value)
     return value, data
+
+
+# ---- the words of the options, and the syntax of steps --------------------------
+
+def marker_alphabet():
+    """The characters of the line-break marker alphabet, by code."""
+    return library().vormik_marker_alphabet().decode("ascii")
+
+
+def words(table):
+    """The (word, value) pairs of one of the library's tables of words."""
+    count = ctypes.c_size_t(0)
+    entries = library().vormik_words(table.encode("ascii"), ctypes.byref(count))
+    if not entries:
+        raise LibraryError("the library has no table of words %r" % table)
+    return [(entries[i].word.decode("ascii"), entries[i].value) for i in range(count.value)]
+
+
+def _text_entry(name, text):
+    """(status, output bytes) of an entry from text (bytes) to text."""
+    lib = library()
+    output = ctypes.c_void_p()
+    length = ctypes.c_size_t(0)
+    status = getattr(lib, name)(text, len(text), ctypes.byref(output), ctypes.byref(length))
+    try:
+        data = ctypes.string_at(output, length.value) if output.value else b""
+    finally:
+        lib.vormik_free(output)
+    if status not in (_STATUS_OK, _STATUS_SYNTAX):
+        raise LibraryError("%s: %s (status %d)" % (name, _STATUS_CAUSES.get(status, "unknown status"), status))
+    return status, data
+
+
+def _fields(data):
+    """The fields of a parsed text: (letter, bytes) pairs, each written as
+    its letter, its length in decimal, ':' and its bytes."""
+    fields = []
+    at = 0
+    while at < len(data):
+        colon = data.index(b":", at)
+        length = int(data[at + 1:colon])
+        fields.append((chr(data[at]), data[colon + 1:colon + 1 + length]))
+        at = colon + 1 + length
+    return fields
+
+
+def parse_steps(text):
+    """The steps of `text` ("STEP,STEP,..."): (name, value, [(option,
+    value)]) each, a value None where none is written; OptionError with the
+    reason when the text is no list of steps."""
+    status, data = _text_entry("vormik_parse_steps", text.encode("utf-8", "surrogateescape"))
+    if status == _STATUS_SYNTAX:
+        raise OptionError("steps: " + data.decode("utf-8", "replace"))
+    steps = []
+    for letter, field in _fields(data):
+        field = field.decode("utf-8", "surrogateescape")
+        if letter == "S":
+            steps.append((field, None, []))
+        elif letter == "V":
+            steps[-1] = (steps[-1][0], field, steps[-1][2])
+        elif letter == "O":
+            steps[-1][2].append((field, None))
+        else:
+            steps[-1][2][-1] = (steps[-1][2][-1][0], field)
+    return steps
+
+
+def list_items(text):
+    """The items of a list (bytes) separated by ',' or '+', empty ones left
+    out."""
+    return [field for _, field in _fields(_text_entry("vormik_list_items", text)[1])]
+
+
+def unescape(option, text):
+    """A marker with its escapes read (text is bytes): its bytes, or
+    OptionError naming `option`."""
+    status, data = _text_entry("vormik_unescape", text)
+    if status == _STATUS_SYNTAX:
+        raise OptionError("%s: %s" % (option, data.decode("utf-8", "replace")))
+    return data

@@ -2,40 +2,18 @@
 "STEP,STEP,..." in one string, or (name, value) and (name, {option: value})
 tuples."""
 
+from . import _library
 from ._errors import OptionError
 from ._filters import FILTERS, MAIN_OPTIONS, Filter, LineBreaks, make_filter
 
 # Options whose text in a step carries the tool's escapes.
 _MARKER_OPTIONS = ("start", "end")
-_ESCAPES = {"\\": "\\", "n": "\n", "r": "\r", "t": "\t", "0": "\0"}
 
 
 def unescape(option, text):
     """A marker written in a step: its text with \\\\, \\n, \\r, \\t, \\0 and
     \\xHH, in UTF-8 (\\xHH gives the byte HH)."""
-    out = bytearray()
-    i = 0
-    while i < len(text):
-        c = text[i]
-        i += 1
-        if c != "\\":
-            out += c.encode("utf-8")
-            continue
-        if i == len(text):
-            raise OptionError("%s: a lone '\\' at the end" % option)
-        c = text[i]
-        i += 1
-        if c in _ESCAPES:
-            out += _ESCAPES[c].encode("ascii")
-        elif c == "x":
-            digits = text[i:i + 2]
-            if len(digits) != 2 or any(d not in "0123456789abcdefABCDEF" for d in digits):
-                raise OptionError("%s: \\x needs two hexadecimal digits" % option)
-            out.append(int(digits, 16))
-            i += 2
-        else:
-            raise OptionError("%s: unknown escape '\\%s'" % (option, c))
-    return bytes(out)
+    return _library.unescape(option, text.encode("utf-8", "surrogateescape"))
 
 
 def _main_option(name):
@@ -45,26 +23,36 @@ def _main_option(name):
     return option
 
 
+def _step_filter(name, value, written_options):
+    """The filter of one step as the library read it."""
+    options = {}
+    if value is not None:
+        options[_main_option(name)] = value
+    for option, text in written_options:
+        option = option.replace("-", "_")
+        if text is None:
+            options[option] = True
+        else:
+            options[option] = unescape(option, text) if option in _MARKER_OPTIONS else text
+    return make_filter(name, options)
+
+
+def _text_filters(text):
+    return [_step_filter(*step) for step in _library.parse_steps(text)]
+
+
 def parse_step(text):
     """One step in the tool's form."""
-    if not text:
-        raise OptionError("steps: an empty step")
-    parts = text.split(":")
-    name, equals, value = parts[0].partition("=")
-    options = {}
-    if equals:
-        options[_main_option(name)] = value
-    for part in parts[1:]:
-        option, equals, value = part.partition("=")
-        option = option.replace("-", "_")
-        options[option] = (unescape(option, value) if option in _MARKER_OPTIONS else value) if equals else True
-    return make_filter(name, options)
+    filters = _text_filters(text)
+    if len(filters) != 1:
+        raise OptionError("steps: %r is %d steps, not one" % (text, len(filters)))
+    return filters[0]
 
 
 def parse_steps(steps):
     """The filters that `steps` names, in order, their options read."""
     if isinstance(steps, str):
-        steps = steps.split(",")
+        steps = _text_filters(steps)
     else:
         try:
             steps = list(steps)
