@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "support/removal_checks.h"
 #include "vormik.h"
@@ -145,13 +146,12 @@ TEST(DeleteFormInfo, AWorkingBufferThatCannotBeAllocatedGivesZeroAndNoOutput) {
 }
 
 TEST(DeleteFormInfo, CorpusPagesLoseOnlyFormTags) {
-  const auto files = testing::CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
   testing::ScratchDir dir;
   const char* const kOpenings[] = {"<input", "<form",  "<button",   "<textarea", "<select",
                                    "<option", "<optgroup", "<label", "<fieldset", "<legend"};
-  for (const auto& path : files) {
-    const auto bytes = *testing::ReadFile(path.string());
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const std::string& path = page.path;
+    const auto& bytes = page.bytes;
     const Output out = DeleteFormInfo(Bytes(bytes), VORMIK_FORM_ALL);
     ASSERT_TRUE(out.written) << path;
     EXPECT_EQ(out.value, 1) << path;
@@ -168,8 +168,8 @@ TEST(DeleteFormInfo, CorpusPagesLoseOnlyFormTags) {
     testing::ExpectExportMatches(
         dir, bytes, out,
         [](const char* in, const char* o) { return fHtmlDeleteFormInfo(in, o, VORMIK_FORM_ALL, 0); },
-        path.string());
-  }
+        path);
+  });
 }
 
 }  // namespace

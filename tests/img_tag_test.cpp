@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "support/removal_checks.h"
 #include "vormik.h"
@@ -188,15 +189,14 @@ TEST(DeleteImgTag, AWorkingBufferThatCannotBeAllocatedGivesZeroAndNoOutput) {
 }
 
 TEST(DeleteImgTag, CorpusPagesLoseOnlyImageTags) {
-  const auto files = testing::CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
   testing::ScratchDir dir;
   // A name that no page holds, and a short one that many values hold.
   const std::string absent = "\x01\x02\x03";
   const std::string common = ".gif\r\n.png\r\n.jpg";
   const auto size = [](const std::string& s) { return static_cast<std::int32_t>(s.size()); };
-  for (const auto& path : files) {
-    const auto bytes = *testing::ReadFile(path.string());
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const std::string& path = page.path;
+    const auto& bytes = page.bytes;
     const Output all = DeleteImgTag(Bytes(bytes), nullptr, 0, 0);
     ASSERT_TRUE(all.written) << path;
     EXPECT_LE(all.bytes.size(), bytes.size()) << path;
@@ -221,8 +221,8 @@ TEST(DeleteImgTag, CorpusPagesLoseOnlyImageTags) {
     testing::ExpectExportMatches(
         dir, bytes, listed,
         [&](const char* in, const char* o) { return fHtmlDeleteImgTag(in, o, common.data(), size(common), 1, 0); },
-        path.string());
-  }
+        path);
+  });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "support/removal_checks.h"
 #include "vormik.h"
@@ -159,11 +160,10 @@ TEST(DeleteNothingEndTag, AWorkingBufferThatCannotBeAllocatedGivesZeroAndNoOutpu
 }
 
 TEST(DeleteNothingEndTag, CorpusPagesLoseOnlyEndTags) {
-  const auto files = testing::CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
   testing::ScratchDir dir;
-  for (const auto& path : files) {
-    const auto bytes = *testing::ReadFile(path.string());
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const std::string& path = page.path;
+    const auto& bytes = page.bytes;
     const Output out = DeleteNothingEndTag(Bytes(bytes));
     ASSERT_TRUE(out.written) << path;
     EXPECT_EQ(out.value, 1) << path;
@@ -176,8 +176,8 @@ TEST(DeleteNothingEndTag, CorpusPagesLoseOnlyEndTags) {
     EXPECT_EQ(DeleteNothingEndTag(Bytes(out.bytes)).bytes, out.bytes) << path;
     testing::ExpectExportMatches(
         dir, bytes, out, [](const char* in, const char* o) { return fHtmlDeleteNothingEndTag(in, o, 0, 0); },
-        path.string());
-  }
+        path);
+  });
 }
 
 }  // namespace

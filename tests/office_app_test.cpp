@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/corpus_pages.h"
 #include "support/faults.h"
 #include "support/files.h"
 #include "vormik.h"
@@ -97,17 +98,18 @@ TEST(OfficeGeneratorFile, ReadsItsOwnBuffer) {
 // The office pages of the corpus named after an application.
 TEST(OfficeGeneratorFile, CorpusPagesOfTheThreeApplications) {
   int seen = 0;
-  for (const auto& page : testing::CorpusFiles("office")) {
-    const auto bytes = testing::ReadFile(page.string());
-    ASSERT_TRUE(bytes.has_value());
-    const std::int32_t code = CheckOfficeApp(Bytes(bytes->data(), bytes->size()));
-    EXPECT_GE(code, kNone);
-    EXPECT_LE(code, kPowerPoint);
-    EXPECT_EQ(fCheckOfficeApp(page.string().c_str()), code) << page;
-    seen += code != kNone;
+  const bool walked = testing::ForEachCorpusPage(
+      [&](const testing::CorpusPage& page) {
+        const std::int32_t code = CheckOfficeApp(page.View());
+        EXPECT_GE(code, kNone);
+        EXPECT_LE(code, kPowerPoint);
+        EXPECT_EQ(fCheckOfficeApp(page.path.c_str()), code) << page.path;
+        seen += code != kNone;
+      },
+      "office");
+  if (walked) {
+    EXPECT_GT(seen, 0);
   }
-  if (testing::CorpusDir().empty()) GTEST_SKIP() << "no corpus";
-  EXPECT_GT(seen, 0);
 }
 
 }  // namespace

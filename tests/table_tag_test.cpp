@@ -5,6 +5,7 @@
 
 #include "frame/platform.h"
 #include "support/cases.h"
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "vormik.h"
 #include "vormik.hpp"
@@ -120,12 +121,11 @@ TEST(DeleteTableTag, ExportFailuresWriteNothingAndLeakNothing) {
 // final (a second run finds nothing more to remove), since the loop stops
 // only at a pass that commits nothing.
 TEST(DeleteTableTag, CorpusExportAgreesAndResultIsFinal) {
-  const auto files = testing::CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
   testing::ScratchDir dir;
   const std::string out = dir.File("out.html");
-  for (const auto& file : files) {
-    const auto input = *testing::ReadFile(file.string());
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const std::string& file = page.path;
+    const auto& input = page.bytes;
     for (std::int32_t selection : {1, 2, 3}) {
       const Output once = DeleteTableTag(input, selection);
       ASSERT_TRUE(once.written) << file;
@@ -137,7 +137,7 @@ TEST(DeleteTableTag, CorpusExportAgreesAndResultIsFinal) {
       }
     }
     EXPECT_EQ(DeleteTableTag(input, 0).bytes, input) << file;
-  }
+  });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "exports/own_buffers.h"
 #include "frame/platform.h"
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "support/unprivileged.h"
 #include "vormik.h"
@@ -201,26 +202,24 @@ TEST_F(UnionFiles, TheSharedLibraryJoinsByTheDecoratedName) {
 // in-memory call gives, and a written union is the first document up to its
 // insertion point, then a part of the second, then a closing tag.
 TEST(UnionHtml, CorpusExportAgreesWithTheInMemoryUnion) {
-  const auto files = testing::CorpusFiles();
-  if (files.size() < 2) GTEST_SKIP() << "no corpus";
   testing::ScratchDir dir;
   const std::string first = dir.File("first.html");
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    const auto a = *testing::ReadFile(files[k].string());
-    const auto& other = files[(k + 1) % files.size()];
-    const auto b = *testing::ReadFile(other.string());
+  testing::ForEachCorpusPair([&](const testing::CorpusPage& page, const testing::CorpusPage& next) {
+    const auto& a = page.bytes;
+    const std::string& other = next.path;
+    const auto& b = next.bytes;
     const Output out = UnionHtml(a, b);
     EXPECT_EQ(out.value, 0);
     testing::WriteFile(first, a);
     EXPECT_EQ(UnionHtmlFiles(first.c_str(), other.c_str()), 0);
-    EXPECT_EQ(*testing::ReadFile(first), out.written ? out.bytes : a) << files[k];
-    if (!out.written) continue;
+    EXPECT_EQ(*testing::ReadFile(first), out.written ? out.bytes : a) << page.path;
+    if (!out.written) return;
     ASSERT_GE(out.bytes.size(), 7u);
     std::string tail(out.bytes.end() - 7, out.bytes.end());
     for (char& c : tail) c = static_cast<char>((c >= 'A' && c <= 'Z') ? c + 32 : c);
-    EXPECT_EQ(tail, "</html>") << files[k];
-    EXPECT_LE(out.bytes.size(), a.size() + b.size() + 6) << files[k];
-  }
+    EXPECT_EQ(tail, "</html>") << page.path;
+    EXPECT_LE(out.bytes.size(), a.size() + b.size() + 6) << page.path;
+  });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "filters/encoding/declaration_rewrite.h"
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "support/japanese_text.h"
 #include "vormik.h"
@@ -160,50 +161,54 @@ bool ConvertsByteForByte(std::int32_t encoding) {
 }
 
 TEST(Utf8Conversion, CorpusPagesGoBackToTheirOwnBytes) {
-  const auto files = testing::CorpusFiles("ja-web");
-  if (files.empty()) GTEST_SKIP() << "no corpus";
   int round_trips = 0;
-  for (const auto& file : files) {
-    const auto page = testing::ReadFile(file.string());
-    ASSERT_TRUE(page);
-    const Utf8Conversion u = ConvertToUtf8(*page, "", false);
-    ASSERT_TRUE(u.ok) << file << ": " << u.refusal;
-    if (!ConvertsByteForByte(u.from)) continue;
-    std::vector<std::uint8_t> back;
-    ASSERT_TRUE(FromUtf8(u.bytes, u.from_name, back)) << file;
-    EXPECT_TRUE(SameButForTwinCodes(back, DeclaredUtf8(*page), u.from == VORMIK_ENCODING_SHIFT_JIS)) << file;
-    ++round_trips;
+  const bool walked = testing::ForEachCorpusPage(
+      [&](const testing::CorpusPage& corpus_page) {
+        const std::string& file = corpus_page.path;
+        const auto* page = &corpus_page.bytes;
+        const Utf8Conversion u = ConvertToUtf8(*page, "", false);
+        ASSERT_TRUE(u.ok) << file << ": " << u.refusal;
+        if (!ConvertsByteForByte(u.from)) return;
+        std::vector<std::uint8_t> back;
+        ASSERT_TRUE(FromUtf8(u.bytes, u.from_name, back)) << file;
+        EXPECT_TRUE(SameButForTwinCodes(back, DeclaredUtf8(*page), u.from == VORMIK_ENCODING_SHIFT_JIS)) << file;
+        ++round_trips;
+      },
+      "ja-web");
+  if (walked) {
+    EXPECT_GT(round_trips, 100);
   }
-  EXPECT_GT(round_trips, 100);
 }
 
 // A byte-level filter finds the same tags in a page and in its UTF-8 form:
 // what it writes from the UTF-8 form is what it writes from the page, in
 // UTF-8.
 TEST(Utf8Conversion, FiltersFindTheSameTagsBeforeAndAfter) {
-  const auto files = testing::CorpusFiles("ja-web");
-  if (files.empty()) GTEST_SKIP() << "no corpus";
   int pages = 0;
-  for (const auto& file : files) {
-    const auto page = testing::ReadFile(file.string());
-    ASSERT_TRUE(page);
-    const Utf8Conversion u = ConvertToUtf8(*page, "", false);
-    ASSERT_TRUE(u.ok) << file;
-    if (!ConvertsByteForByte(u.from)) continue;
-    const auto declared = DeclaredUtf8(*page);
-    for (const auto& filter : {+[](Bytes d) { return DeleteNothingEndTag(d); },
-                               +[](Bytes d) { return DeleteTableTag(d, 3); },
-                               +[](Bytes d) { return DeleteMarqueeTag(d); }}) {
-      const Output before = filter(declared);
-      const Output after = filter(u.bytes);
-      ASSERT_TRUE(before.written && after.written) << file;
-      const Utf8Conversion before_in_utf8 = ConvertToUtf8(before.bytes, u.from_name, false);
-      ASSERT_TRUE(before_in_utf8.ok) << file;
-      EXPECT_TRUE(before_in_utf8.bytes == after.bytes) << file;
-    }
-    ++pages;
+  const bool walked = testing::ForEachCorpusPage(
+      [&](const testing::CorpusPage& corpus_page) {
+        const std::string& file = corpus_page.path;
+        const auto* page = &corpus_page.bytes;
+        const Utf8Conversion u = ConvertToUtf8(*page, "", false);
+        ASSERT_TRUE(u.ok) << file;
+        if (!ConvertsByteForByte(u.from)) return;
+        const auto declared = DeclaredUtf8(*page);
+        for (const auto& filter : {+[](Bytes d) { return DeleteNothingEndTag(d); },
+                                   +[](Bytes d) { return DeleteTableTag(d, 3); },
+                                   +[](Bytes d) { return DeleteMarqueeTag(d); }}) {
+          const Output before = filter(declared);
+          const Output after = filter(u.bytes);
+          ASSERT_TRUE(before.written && after.written) << file;
+          const Utf8Conversion before_in_utf8 = ConvertToUtf8(before.bytes, u.from_name, false);
+          ASSERT_TRUE(before_in_utf8.ok) << file;
+          EXPECT_TRUE(before_in_utf8.bytes == after.bytes) << file;
+        }
+        ++pages;
+      },
+      "ja-web");
+  if (walked) {
+    EXPECT_GT(pages, 100);
   }
-  EXPECT_GT(pages, 100);
 }
 
 }  // namespace
