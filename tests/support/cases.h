@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,11 @@ inline void ExpectOutput(const Output& out, const std::optional<std::string>& ex
 // Runs call(input, arguments) for every case of the table.
 template <class Cases, class Call>
 void ExpectFilterCases(const Cases& cases, Call&& call) {
+  for (const FilterCase& c : cases) ExpectOutput(call(View(c.input), c.args), c.expected, c.value, c.why);
+}
+
+template <class Call>
+void ExpectFilterCases(std::initializer_list<FilterCase> cases, Call&& call) {
   for (const FilterCase& c : cases) ExpectOutput(call(View(c.input), c.args), c.expected, c.value, c.why);
 }
 
