@@ -28,11 +28,7 @@ constexpr std::int32_t kJis = VORMIK_CHARSET_ISO_2022_JP;
 constexpr std::int32_t kEuc = VORMIK_CHARSET_EUC_JP;
 constexpr std::int32_t kUtf8 = VORMIK_CHARSET_UTF_8;
 
-Output Detect(Bytes d, const testing::Arguments&) {
-  Output out;
-  out.value = GetCharset(d);
-  return out;
-}
+Output Detect(Bytes d, const testing::Arguments&) { return testing::ValueOnly(GetCharset(d)); }
 
 TEST(CharsetDeclaration, NamesInTheMetaTagOfTheHead) {
   testing::ExpectFilterCases(

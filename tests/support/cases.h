@@ -48,6 +48,13 @@ inline void ExpectOutput(const Output& out, const std::optional<std::string>& ex
   }
 }
 
+// The output of a filter that returns a value and writes nothing.
+inline Output ValueOnly(std::int32_t value) {
+  Output out;
+  out.value = value;
+  return out;
+}
+
 // Runs call(input, arguments) for every case of the table.
 template <class Cases, class Call>
 void ExpectFilterCases(const Cases& cases, Call&& call) {
