@@ -6,8 +6,10 @@
 #include <iconv.h>
 
 #include <string>
+#include <utility>
 
 #include "filters/encoding/declaration_rewrite.h"
+#include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/files.h"
 #include "support/japanese_text.h"
@@ -21,45 +23,68 @@ using namespace testing;
 
 const std::string kInsertedHead = "<HEAD><META HTTP-EQUIV=Content-Type content=\"text/html; charset=UTF-8\">";
 
-struct ConversionCase {
-  const char* why;
-  std::string input;
-  std::string from;
-  std::string expected;
-};
+// The conversion as a filter: written when it is not refused, its value the
+// count of bytes written as U+FFFD; the list is the encoding named.
+Output Convert(Bytes page, const testing::Arguments& a) {
+  Utf8Conversion u = ConvertToUtf8(page, a.list, false);
+  EXPECT_TRUE(u.ok) << u.refusal;
+  Output out;
+  out.written = u.ok;
+  out.value = static_cast<std::int32_t>(u.replaced);
+  out.bytes = std::move(u.bytes);
+  return out;
+}
 
 TEST(Utf8Conversion, PagesFromEachEncodingDeclareUtf8) {
   const std::string utf8_page = ShortPage(kJapanUtf8, kHelloUtf8, Meta("UTF-8"));
-  const ConversionCase cases[] = {
-      {"Shift_JIS, declared", ShortPage(kJapanSjis, kHelloSjis, Meta("Shift_JIS")), "", utf8_page},
-      {"EUC-JP, declared", ShortPage(kJapanEuc, kHelloEuc, Meta("EUC-JP")), "", utf8_page},
-      {"ISO-2022-JP, declared", ShortPage(kJapanJis, kHelloJis, Meta("ISO-2022-JP")), "", utf8_page},
-      {"UTF-8 declared as EUC-JP: only the name changes", ShortPage(kJapanUtf8, kHelloUtf8, Meta("EUC-JP")), "",
-       utf8_page},
-      {"ISO-2022-JP half-width katakana ｱｲ", "<p>" + kHelloJis + "\x1B(I12\x1B(B</p>", "",
-       "<p>" + kHelloUtf8 + "\xEF\xBD\xB1\xEF\xBD\xB2</p>"},
-      {"Shift_JIS half-width katakana ｱｲ", ShortPage("\xB1\xB2", "a", Meta("x-sjis")), "",
-       ShortPage("\xEF\xBD\xB1\xEF\xBD\xB2", "a", Meta("UTF-8"))},
+  const testing::FilterCase cases[] = {
+      {"Shift_JIS, declared", ShortPage(kJapanSjis, kHelloSjis, Meta("Shift_JIS")), {0, 0, 0, ""}, utf8_page, 0},
+      {"EUC-JP, declared", ShortPage(kJapanEuc, kHelloEuc, Meta("EUC-JP")), {0, 0, 0, ""}, utf8_page, 0},
+      {"ISO-2022-JP, declared", ShortPage(kJapanJis, kHelloJis, Meta("ISO-2022-JP")), {0, 0, 0, ""}, utf8_page, 0},
+      {"UTF-8 declared as EUC-JP: only the name changes",
+       ShortPage(kJapanUtf8, kHelloUtf8, Meta("EUC-JP")),
+       {0, 0, 0, ""},
+       utf8_page,
+       0},
+      {"ISO-2022-JP half-width katakana ｱｲ",
+       "<p>" + kHelloJis + "\x1B(I12\x1B(B</p>",
+       {0, 0, 0, ""},
+       "<p>" + kHelloUtf8 + "\xEF\xBD\xB1\xEF\xBD\xB2</p>",
+       0},
+      {"Shift_JIS half-width katakana ｱｲ",
+       ShortPage("\xB1\xB2", "a", Meta("x-sjis")),
+       {0, 0, 0, ""},
+       ShortPage("\xEF\xBD\xB1\xEF\xBD\xB2", "a", Meta("UTF-8")),
+       0},
       {"undeclared EUC-JP: a declaration is inserted at the head",
-       "<html><head><title>" + kJapanEuc + "</title></head><p>" + kHelloEuc + "</p></html>", "",
-       "<html>" + kInsertedHead + "<title>" + kJapanUtf8 + "</title></head><p>" + kHelloUtf8 + "</p></html>"},
-      {"no head tag: behind the html tag", "<html><p>" + kHelloSjis + "</p></html>", "",
-       "<html><META HTTP-EQUIV=Content-Type content=\"text/html; charset=UTF-8\"><p>" + kHelloUtf8 + "</p></html>"},
-      {"the XML declaration's encoding", "<?xml version=\"1.0\" encoding='EUC-JP'?>\n<feed>" + kJapanEuc + "</feed>",
-       "", "<?xml version=\"1.0\" encoding='UTF-8'?>\n<feed>" + kJapanUtf8 + "</feed>"},
-      {"named with --from", "<p>" + kHelloEuc + "</p>", "euc-jp", "<p>" + kHelloUtf8 + "</p>"},
-      {"an ASCII page keeps its bytes", "<p>plain</p>", "", "<p>plain</p>"},
-      {"UTF-16LE by its byte-order mark", std::string("\xFF\xFE<\0p\0>\0\x53\x30", 10), "", "<p>\xE3\x81\x93"},
-      {"UTF-16 named, big-endian by its mark", std::string("\xFE\xFF\0<\0p\0>\x30\x53", 10), "utf-16",
-       "<p>\xE3\x81\x93"},
+       "<html><head><title>" + kJapanEuc + "</title></head><p>" + kHelloEuc + "</p></html>",
+       {0, 0, 0, ""},
+       "<html>" + kInsertedHead + "<title>" + kJapanUtf8 + "</title></head><p>" + kHelloUtf8 + "</p></html>",
+       0},
+      {"no head tag: behind the html tag",
+       "<html><p>" + kHelloSjis + "</p></html>",
+       {0, 0, 0, ""},
+       "<html><META HTTP-EQUIV=Content-Type content=\"text/html; charset=UTF-8\"><p>" + kHelloUtf8 + "</p></html>",
+       0},
+      {"the XML declaration's encoding",
+       "<?xml version=\"1.0\" encoding='EUC-JP'?>\n<feed>" + kJapanEuc + "</feed>",
+       {0, 0, 0, ""},
+       "<?xml version=\"1.0\" encoding='UTF-8'?>\n<feed>" + kJapanUtf8 + "</feed>",
+       0},
+      {"named with --from", "<p>" + kHelloEuc + "</p>", {0, 0, 0, "euc-jp"}, "<p>" + kHelloUtf8 + "</p>", 0},
+      {"an ASCII page keeps its bytes", "<p>plain</p>", {0, 0, 0, ""}, "<p>plain</p>", 0},
+      {"UTF-16LE by its byte-order mark",
+       std::string("\xFF\xFE<\0p\0>\0\x53\x30", 10),
+       {0, 0, 0, ""},
+       "<p>\xE3\x81\x93",
+       0},
+      {"UTF-16 named, big-endian by its mark",
+       std::string("\xFE\xFF\0<\0p\0>\x30\x53", 10),
+       {0, 0, 0, "utf-16"},
+       "<p>\xE3\x81\x93",
+       0},
   };
-  for (const ConversionCase& c : cases) {
-    SCOPED_TRACE(c.why);
-    const Utf8Conversion u = ConvertToUtf8(View(c.input), c.from, false);
-    ASSERT_TRUE(u.ok) << u.refusal;
-    EXPECT_EQ(ToString(u.bytes), c.expected);
-    EXPECT_EQ(u.replaced, 0u);
-  }
+  testing::ExpectFilterCases(cases, Convert);
 }
 
 TEST(Utf8Conversion, RefusesAByteThatDoesNotDecodeWithItsOffset) {
