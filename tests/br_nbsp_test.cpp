@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/files.h"
 #include "support/generated_documents.h"
@@ -21,78 +22,67 @@ using testing::ToBytes;
 using testing::ToString;
 using testing::View;
 
-struct Case {
-  std::string input;
-  std::string expected;
-  std::int32_t value;
-  const char* why;
-};
-
-template <class Filter>
-void RunCases(Filter filter, const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    const Output out = filter(View(c.input));
-    EXPECT_TRUE(out.written);
-    EXPECT_EQ(ToString(out.bytes), c.expected);
-    EXPECT_EQ(out.value, c.value);
-  }
-}
+Output DeleteBr(Bytes d, const testing::Arguments&) { return DeleteBRTag(d); }
+Output Nbsp(Bytes d, const testing::Arguments&) { return ChangeNbsp(d); }
 
 TEST(DeleteBRTag, DeletesEveryBrWhereverItStands) {
-  RunCases([](Bytes d) { return DeleteBRTag(d); },
-           {
-               {"a<br>b", "ab", 1, "in the text"},
-               {"<BR>x<Br>", "x", 1, "capitals fold"},
-               {"a<br><br>b", "ab", 1, "two adjacent tags both go"},
-               {"line<br>\r\nnext", "line\r\nnext", 1, "the line end next to it stays"},
-               {"<!-- <br> -->", "<!--  -->", 1, "inside a comment"},
-               {"<img alt='<br>'>", "<img alt=''>", 1, "inside an attribute value"},
-               {"<<br>br>>", "<br>>", 1, "one pass: a tag that the deletion forms stays"},
-               {"a<br>\0"s, "a\0"s, 1, "the document's own zero byte is kept"},
-           });
+  testing::ExpectFilterCases(
+      {
+          {"in the text", "a<br>b", {}, "ab", 1},
+          {"capitals fold", "<BR>x<Br>", {}, "x", 1},
+          {"two adjacent tags both go", "a<br><br>b", {}, "ab", 1},
+          {"the line end next to it stays", "line<br>\r\nnext", {}, "line\r\nnext", 1},
+          {"inside a comment", "<!-- <br> -->", {}, "<!--  -->", 1},
+          {"inside an attribute value", "<img alt='<br>'>", {}, "<img alt=''>", 1},
+          {"one pass: a tag that the deletion forms stays", "<<br>br>>", {}, "<br>>", 1},
+          {"the document's own zero byte is kept", "a<br>\0"s, {}, "a\0"s, 1},
+      },
+      DeleteBr);
 }
 
 TEST(DeleteBRTag, LeavesOtherFormsAndReturnsZeroWhenNothingGoes) {
-  RunCases([](Bytes d) { return DeleteBRTag(d); },
-           {
-               {"<br/><br /><br clear=all>", "<br/><br /><br clear=all>", 0, "only the four-byte form"},
-               {"x<br", "x<br", 0, "cut off by the end of the document"},
-               {"no tags", "no tags", 0, "unchanged"},
-               {"\0\0"s, "\0\0"s, 0, "zero bytes of the document's own"},
-               {"", "", 0, "empty document"},
-           });
+  testing::ExpectFilterCases(
+      {
+          {"only the four-byte form", "<br/><br /><br clear=all>", {}, "<br/><br /><br clear=all>", 0},
+          {"cut off by the end of the document", "x<br", {}, "x<br", 0},
+          {"unchanged", "no tags", {}, "no tags", 0},
+          {"zero bytes of the document's own", "\0\0"s, {}, "\0\0"s, 0},
+          {"empty document", "", {}, "", 0},
+      },
+      DeleteBr);
 }
 
 TEST(ChangeNbsp, ReplacesTheEntityOfTheText) {
-  RunCases([](Bytes d) { return ChangeNbsp(d); },
-           {
-               {"a&nbsp;b", "a b", 1, "in the text"},
-               {"&nbsp;&nbsp;", "  ", 1, "two in a row"},
-               {"&Nbsp;&NBSP;", "  ", 1, "capitals fold"},
-               {"<p>&nbsp;</p>", "<p> </p>", 1, "between two tags"},
-               {"<a href=x>&nbsp;", "<a href=x> ", 1, "right behind a tag's '>'"},
-               {"<>&nbsp;", "<> ", 1, "behind an empty tag"},
-               {"<!-->&nbsp;", "<!--> ", 1, "behind the shortest comment"},
-               {"\xe3\x81\x82&nbsp;\xe3\x81\x82", "\xe3\x81\x82 \xe3\x81\x82", 1, "one ASCII space in any encoding"},
-               {"&nbsp;\0"s, " \0"s, 1, "the document's own zero byte is kept"},
-           });
+  testing::ExpectFilterCases(
+      {
+          {"in the text", "a&nbsp;b", {}, "a b", 1},
+          {"two in a row", "&nbsp;&nbsp;", {}, "  ", 1},
+          {"capitals fold", "&Nbsp;&NBSP;", {}, "  ", 1},
+          {"between two tags", "<p>&nbsp;</p>", {}, "<p> </p>", 1},
+          {"right behind a tag's '>'", "<a href=x>&nbsp;", {}, "<a href=x> ", 1},
+          {"behind an empty tag", "<>&nbsp;", {}, "<> ", 1},
+          {"behind the shortest comment", "<!-->&nbsp;", {}, "<!--> ", 1},
+          {"one ASCII space in any encoding", "\xe3\x81\x82&nbsp;\xe3\x81\x82", {}, "\xe3\x81\x82 \xe3\x81\x82", 1},
+          {"the document's own zero byte is kept", "&nbsp;\0"s, {}, " \0"s, 1},
+      },
+      Nbsp);
 }
 
 TEST(ChangeNbsp, KeepsTagsCommentsAndOtherEntities) {
-  RunCases([](Bytes d) { return ChangeNbsp(d); },
-           {
-               {"<td title='x&nbsp;y'>", "<td title='x&nbsp;y'>", 1, "inside a tag"},
-               {"<&nbsp;>", "<&nbsp;>", 1, "right behind the '<'"},
-               {"<!-- &nbsp; -->", "<!-- &nbsp; -->", 1, "inside a comment"},
-               {"<!-- a > &nbsp; -->&nbsp;", "<!-- a > &nbsp; --> ", 1, "a '>' in a comment ends nothing"},
-               {"1 < 2&nbsp;and 3 > 2", "1 < 2&nbsp;and 3 > 2", 1, "a stray '<' holds up to the next '>'"},
-               {"1 < 2&nbsp;and 3 > 2&nbsp;", "1 < 2&nbsp;and 3 > 2 ", 1, "and only that far"},
-               {"x <&nbsp;", "x <&nbsp;", 1, "a '<' that meets no '>' keeps the rest"},
-               {"&#160; &nbsp &nbsp:", "&#160; &nbsp &nbsp:", 1, "no other entity, none without ';'"},
-               {"a&nbsp", "a&nbsp", 1, "cut off by the end of the document"},
-               {"", "", 1, "empty document: result 1 all the same"},
-           });
+  testing::ExpectFilterCases(
+      {
+          {"inside a tag", "<td title='x&nbsp;y'>", {}, "<td title='x&nbsp;y'>", 1},
+          {"right behind the '<'", "<&nbsp;>", {}, "<&nbsp;>", 1},
+          {"inside a comment", "<!-- &nbsp; -->", {}, "<!-- &nbsp; -->", 1},
+          {"a '>' in a comment ends nothing", "<!-- a > &nbsp; -->&nbsp;", {}, "<!-- a > &nbsp; --> ", 1},
+          {"a stray '<' holds up to the next '>'", "1 < 2&nbsp;and 3 > 2", {}, "1 < 2&nbsp;and 3 > 2", 1},
+          {"and only that far", "1 < 2&nbsp;and 3 > 2&nbsp;", {}, "1 < 2&nbsp;and 3 > 2 ", 1},
+          {"a '<' that meets no '>' keeps the rest", "x <&nbsp;", {}, "x <&nbsp;", 1},
+          {"no other entity, none without ';'", "&#160; &nbsp &nbsp:", {}, "&#160; &nbsp &nbsp:", 1},
+          {"cut off by the end of the document", "a&nbsp", {}, "a&nbsp", 1},
+          {"empty document: result 1 all the same", "", {}, "", 1},
+      },
+      Nbsp);
 }
 
 // Both filters as they are stated, one position at a time.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/files.h"
 #include "support/generated_documents.h"
@@ -25,103 +26,105 @@ constexpr char kAlphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789!$%()*,./:?[]^_{}|~";
 constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
-struct Case {
-  std::string input;
-  std::int32_t code;
-  std::int32_t use_marker;
-  std::int32_t run_mode;
-  std::string expected;
-  std::int32_t value;
-  const char* why;
-};
-
-void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    const Output out = ChangeBR(View(c.input), c.code, c.use_marker, c.run_mode);
-    EXPECT_TRUE(out.written);
-    EXPECT_EQ(ToString(out.bytes), c.expected);
-    EXPECT_EQ(out.value, c.value);
-  }
-}
+Output Change(Bytes d, const testing::Arguments& a) { return ChangeBR(d, a.first, a.second, a.third); }
 
 TEST(ChangeBRMarkerChoice, LowestCodeThatTheTextDoesNotUse) {
-  RunCases({
-      {"x<br>x<br/>x<br />x", 0, 0, 0, "xAxAxAx", 1, "only x in the text: 'A', code 0"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ<br>", 0, 0, 0, "ABCDEFGHIJKLMNOPQRSTUVWXYZa", 27, "capitals used: 'a'"},
-      {kLetters + "<br>"s, 0, 0, 0, kLetters + "0"s, 53, "every letter used: '0'"},
-      {kAlphabet + "<br>"s, 0, 0, 0, kAlphabet + "&#1;"s, -1, "all 81 used: the entity form"},
-      {std::string(kAlphabet, 80) + "<br>", 0, 0, 0, std::string(kAlphabet, 80) + "~", 81, "all but '~': code 80"},
-      {"\"#&'+-;=@\\`\x7f\xe3\x81\x82<br>", 0, 0, 0, "\"#&'+-;=@\\`\x7f\xe3\x81\x82" "A", 1,
-       "bytes outside the alphabet mark nothing"},
-  });
+  testing::ExpectFilterCases(
+      {
+          {"only x in the text: 'A', code 0", "x<br>x<br/>x<br />x", {0, 0, 0}, "xAxAxAx", 1},
+          {"capitals used: 'a'", "ABCDEFGHIJKLMNOPQRSTUVWXYZ<br>", {0, 0, 0}, "ABCDEFGHIJKLMNOPQRSTUVWXYZa", 27},
+          {"every letter used: '0'", kLetters + "<br>"s, {0, 0, 0}, kLetters + "0"s, 53},
+          {"all 81 used: the entity form", kAlphabet + "<br>"s, {0, 0, 0}, kAlphabet + "&#1;"s, -1},
+          {"all but '~': code 80",
+           std::string(kAlphabet, 80) + "<br>",
+           {0, 0, 0},
+           std::string(kAlphabet, 80) + "~",
+           81},
+          {"bytes outside the alphabet mark nothing",
+           "\"#&'+-;=@\\`\x7f\xe3\x81\x82<br>",
+           {0, 0, 0},
+           "\"#&'+-;=@\\`\x7f\xe3\x81\x82"
+           "A",
+           1},
+      },
+      Change);
 }
 
 TEST(ChangeBRMarkerChoice, LettersOfTagsAndCommentsDoNotCount) {
-  RunCases({
-      {"<p title=A>B<br></p>", 0, 0, 0, "<p title=A>BA</p>", 1, "the byte before a tag's '>' is a tag byte"},
-      {"<A>B<br>", 0, 0, 0, "<A>BA", 1, "a one-letter tag name"},
-      {"<!-- > A -->B<br>", 0, 0, 0, "<!-- > A -->BA", 1, "a '>' inside a comment ends no tag"},
-      {"<!--A-->B<br>", 0, 0, 0, "<!--A-->BA", 1, "the letter right before the closer"},
-      {"1 < 2 A > 0<br>", 0, 0, 0, "1 < 2 A > 0A", 1, "a stray '<' starts a tag up to the next '>'"},
-      {"<p>A</p>x<br>", 0, 0, 0, "<p>A</p>xB", 2, "a letter right behind a tag's '>' is text"},
-  });
+  testing::ExpectFilterCases(
+      {
+          {"the byte before a tag's '>' is a tag byte", "<p title=A>B<br></p>", {0, 0, 0}, "<p title=A>BA</p>", 1},
+          {"a one-letter tag name", "<A>B<br>", {0, 0, 0}, "<A>BA", 1},
+          {"a '>' inside a comment ends no tag", "<!-- > A -->B<br>", {0, 0, 0}, "<!-- > A -->BA", 1},
+          {"the letter right before the closer", "<!--A-->B<br>", {0, 0, 0}, "<!--A-->BA", 1},
+          {"a stray '<' starts a tag up to the next '>'", "1 < 2 A > 0<br>", {0, 0, 0}, "1 < 2 A > 0A", 1},
+          {"a letter right behind a tag's '>' is text", "<p>A</p>x<br>", {0, 0, 0}, "<p>A</p>xB", 2},
+      },
+      Change);
 }
 
 TEST(ChangeBRCallerMarker, TakenWhenInRangeAndAsked) {
-  RunCases({
-      {"D<br>", 3, 1, 0, "DD", 4, "taken even though the text holds 'D'"},
-      {"a<br>", 80, 1, 0, "a~", 81, "the highest code"},
-      {"a<br>b", 0xFFFF, 1, 0, "a&#1;b", -1, "0xFFFF: the entity form"},
-      {"a<br>b", -1, 1, 0, "a&#1;b", -1, "read in its low 16 bits: 0xFFFF"},
-      {"a<br>", 0x10003, 1, 0, "aD", 4, "read in its low 16 bits: 3"},
-      {"A<br>", 81, 1, 0, "AB", 2, "81 is out of range: automatic choice"},
-      {"A<br>", 0xFFFE, 1, 0, "AB", 2, "0xFFFE is out of range: automatic choice"},
-      {"A<br>", 3, 0, 0, "AB", 2, "flag clear: automatic choice"},
-      {"A<br>", 3, 0x10000, 0, "AB", 2, "flag read in its low 16 bits: zero"},
-      {"A<br>", 3, 0x20001, 0, "AD", 4, "flag read in its low 16 bits: nonzero"},
-  });
+  testing::ExpectFilterCases(
+      {
+          {"taken even though the text holds 'D'", "D<br>", {3, 1, 0}, "DD", 4},
+          {"the highest code", "a<br>", {80, 1, 0}, "a~", 81},
+          {"0xFFFF: the entity form", "a<br>b", {0xFFFF, 1, 0}, "a&#1;b", -1},
+          {"read in its low 16 bits: 0xFFFF", "a<br>b", {-1, 1, 0}, "a&#1;b", -1},
+          {"read in its low 16 bits: 3", "a<br>", {0x10003, 1, 0}, "aD", 4},
+          {"81 is out of range: automatic choice", "A<br>", {81, 1, 0}, "AB", 2},
+          {"0xFFFE is out of range: automatic choice", "A<br>", {0xFFFE, 1, 0}, "AB", 2},
+          {"flag clear: automatic choice", "A<br>", {3, 0, 0}, "AB", 2},
+          {"flag read in its low 16 bits: zero", "A<br>", {3, 0x10000, 0}, "AB", 2},
+          {"flag read in its low 16 bits: nonzero", "A<br>", {3, 0x20001, 0}, "AD", 4},
+      },
+      Change);
 }
 
 TEST(ChangeBRTags, OnlyTheThreeFormsAreReplaced) {
-  RunCases({
-      {"<BR><Br /><bR/>", 0, 0, 0, "AAA", 1, "capitals fold"},
-      {"<img alt='<br>'>", 0, 0, 0, "<img alt='A'>", 1, "inside another tag"},
-      {"<!-- <br> -->", 0, 0, 0, "<!-- A -->", 1, "inside a comment"},
-      {"x<br", 0, 0, 0, "x<br", 0, "cut off by the end of the document"},
-      {"a<br>\0"s, 0, 0, 0, "aA\0"s, 1, "the document's own zero byte is kept"},
-      {"\0\0"s, 0, 0, 0, "\0\0"s, 0, "a document of zero bytes passes whole"},
-      {"", 0, 0, 0, "", 0, "empty document"},
-      {"plain text", 0, 0, 0, "plain text", 0, "nothing to replace: unchanged, result 0"},
-  });
+  testing::ExpectFilterCases(
+      {
+          {"capitals fold", "<BR><Br /><bR/>", {0, 0, 0}, "AAA", 1},
+          {"inside another tag", "<img alt='<br>'>", {0, 0, 0}, "<img alt='A'>", 1},
+          {"inside a comment", "<!-- <br> -->", {0, 0, 0}, "<!-- A -->", 1},
+          {"cut off by the end of the document", "x<br", {0, 0, 0}, "x<br", 0},
+          {"the document's own zero byte is kept", "a<br>\0"s, {0, 0, 0}, "aA\0"s, 1},
+          {"a document of zero bytes passes whole", "\0\0"s, {0, 0, 0}, "\0\0"s, 0},
+          {"empty document", "", {0, 0, 0}, "", 0},
+          {"nothing to replace: unchanged, result 0", "plain text", {0, 0, 0}, "plain text", 0},
+      },
+      Change);
   for (std::int32_t mode : {0, 1, 2}) {
     SCOPED_TRACE(mode);
-    RunCases({
-        {"<br clear=all>x<br  />", 0, 0, mode, "<br clear=all>x<br  />", 0, "attributes and double spaces stay"},
-        {"<br>&nbsp;<br>", 0, 0, mode, "A&nbsp;A", 1, "an entity between two tags makes no run"},
-        {"<BR\t/>", 0, 0, mode, "<BR\t/>", 0, "a tab before the slash is no line-break tag"},
-    });
+    testing::ExpectFilterCases(
+        {
+            {"attributes and double spaces stay", "<br clear=all>x<br  />", {0, 0, mode}, "<br clear=all>x<br  />", 0},
+            {"an entity between two tags makes no run", "<br>&nbsp;<br>", {0, 0, mode}, "A&nbsp;A", 1},
+            {"a tab before the slash is no line-break tag", "<BR\t/>", {0, 0, mode}, "<BR\t/>", 0},
+        },
+        Change);
   }
 }
 
 TEST(ChangeBRRuns, CollapsedInModesOneAndTwo) {
-  RunCases({
-      {"a<br>\r\n<BR/><br />b", 0, 0, 1, "aAb", 1, "a run across CR LF becomes one marker"},
-      {"a<br>b<br> <br>c", 0, 0, 2, "aAb<br>c", 1, "mode 2: lone tag to marker, run to <br>"},
-      {"a<br>\n", 0, 0, 1, "aA\n", 1, "a separator behind a lone tag is no run"},
-      {"a<br> <br> b", 0, 0, 1, "aA b", 1, "separators behind the last tag stay"},
-      {"a<br> <br>b", 0, 0, 0, "aA Ab", 1, "mode 0 forms no runs and keeps the separators"},
-      {"a<br><br>b", 0, 0, 3, "aAAb", 1, "other modes form no runs"},
-      {"a<br><br>b", 0, 0, 0x10001, "aAb", 1, "run mode read in its low 16 bits: 1"},
-      {"x<br><br>y", 0, 0, 2, "x<br>y", 0, "mode 2, runs only: result 0 though the output changed"},
-      {"<br//>", 0, 0, 2, "<br>", 0, "mode 2 turns an input <br//> into <br>"},
-      {"<br//>", 0, 0, 1, "<br//>", 0, "mode 1 leaves <br//> alone"},
-      {"<!-- <br><br> -->", 0, 0, 1, "<!-- AA -->", 1, "no run inside a comment"},
-      {"<!--<br><br>-->", 0, 0, 2, "<!--AA-->", 1, "mode 2: tags in a comment become markers"},
-      {"<br> <!-- --><br>", 0, 0, 1, "A <!-- -->A", 1, "the look-ahead stops at a comment"},
-      {"<!-- x --><br><br>", 0, 0, 1, "<!-- x -->A", 1, "a run right behind a comment"},
-      {"<br><br><br>\0"s, 0xFFFF, 1, 1, "&#1;\0"s, -1, "a run up to the document's own zero byte"},
-  });
+  testing::ExpectFilterCases(
+      {
+          {"a run across CR LF becomes one marker", "a<br>\r\n<BR/><br />b", {0, 0, 1}, "aAb", 1},
+          {"mode 2: lone tag to marker, run to <br>", "a<br>b<br> <br>c", {0, 0, 2}, "aAb<br>c", 1},
+          {"a separator behind a lone tag is no run", "a<br>\n", {0, 0, 1}, "aA\n", 1},
+          {"separators behind the last tag stay", "a<br> <br> b", {0, 0, 1}, "aA b", 1},
+          {"mode 0 forms no runs and keeps the separators", "a<br> <br>b", {0, 0, 0}, "aA Ab", 1},
+          {"other modes form no runs", "a<br><br>b", {0, 0, 3}, "aAAb", 1},
+          {"run mode read in its low 16 bits: 1", "a<br><br>b", {0, 0, 0x10001}, "aAb", 1},
+          {"mode 2, runs only: result 0 though the output changed", "x<br><br>y", {0, 0, 2}, "x<br>y", 0},
+          {"mode 2 turns an input <br//> into <br>", "<br//>", {0, 0, 2}, "<br>", 0},
+          {"mode 1 leaves <br//> alone", "<br//>", {0, 0, 1}, "<br//>", 0},
+          {"no run inside a comment", "<!-- <br><br> -->", {0, 0, 1}, "<!-- AA -->", 1},
+          {"mode 2: tags in a comment become markers", "<!--<br><br>-->", {0, 0, 2}, "<!--AA-->", 1},
+          {"the look-ahead stops at a comment", "<br> <!-- --><br>", {0, 0, 1}, "A <!-- -->A", 1},
+          {"a run right behind a comment", "<!-- x --><br><br>", {0, 0, 1}, "<!-- x -->A", 1},
+          {"a run up to the document's own zero byte", "<br><br><br>\0"s, {0xFFFF, 1, 1}, "&#1;\0"s, -1},
+      },
+      Change);
 }
 
 // The three phases as they are stated, one position at a time.
@@ -247,8 +250,10 @@ TEST(ChangeBRLiteralForm, AgreesWhenTheTextUsesEveryCharacter) {
   }
   // Worked out by hand: the text holds all 81, so each tag, and the run of
   // mode 1, becomes "&#1;".
-  RunCases({{every + "a<br>b<br>\n<br/>", 0, 0, 1, kAlphabet + "&#1; a&#1;b&#1;"s, -1, "entity form, run collapsed"},
-            {every + "<!--<br>-->", 0, 0, 2, kAlphabet + "&#1; <!--&#1;-->"s, -1, "entity form in a comment"}});
+  testing::ExpectFilterCases(
+      {{"entity form, run collapsed", every + "a<br>b<br>\n<br/>", {0, 0, 1}, kAlphabet + "&#1; a&#1;b&#1;"s, -1},
+       {"entity form in a comment", every + "<!--<br>-->", {0, 0, 2}, kAlphabet + "&#1; <!--&#1;-->"s, -1}},
+      Change);
 }
 
 // The export around the same core: file in, file out, and the failures.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/cases.h"
 #include "support/corpus_sweep.h"
 #include "support/faults.h"
 #include "support/files.h"
@@ -32,67 +33,71 @@ TEST(CharsetDeclarationBlock, LengthsOfTheBlocks) {
   EXPECT_EQ(kEmptyBlock.size(), 66u);
 }
 
-struct DeclarationCase {
-  const char* why;
-  std::string input;
-  std::int32_t charset;
-  std::string expected;
-};
-
-void RunCases(const DeclarationCase* begin, const DeclarationCase* end) {
-  for (const DeclarationCase* c = begin; c != end; ++c) {
-    SCOPED_TRACE(c->why);
-    const Output out = CheckAndCharset(View(c->input), c->charset);
-    EXPECT_TRUE(out.written);
-    EXPECT_EQ(out.value, 1);
-    EXPECT_EQ(testing::ToString(out.bytes), c->expected);
-  }
-}
+Output Check(Bytes d, const testing::Arguments& a) { return CheckAndCharset(d, a.first); }
 
 TEST(CharsetDeclarationCheck, WhenTheDocumentIsLeftUnchanged) {
-  const DeclarationCase cases[] = {
+  const testing::FilterCase cases[] = {
       {"a meta declaration in the head",
-       "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-jp\"></head></html>", 0,
+       "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-jp\"></head></html>",
+       {0},
        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-jp\"></head></html>"},
-      {"its value is not looked at", "<head><meta charset=bogus></head>", 3, "<head><meta charset=bogus></head>"},
-      {"a declaration inside a comment of the head counts", "<head><!-- <meta charset=x> --></head>", 1,
+      {"its value is not looked at", "<head><meta charset=bogus></head>", {3}, "<head><meta charset=bogus></head>"},
+      {"a declaration inside a comment of the head counts",
+       "<head><!-- <meta charset=x> --></head>",
+       {1},
        "<head><!-- <meta charset=x> --></head>"},
-      {"a head tag with attributes and no plain <head>", "<head profile=\"p\"><title>x</title></head>", 0,
+      {"a head tag with attributes and no plain <head>",
+       "<head profile=\"p\"><title>x</title></head>",
+       {0},
        "<head profile=\"p\"><title>x</title></head>"},
-      {"a space before the head tag's '>'", "<head ><p>x</p></head>", 0, "<head ><p>x</p></head>"},
-      {"no head tag at all", "<p>plain</p>", 2, "<p>plain</p>"},
-      {"an empty document", "", 0, ""},
-      {"the document's own trailing zero bytes are kept", "<head><meta charset=x></head>\0\0"s, 0,
+      {"a space before the head tag's '>'", "<head ><p>x</p></head>", {0}, "<head ><p>x</p></head>"},
+      {"no head tag at all", "<p>plain</p>", {2}, "<p>plain</p>"},
+      {"an empty document", "", {0}, ""},
+      {"the document's own trailing zero bytes are kept",
+       "<head><meta charset=x></head>\0\0"s,
+       {0},
        "<head><meta charset=x></head>\0\0"s},
   };
-  RunCases(std::begin(cases), std::end(cases));
+  testing::ExpectFilterCases(cases, Check);
 }
 
 TEST(CharsetDeclarationCheck, WhereTheBlockIsInserted) {
-  const DeclarationCase cases[] = {
+  const testing::FilterCase cases[] = {
       {"no meta charset: the head tag is replaced, the rest unchanged",
-       "<html><head><title>T</title></head><body>x</body></html>", 0,
+       "<html><head><title>T</title></head><body>x</body></html>",
+       {0},
        "<html>" + kSjisBlock + "<title>T</title></head><body>x</body></html>"},
-      {"a lower- or mixed-case head tag: the block begins with the upper-case tag", "<HeAd></HEAD>", 2,
+      {"a lower- or mixed-case head tag: the block begins with the upper-case tag",
+       "<HeAd></HEAD>",
+       {2},
        kEucBlock + "</HEAD>"},
-      {"a declaration only after </head>", "<head></head><meta charset=utf-8>", 3,
+      {"a declaration only after </head>",
+       "<head></head><meta charset=utf-8>",
+       {3},
        kUtf8Block + "</head><meta charset=utf-8>"},
-      {"a declaration only before the head tag", "<meta charset=utf-8><head></head>", 3,
+      {"a declaration only before the head tag",
+       "<meta charset=utf-8><head></head>",
+       {3},
        "<meta charset=utf-8>" + kUtf8Block + "</head>"},
-      {"a tab after the tag name meta", "<head><meta\tcharset=utf-8></head>", 1,
+      {"a tab after the tag name meta",
+       "<head><meta\tcharset=utf-8></head>",
+       {1},
        kJisBlock + "<meta\tcharset=utf-8></head>"},
-      {"charset in the text, not in the meta tag", "<head><meta name=x>charset</head>", 0,
+      {"charset in the text, not in the meta tag",
+       "<head><meta name=x>charset</head>",
+       {0},
        kSjisBlock + "<meta name=x>charset</head>"},
       {"only the first head is checked; every <head> is replaced, in comments too",
-       "<head></head><!--<head>--><head><meta charset=utf-8></head>", 0,
+       "<head></head><!--<head>--><head><meta charset=utf-8></head>",
+       {0},
        kSjisBlock + "</head><!--" + kSjisBlock + "-->" + kSjisBlock + "<meta charset=utf-8></head>"},
-      {"charset -1: the empty name", "<head></head>", -1, kEmptyBlock + "</head>"},
-      {"any other charset: the empty name", "<head></head>", 4, kEmptyBlock + "</head>"},
-      {"65537: its low 16 bits are 1", "<head></head>", 65537, kJisBlock + "</head>"},
-      {"0x1FFFF: its low 16 bits read as -1", "<head></head>", 0x1FFFF, kEmptyBlock + "</head>"},
-      {"the document's own trailing zero byte is kept", "<head>x\0"s, 3, kUtf8Block + "x\0"s},
+      {"charset -1: the empty name", "<head></head>", {-1}, kEmptyBlock + "</head>"},
+      {"any other charset: the empty name", "<head></head>", {4}, kEmptyBlock + "</head>"},
+      {"65537: its low 16 bits are 1", "<head></head>", {65537}, kJisBlock + "</head>"},
+      {"0x1FFFF: its low 16 bits read as -1", "<head></head>", {0x1FFFF}, kEmptyBlock + "</head>"},
+      {"the document's own trailing zero byte is kept", "<head>x\0"s, {3}, kUtf8Block + "x\0"s},
   };
-  RunCases(std::begin(cases), std::end(cases));
+  testing::ExpectFilterCases(cases, Check);
 }
 
 // More "<head>" tags than the doubled document has room for: every one is

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "support/japanese_text.h"
 #include "vormik.h"
@@ -188,15 +189,13 @@ TEST(CharsetGuess, TheInMemoryEntryPacksTheThreeCodes) {
 // Every Japanese page of the corpus, by the folder it sits in: its bytes
 // say that encoding (or ASCII, which reads the same in every one).
 TEST(CharsetGuess, JapaneseCorpusPagesByTheirFolder) {
-  const auto files = testing::CorpusFiles("ja-web");
-  if (files.empty()) GTEST_SKIP() << "no corpus";
-  for (const auto& file : files) {
-    const std::string folder = file.parent_path().filename().string();
-    const auto bytes = testing::ReadFile(file.string());
-    ASSERT_TRUE(bytes);
-    const std::string found = EncodingName(GuessCharset(*bytes).encoding);
-    EXPECT_TRUE(found == folder || found == "ascii") << file << ": " << found;
-  }
+  testing::ForEachCorpusPage(
+      [](const testing::CorpusPage& page) {
+        const std::string folder = page.Folder();
+        const std::string found = EncodingName(GuessCharset(page.bytes).encoding);
+        EXPECT_TRUE(found == folder || found == "ascii") << page.path << ": " << found;
+      },
+      "ja-web");
 }
 
 // Short pages (a title and a line) cut from the Japanese pages of the
@@ -204,31 +203,32 @@ TEST(CharsetGuess, JapaneseCorpusPagesByTheirFolder) {
 // character in these encodings), undeclared. The guess names the folder's
 // encoding on every one.
 TEST(CharsetGuess, ShortPagesCutFromJapaneseCorpusPages) {
-  const auto files = testing::CorpusFiles("ja-web");
-  if (files.empty()) GTEST_SKIP() << "no corpus";
   int pages = 0;
-  for (const auto& file : files) {
-    const std::string folder = file.parent_path().filename().string();
-    const auto bytes = testing::ReadFile(file.string());
-    ASSERT_TRUE(bytes);
-    const std::string text(bytes->begin(), bytes->end());
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < text.size();) {
-      const std::size_t end = std::min(text.find('\n', at), text.size());
-      const std::string line = text.substr(at, end - at);
-      at = end + 1;
-      const bool japanese = std::any_of(line.begin(), line.end(), [](char c) {
-        return static_cast<unsigned char>(c) >= 0x80 || c == '\x1B';
-      });
-      if (japanese && line.size() <= 160) lines.push_back(line);
-    }
-    for (std::size_t k = 0; k + 1 < lines.size() && k < 3; ++k) {
-      const std::string page = ShortPage(lines[k], lines[k + 1]);
-      EXPECT_EQ(EncodingName(GuessCharset(View(page)).encoding), folder) << file << " lines " << k << ": " << page;
-      ++pages;
-    }
+  const bool walked = testing::ForEachCorpusPage(
+      [&](const testing::CorpusPage& corpus_page) {
+        const std::string& file = corpus_page.path;
+        const std::string folder = corpus_page.Folder();
+        const std::string text(corpus_page.bytes.begin(), corpus_page.bytes.end());
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < text.size();) {
+          const std::size_t end = std::min(text.find('\n', at), text.size());
+          const std::string line = text.substr(at, end - at);
+          at = end + 1;
+          const bool japanese = std::any_of(line.begin(), line.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80 || c == '\x1B';
+          });
+          if (japanese && line.size() <= 160) lines.push_back(line);
+        }
+        for (std::size_t k = 0; k + 1 < lines.size() && k < 3; ++k) {
+          const std::string page = ShortPage(lines[k], lines[k + 1]);
+          EXPECT_EQ(EncodingName(GuessCharset(View(page)).encoding), folder) << file << " lines " << k << ": " << page;
+          ++pages;
+        }
+      },
+      "ja-web");
+  if (walked) {
+    EXPECT_GT(pages, 250);
   }
-  EXPECT_GT(pages, 250);
 }
 
 }  // namespace

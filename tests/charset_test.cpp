@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/cases.h"
 #include "support/faults.h"
 #include "support/files.h"
 #include "vormik.h"
@@ -27,93 +28,150 @@ constexpr std::int32_t kJis = VORMIK_CHARSET_ISO_2022_JP;
 constexpr std::int32_t kEuc = VORMIK_CHARSET_EUC_JP;
 constexpr std::int32_t kUtf8 = VORMIK_CHARSET_UTF_8;
 
-struct CharsetCase {
-  const char* why;
-  std::string input;
-  std::int32_t expected;
-};
-
-void RunCases(std::initializer_list<CharsetCase> cases) {
-  for (const CharsetCase& c : cases) {
-    SCOPED_TRACE(c.why);
-    EXPECT_EQ(GetCharset(View(c.input)), c.expected);
-  }
-}
+Output Detect(Bytes d, const testing::Arguments&) { return testing::ValueOnly(GetCharset(d)); }
 
 TEST(CharsetDeclaration, NamesInTheMetaTagOfTheHead) {
-  RunCases({
-      {"the content form", "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-jp\">",
-       kEuc},
-      {"upper case", "<HTML><HEAD><META HTTP-EQUIV=\"CONTENT-TYPE\" CONTENT=\"TEXT/HTML; CHARSET=EUC-JP\">", kEuc},
-      {"Shift_JIS in the content form", "<head><meta content=\"text/html; charset=Shift_JIS\"></head>", kSjis},
-      {"x-sjis", "<head><meta content=\"text/html;charset=x-sjis\">", kSjis},
-      {"iso_2022-jp", "<head><meta content=\"text/html; charset=ISO_2022-JP\">", kJis},
-      {"x-euc_jp", "<head><meta content=\"text/html; charset=x-euc_jp\">", kEuc},
-      {"utf_8", "<head><meta content=\"text/html; charset=utf_8\">", kUtf8},
-      {"a name that continues: its prefix decides", "<head><meta content=\"text/html; charset=iso-2022-jp-2\">",
-       kJis},
-      {"spaces after the '='", "<head><meta content=\"text/html; charset=  utf-8\"></head>", kUtf8},
-      {"a tab after the '=' defeats the name", "<head><meta content=\"text/html; charset=\tutf-8\"></head>", kNone},
-      {"the short form in double quotation marks", "<head><meta charset=\"utf-8\"></head>", kUtf8},
-      {"the short form in apostrophes", "<head><meta charset='EUC-JP'></head>", kEuc},
-      {"spaces, then a quotation mark", "<head><meta charset= \"shift_jis\"></head>", kSjis},
-      {"only one quotation mark is passed over", "<head><meta charset=\"'utf-8'\"></head>", kNone},
-      {"an unknown name: the next '=' inside a tag is tried, past </head>",
-       "<head><meta content=\"text/html; charset=windows-31j\"></head><body>utf-8 <p class=utf-8>", kUtf8},
-      {"an unknown name, no later name, an ASCII page", "<head><meta charset=windows-31j></head><p>x</p>", kNone},
-      {"an unknown name, no later name, a byte 0x8E: the heuristic",
-       "<head><meta charset=windows-31j></head><p>\x8e\xb1</p>", kSjis},
-      {"a head tag with attributes opens the head", "<head profile=\"p\"><meta charset=euc-jp>", kEuc},
-      {"so does any tag whose name begins with head", "<header><meta charset=euc-jp>", kEuc},
-      {"a declaration inside a comment of the head", "<head><!-- <meta charset=euc-jp> --></head>", kEuc},
-  });
+  testing::ExpectFilterCases(
+      {
+          {"the content form",
+           "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-jp\">",
+           {},
+           std::nullopt,
+           kEuc},
+          {"upper case",
+           "<HTML><HEAD><META HTTP-EQUIV=\"CONTENT-TYPE\" CONTENT=\"TEXT/HTML; CHARSET=EUC-JP\">",
+           {},
+           std::nullopt,
+           kEuc},
+          {"Shift_JIS in the content form",
+           "<head><meta content=\"text/html; charset=Shift_JIS\"></head>",
+           {},
+           std::nullopt,
+           kSjis},
+          {"x-sjis", "<head><meta content=\"text/html;charset=x-sjis\">", {}, std::nullopt, kSjis},
+          {"iso_2022-jp", "<head><meta content=\"text/html; charset=ISO_2022-JP\">", {}, std::nullopt, kJis},
+          {"x-euc_jp", "<head><meta content=\"text/html; charset=x-euc_jp\">", {}, std::nullopt, kEuc},
+          {"utf_8", "<head><meta content=\"text/html; charset=utf_8\">", {}, std::nullopt, kUtf8},
+          {"a name that continues: its prefix decides",
+           "<head><meta content=\"text/html; charset=iso-2022-jp-2\">",
+           {},
+           std::nullopt,
+           kJis},
+          {"spaces after the '='",
+           "<head><meta content=\"text/html; charset=  utf-8\"></head>",
+           {},
+           std::nullopt,
+           kUtf8},
+          {"a tab after the '=' defeats the name",
+           "<head><meta content=\"text/html; charset=\tutf-8\"></head>",
+           {},
+           std::nullopt,
+           kNone},
+          {"the short form in double quotation marks",
+           "<head><meta charset=\"utf-8\"></head>",
+           {},
+           std::nullopt,
+           kUtf8},
+          {"the short form in apostrophes", "<head><meta charset='EUC-JP'></head>", {}, std::nullopt, kEuc},
+          {"spaces, then a quotation mark", "<head><meta charset= \"shift_jis\"></head>", {}, std::nullopt, kSjis},
+          {"only one quotation mark is passed over",
+           "<head><meta charset=\"'utf-8'\"></head>",
+           {},
+           std::nullopt,
+           kNone},
+          {"an unknown name: the next '=' inside a tag is tried, past </head>",
+           "<head><meta content=\"text/html; charset=windows-31j\"></head><body>utf-8 <p class=utf-8>",
+           {},
+           std::nullopt,
+           kUtf8},
+          {"an unknown name, no later name, an ASCII page",
+           "<head><meta charset=windows-31j></head><p>x</p>",
+           {},
+           std::nullopt,
+           kNone},
+          {"an unknown name, no later name, a byte 0x8E: the heuristic",
+           "<head><meta charset=windows-31j></head><p>\x8e\xb1</p>",
+           {},
+           std::nullopt,
+           kSjis},
+          {"a head tag with attributes opens the head",
+           "<head profile=\"p\"><meta charset=euc-jp>",
+           {},
+           std::nullopt,
+           kEuc},
+          {"so does any tag whose name begins with head", "<header><meta charset=euc-jp>", {}, std::nullopt, kEuc},
+          {"a declaration inside a comment of the head",
+           "<head><!-- <meta charset=euc-jp> --></head>",
+           {},
+           std::nullopt,
+           kEuc},
+      },
+      Detect);
 }
 
 TEST(CharsetDeclaration, PlacesWhereNoDeclarationIsSeen) {
-  RunCases({
-      {"a tab after the tag name meta", "<head><meta\tcharset=utf-8></head>", kNone},
-      {"a meta tag before the head", "<meta charset=utf-8><head></head>", kNone},
-      {"a meta tag after </head>", "<head></head><meta charset=utf-8>", kNone},
-      {"no head at all", "<html><meta charset=utf-8></html>", kNone},
-      {"charset in another tag", "<head><title charset=utf-8></title></head>", kNone},
-      {"charset in the text after a meta tag", "<head><meta name=x>charset=utf-8</head>", kNone},
-      {"a '=' outside a tag after charset", "<head><meta charset>=utf-8 <p></head>", kNone},
-  });
+  testing::ExpectFilterCases(
+      {
+          {"a tab after the tag name meta", "<head><meta\tcharset=utf-8></head>", {}, std::nullopt, kNone},
+          {"a meta tag before the head", "<meta charset=utf-8><head></head>", {}, std::nullopt, kNone},
+          {"a meta tag after </head>", "<head></head><meta charset=utf-8>", {}, std::nullopt, kNone},
+          {"no head at all", "<html><meta charset=utf-8></html>", {}, std::nullopt, kNone},
+          {"charset in another tag", "<head><title charset=utf-8></title></head>", {}, std::nullopt, kNone},
+          {"charset in the text after a meta tag", "<head><meta name=x>charset=utf-8</head>", {}, std::nullopt, kNone},
+          {"a '=' outside a tag after charset", "<head><meta charset>=utf-8 <p></head>", {}, std::nullopt, kNone},
+      },
+      Detect);
 }
 
 TEST(CharsetHeuristic, EscapeSequencesAndHighBytes) {
-  RunCases({
-      {"ISO-2022-JP: ESC $ B", "<p>\x1b$B$3$s\x1b(B</p>", kJis},
-      {"ESC $ @", "x\x1b$@y", kJis},
-      {"ESC $ (", "x\x1b$(Dyz", kJis},
-      {"ESC ( B alone is no sign", "x\x1b(Byz", kNone},
-      {"EUC-JP bytes all in 0xA1 to 0xFE", "<p>\xa4\xb3\xa4\xf3</p>", kNone},
-      {"a single-shift byte 0x8E", "<p>\xa4\xb3\x8e\xb1</p>", kSjis},
-      {"Shift_JIS text", "<p>\x82\xa0\x82\xa2</p>", kSjis},
-      {"the first qualifying position decides", "a\x85\x1b$Bzz", kSjis},
-      {"pure ASCII", "<html><body>plain</body></html>", kNone},
-      {"an empty document", "", kNone},
-      {"a high byte only as the last byte is not seen", "abc\x85", kNone},
-      {"... but the one before it is", "ab\x85" "c", kSjis},
-      {"the only byte of a one-byte document is seen", "\x85", kSjis},
-      {"the first byte of a two-byte document", "\x85z", kSjis},
-  });
+  testing::ExpectFilterCases(
+      {
+          {"ISO-2022-JP: ESC $ B", "<p>\x1b$B$3$s\x1b(B</p>", {}, std::nullopt, kJis},
+          {"ESC $ @", "x\x1b$@y", {}, std::nullopt, kJis},
+          {"ESC $ (", "x\x1b$(Dyz", {}, std::nullopt, kJis},
+          {"ESC ( B alone is no sign", "x\x1b(Byz", {}, std::nullopt, kNone},
+          {"EUC-JP bytes all in 0xA1 to 0xFE", "<p>\xa4\xb3\xa4\xf3</p>", {}, std::nullopt, kNone},
+          {"a single-shift byte 0x8E", "<p>\xa4\xb3\x8e\xb1</p>", {}, std::nullopt, kSjis},
+          {"Shift_JIS text", "<p>\x82\xa0\x82\xa2</p>", {}, std::nullopt, kSjis},
+          {"the first qualifying position decides", "a\x85\x1b$Bzz", {}, std::nullopt, kSjis},
+          {"pure ASCII", "<html><body>plain</body></html>", {}, std::nullopt, kNone},
+          {"an empty document", "", {}, std::nullopt, kNone},
+          {"a high byte only as the last byte is not seen", "abc\x85", {}, std::nullopt, kNone},
+          {"... but the one before it is",
+           "ab\x85"
+           "c",
+           {},
+           std::nullopt,
+           kSjis},
+          {"the only byte of a one-byte document is seen", "\x85", {}, std::nullopt, kSjis},
+          {"the first byte of a two-byte document", "\x85z", {}, std::nullopt, kSjis},
+      },
+      Detect);
 }
 
 TEST(CharsetHeuristic, ValidUtf8WithoutDeclarationIsUtf8) {
-  RunCases({
-      {"Japanese text in UTF-8", "<p>\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e</p>", kUtf8},
-      {"a byte-order mark and a four-byte form", "\xef\xbb\xbf<p>\xf0\x9f\x98\x80</p>", kUtf8},
-      {"the quoted declaration of a UTF-8 page outside the head", "<meta charset=\"utf-8\"><p>\xe3\x81\x82</p>",
-       kUtf8},
-      {"only lead bytes in the range: no qualifying byte", "<p>\xc3\xa9t\xc3\xa9</p>", kNone},
-      {"overlong form", "<p>\xc0\x80</p>", kSjis},
-      {"surrogate", "<p>\xed\xa0\x80</p>", kSjis},
-      {"above U+10FFFF", "<p>\xf4\x90\x80\x80</p>", kSjis},
-      {"a stray continuation byte", "<p>\x81</p>", kSjis},
-      {"a sequence cut by the end of the file", "<p>\xe3\x81\x82\xe3\x81", kSjis},
-      {"invalid far behind the first qualifying byte", "\xe3\x81\x82" + std::string(5000, 'x') + "\xff", kSjis},
-  });
+  testing::ExpectFilterCases(
+      {
+          {"Japanese text in UTF-8", "<p>\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e</p>", {}, std::nullopt, kUtf8},
+          {"a byte-order mark and a four-byte form", "\xef\xbb\xbf<p>\xf0\x9f\x98\x80</p>", {}, std::nullopt, kUtf8},
+          {"the quoted declaration of a UTF-8 page outside the head",
+           "<meta charset=\"utf-8\"><p>\xe3\x81\x82</p>",
+           {},
+           std::nullopt,
+           kUtf8},
+          {"only lead bytes in the range: no qualifying byte", "<p>\xc3\xa9t\xc3\xa9</p>", {}, std::nullopt, kNone},
+          {"overlong form", "<p>\xc0\x80</p>", {}, std::nullopt, kSjis},
+          {"surrogate", "<p>\xed\xa0\x80</p>", {}, std::nullopt, kSjis},
+          {"above U+10FFFF", "<p>\xf4\x90\x80\x80</p>", {}, std::nullopt, kSjis},
+          {"a stray continuation byte", "<p>\x81</p>", {}, std::nullopt, kSjis},
+          {"a sequence cut by the end of the file", "<p>\xe3\x81\x82\xe3\x81", {}, std::nullopt, kSjis},
+          {"invalid far behind the first qualifying byte",
+           "\xe3\x81\x82" + std::string(5000, 'x') + "\xff",
+           {},
+           std::nullopt,
+           kSjis},
+      },
+      Detect);
 }
 
 TEST(CharsetFile, ExportAgreesAndFailsWithMinusOne) {

@@ -10,6 +10,7 @@
 
 #include "frame/platform.h"
 #include "support/cases.h"
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "support/unprivileged.h"
 #include "vormik.h"
@@ -205,13 +206,12 @@ TEST_F(ColSpanFiles, AnInputOf4GiBMinus2IsRefused) {
 // Only digits change, each into a digit or a space, and the length stays;
 // the export writes what the in-memory call gives.
 TEST(CheckColSpan, CorpusKeepsLengthAndChangesOnlyDigits) {
-  const auto files = testing::CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
   testing::ScratchDir dir;
   const std::string in = dir.File("in.html");
   const std::string out = dir.File("out.html");
-  for (const auto& file : files) {
-    const auto input = *testing::ReadFile(file.string());
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const std::string& file = page.path;
+    const auto& input = page.bytes;
     const Output repaired = CheckColSpan(input);
     ASSERT_TRUE(repaired.written) << file;
     ASSERT_EQ(repaired.bytes.size(), input.size()) << file;
@@ -225,7 +225,7 @@ TEST(CheckColSpan, CorpusKeepsLengthAndChangesOnlyDigits) {
     testing::WriteFile(in, input);
     ASSERT_EQ(fHtmlCheckColSpan(in.c_str(), out.c_str(), 0, 0), 1) << file;
     EXPECT_EQ(*testing::ReadFile(out), repaired.bytes) << file;
-  }
+  });
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/cases.h"
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "support/removal_checks.h"
 #include "vormik.h"
@@ -16,94 +18,117 @@ using testing::ToBytes;
 using testing::ToString;
 using testing::View;
 
-struct Case {
-  const char* why;
-  std::int32_t kinds;
-  std::string input;
-  std::string want;
-};
-
-void RunCases(const Case* begin, const Case* end) {
-  for (const Case* c = begin; c != end; ++c) {
-    const Output out = DeleteFormInfo(View(c->input), c->kinds);
-    EXPECT_TRUE(out.written) << c->why;
-    EXPECT_EQ(out.value, 1) << c->why;
-    EXPECT_EQ(ToString(out.bytes), c->want) << c->why;
-  }
-}
+Output Delete(Bytes d, const testing::Arguments& a) { return DeleteFormInfo(d, a.first); }
 
 TEST(DeleteFormInfo, EachKindLosesItsTagsAndKeepsItsContent) {
-  const Case cases[] = {
-      {"input tags go whole, with their attributes", VORMIK_FORM_INPUT,
-       "a<input type=\"text\" name=\"q\">b<INPUT>c", "abc"},
-      {"a form loses its two tags; the controls inside stay", VORMIK_FORM_FORM,
-       "<form action=\"/s\"><input name=\"q\">go</form>", "<input name=\"q\">go"},
-      {"every kind at once, in one document; all text survives", VORMIK_FORM_ALL,
+  const testing::FilterCase cases[] = {
+      {"input tags go whole, with their attributes",
+       "a<input type=\"text\" name=\"q\">b<INPUT>c",
+       {VORMIK_FORM_INPUT},
+       "abc"},
+      {"a form loses its two tags; the controls inside stay",
+       "<form action=\"/s\"><input name=\"q\">go</form>",
+       {VORMIK_FORM_FORM},
+       "<input name=\"q\">go"},
+      {"every kind at once, in one document; all text survives",
        "<form action=\"/s\"><fieldset><legend>Who</legend><label for=\"n\">Name</label><input id=\"n\">"
        "<select name=\"c\"><optgroup label=\"g\"><option>One</option><option selected>Two</option></optgroup>"
        "</select><textarea rows=\"2\">Note</textarea><button type=\"submit\">Go</button></fieldset></form>",
+       {VORMIK_FORM_ALL},
        "WhoNameOneTwoNoteGo"},
-      {"a kind that is not chosen keeps its tags", VORMIK_FORM_LABEL, "<form><label>x</label></form>",
+      {"a kind that is not chosen keeps its tags",
+       "<form><label>x</label></form>",
+       {VORMIK_FORM_LABEL},
        "<form>x</form>"},
-      {"flags 0 choose nothing", 0, "<form><input></form>", "<form><input></form>"},
-      {"bits above the tenth are ignored", static_cast<std::int32_t>(0xFFFFFC00u), "<form><input></form>",
+      {"flags 0 choose nothing", "<form><input></form>", {0}, "<form><input></form>"},
+      {"bits above the tenth are ignored",
+       "<form><input></form>",
+       {static_cast<std::int32_t>(0xFFFFFC00u)},
        "<form><input></form>"},
-      {"all bits set choose all ten kinds", -1, "<form><input></form>", ""},
-      {"option and optgroup exclude each other", VORMIK_FORM_OPTION,
-       "<optgroup><option>a</option></optgroup>", "<optgroup>a</optgroup>"},
-      {"a name that merely begins with a kind's name counts as that kind", VORMIK_FORM_OPTION,
-       "<optionx>a</option>", "a"},
-      {"capital letters in the names", VORMIK_FORM_INPUT | VORMIK_FORM_FORM, "<INPUT TYPE=text>x<Form>y</FORM>",
+      {"all bits set choose all ten kinds", "<form><input></form>", {-1}, ""},
+      {"option and optgroup exclude each other",
+       "<optgroup><option>a</option></optgroup>",
+       {VORMIK_FORM_OPTION},
+       "<optgroup>a</optgroup>"},
+      {"a name that merely begins with a kind's name counts as that kind",
+       "<optionx>a</option>",
+       {VORMIK_FORM_OPTION},
+       "a"},
+      {"capital letters in the names",
+       "<INPUT TYPE=text>x<Form>y</FORM>",
+       {VORMIK_FORM_INPUT | VORMIK_FORM_FORM},
        "xy"},
-      {"a document without form controls comes back byte for byte", VORMIK_FORM_ALL,
-       "<p>plain \x82\xA0 text</p>\r\n", "<p>plain \x82\xA0 text</p>\r\n"},
-      {"an empty document", VORMIK_FORM_ALL, "", ""},
+      {"a document without form controls comes back byte for byte",
+       "<p>plain \x82\xA0 text</p>\r\n",
+       {VORMIK_FORM_ALL},
+       "<p>plain \x82\xA0 text</p>\r\n"},
+      {"an empty document", "", {VORMIK_FORM_ALL}, ""},
   };
-  RunCases(std::begin(cases), std::end(cases));
+  testing::ExpectFilterCases(cases, Delete);
 }
 
 TEST(DeleteFormInfo, NestingComesOutOneLevelPerPass) {
-  const Case cases[] = {
-      {"a selection list inside another: two passes", VORMIK_FORM_SELECT,
-       "<select><select>a</select></select>", "a"},
-      {"field sets three deep", VORMIK_FORM_FIELDSET,
-       "<fieldset>a<fieldset>b<fieldset>c</fieldset>d</fieldset>e</fieldset>", "abcde"},
+  const testing::FilterCase cases[] = {
+      {"a selection list inside another: two passes", "<select><select>a</select></select>", {VORMIK_FORM_SELECT}, "a"},
+      {"field sets three deep",
+       "<fieldset>a<fieldset>b<fieldset>c</fieldset>d</fieldset>e</fieldset>",
+       {VORMIK_FORM_FIELDSET},
+       "abcde"},
       {"different kinds nested in each other go in the same pass",
-       VORMIK_FORM_FORM | VORMIK_FORM_SELECT | VORMIK_FORM_OPTION,
-       "<form><select><option>x</option></select></form>", "x"},
-      {"nested kinds mixed with nesting of one kind", VORMIK_FORM_ALL,
-       "<form><label><label>a</label><input>b</label></form>", "ab"},
-      {"an outer opening tag without its end tag holds the inner pair at depth 2", VORMIK_FORM_LABEL,
-       "<label><label>x</label>", "<label><label>x</label>"},
+       "<form><select><option>x</option></select></form>",
+       {VORMIK_FORM_FORM | VORMIK_FORM_SELECT | VORMIK_FORM_OPTION},
+       "x"},
+      {"nested kinds mixed with nesting of one kind",
+       "<form><label><label>a</label><input>b</label></form>",
+       {VORMIK_FORM_ALL},
+       "ab"},
+      {"an outer opening tag without its end tag holds the inner pair at depth 2",
+       "<label><label>x</label>",
+       {VORMIK_FORM_LABEL},
+       "<label><label>x</label>"},
   };
-  RunCases(std::begin(cases), std::end(cases));
+  testing::ExpectFilterCases(cases, Delete);
 }
 
 TEST(DeleteFormInfo, TagEndsAndCommentsFollowTheTrackingRule) {
-  const Case cases[] = {
-      {"a '>' in a quoted value ends the opening tag there", VORMIK_FORM_FORM,
-       "<form title=\"a>b\">c</form>", "b\">c"},
-      {"a '>' in a quoted value ends an input tag there", VORMIK_FORM_INPUT, "<input value=\"a>b\">c",
+  const testing::FilterCase cases[] = {
+      {"a '>' in a quoted value ends the opening tag there",
+       "<form title=\"a>b\">c</form>",
+       {VORMIK_FORM_FORM},
        "b\">c"},
-      {"a '>' in a comment inside the input tag ends nothing; the comment closer's does", VORMIK_FORM_INPUT,
-       "<input <!-- > -->x", "x"},
-      {"tags inside a comment are not touched", VORMIK_FORM_ALL, "<!-- <input><form>a</form> -->",
+      {"a '>' in a quoted value ends an input tag there", "<input value=\"a>b\">c", {VORMIK_FORM_INPUT}, "b\">c"},
+      {"a '>' in a comment inside the input tag ends nothing; the comment closer's does",
+       "<input <!-- > -->x",
+       {VORMIK_FORM_INPUT},
+       "x"},
+      {"tags inside a comment are not touched",
+       "<!-- <input><form>a</form> -->",
+       {VORMIK_FORM_ALL},
        "<!-- <input><form>a</form> -->"},
-      {"an input tag left open at the end stays", VORMIK_FORM_INPUT, "a<input type=x", "a<input type=x"},
-      {"of two input literals in one tag the second gives the start", VORMIK_FORM_INPUT, "a<input<input>b",
+      {"an input tag left open at the end stays", "a<input type=x", {VORMIK_FORM_INPUT}, "a<input type=x"},
+      {"of two input literals in one tag the second gives the start",
+       "a<input<input>b",
+       {VORMIK_FORM_INPUT},
        "a<inputb"},
-      {"an end tag with a blank before its '>' is no end tag", VORMIK_FORM_FORM, "<form>a</form >",
+      {"an end tag with a blank before its '>' is no end tag",
+       "<form>a</form >",
+       {VORMIK_FORM_FORM},
        "<form>a</form >"},
-      {"a stray end tag lowers the depth to -1, so the pair after it stays", VORMIK_FORM_FORM,
-       "</form><form>a</form>", "</form><form>a</form>"},
-      {"a stray end tag of a kind not chosen changes nothing for the others", VORMIK_FORM_FORM,
-       "</select><form>a</form>", "</select>a"},
-      {"an opening tag at position 0 without its '>': only its '<' goes", VORMIK_FORM_FORM, "<form</form>",
-       "form"},
-      {"elsewhere an opening tag without its '>' stays; the end tag goes", VORMIK_FORM_FORM, "x<form</form>",
+      {"a stray end tag lowers the depth to -1, so the pair after it stays",
+       "</form><form>a</form>",
+       {VORMIK_FORM_FORM},
+       "</form><form>a</form>"},
+      {"a stray end tag of a kind not chosen changes nothing for the others",
+       "</select><form>a</form>",
+       {VORMIK_FORM_FORM},
+       "</select>a"},
+      {"an opening tag at position 0 without its '>': only its '<' goes", "<form</form>", {VORMIK_FORM_FORM}, "form"},
+      {"elsewhere an opening tag without its '>' stays; the end tag goes",
+       "x<form</form>",
+       {VORMIK_FORM_FORM},
        "x<form"},
   };
-  RunCases(std::begin(cases), std::end(cases));
+  testing::ExpectFilterCases(cases, Delete);
 }
 
 TEST(DeleteFormInfo, WritesTheDocumentsOwnBytesExactly) {
@@ -145,13 +170,12 @@ TEST(DeleteFormInfo, AWorkingBufferThatCannotBeAllocatedGivesZeroAndNoOutput) {
 }
 
 TEST(DeleteFormInfo, CorpusPagesLoseOnlyFormTags) {
-  const auto files = testing::CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
   testing::ScratchDir dir;
   const char* const kOpenings[] = {"<input", "<form",  "<button",   "<textarea", "<select",
                                    "<option", "<optgroup", "<label", "<fieldset", "<legend"};
-  for (const auto& path : files) {
-    const auto bytes = *testing::ReadFile(path.string());
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const std::string& path = page.path;
+    const auto& bytes = page.bytes;
     const Output out = DeleteFormInfo(Bytes(bytes), VORMIK_FORM_ALL);
     ASSERT_TRUE(out.written) << path;
     EXPECT_EQ(out.value, 1) << path;
@@ -168,8 +192,8 @@ TEST(DeleteFormInfo, CorpusPagesLoseOnlyFormTags) {
     testing::ExpectExportMatches(
         dir, bytes, out,
         [](const char* in, const char* o) { return fHtmlDeleteFormInfo(in, o, VORMIK_FORM_ALL, 0); },
-        path.string());
-  }
+        path);
+  });
 }
 
 }  // namespace

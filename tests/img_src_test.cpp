@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/cases.h"
 #include "support/corpus_sweep.h"
 #include "support/faults.h"
 #include "support/files.h"
@@ -17,47 +18,34 @@ namespace {
 using testing::View;
 using namespace std::string_literals;
 
-struct ImgCase {
-  const char* why;
-  std::string input;
-  std::string expected;
-};
-
 TEST(ImgSrcRows, OneRowPerQuotedSource) {
-  const ImgCase cases[] = {
-          {"a double-quoted src", "<p><img src=\"a.gif\"></p>", "<tr><td>a.gif</td></tr>"},
-          {"a src in apostrophes", "<img src='a.gif'>", "<tr><td>a.gif</td></tr>"},
+  const testing::DocumentCase cases[] = {
+      {"a double-quoted src", "<p><img src=\"a.gif\"></p>", "<tr><td>a.gif</td></tr>"},
+      {"a src in apostrophes", "<img src='a.gif'>", "<tr><td>a.gif</td></tr>"},
       {"attributes around src give nothing", "<img alt=\"pic\" src=\"a.gif\" width=\"10\" height='5'>",
        "<tr><td>a.gif</td></tr>"},
       {"three images: three rows, the text and markup between them dropped",
        "<img src=\"1\">one<b>two</b><img src=\"2\"> <br><img src=\"3\">",
        "<tr><td>1</td></tr><tr><td>2</td></tr><tr><td>3</td></tr>"},
-          {"upper case", "<IMG SRC=\"A.GIF\">", "<tr><td>A.GIF</td></tr>"},
+      {"upper case", "<IMG SRC=\"A.GIF\">", "<tr><td>A.GIF</td></tr>"},
       {"a tab or a line feed may follow the tag name", "<img\tsrc=\"t\"><img\nsrc=\"n\">",
        "<tr><td>t</td></tr><tr><td>n</td></tr>"},
-          {"an apostrophe closes a double-quoted value", "<img src=\"it's.gif\">", "<tr><td>it</td></tr>"},
+      {"an apostrophe closes a double-quoted value", "<img src=\"it's.gif\">", "<tr><td>it</td></tr>"},
       {"a missing closing quotation mark: the tag's '>' closes the row", "<img src=\"a.gif>text",
        "<tr><td>a.gif</td></tr>"},
-          {"a '>' inside the value ends the tag and the value", "<img src=\"a>b.gif\">", "<tr><td>a</td></tr>"},
-      {"one row per tag: a second src in the same tag gives none", "<img src=\"a\" src=\"b\">",
-       "<tr><td>a</td></tr>"},
+      {"a '>' inside the value ends the tag and the value", "<img src=\"a>b.gif\">", "<tr><td>a</td></tr>"},
+      {"one row per tag: a second src in the same tag gives none", "<img src=\"a\" src=\"b\">", "<tr><td>a</td></tr>"},
       {"an unquoted src: the next quoted value of the same tag becomes the row", "<img src=a.gif alt=\"x\">",
        "<tr><td>x</td></tr>"},
       {"... or the next quoted value of the next image tag, past other tags",
        "<img src=a.gif><p class=\"c\"><img alt=\"b\">", "<tr><td>b</td></tr>"},
-          {"a src without '=' right behind it is not one", "<img src = \"a.gif\">", ""},
-          {"an image inside a comment", "<!-- <img src=\"a.gif\"> -->", ""},
-          {"src on other tags", "<script src=\"x.js\"></script><imgx src=\"y\">", ""},
-          {"no image", "<p>text</p>", ""},
-          {"an empty document", "", ""},
+      {"a src without '=' right behind it is not one", "<img src = \"a.gif\">", ""},
+      {"an image inside a comment", "<!-- <img src=\"a.gif\"> -->", ""},
+      {"src on other tags", "<script src=\"x.js\"></script><imgx src=\"y\">", ""},
+      {"no image", "<p>text</p>", ""},
+      {"an empty document", "", ""},
   };
-  for (const ImgCase& c : cases) {
-    SCOPED_TRACE(c.why);
-    const Output out = LeaveImgSrc(View(c.input));
-    EXPECT_TRUE(out.written);
-    EXPECT_EQ(out.value, 1);
-    EXPECT_EQ(testing::ToString(out.bytes), c.expected);
-  }
+  testing::ExpectCases(cases, [](Bytes d) { return LeaveImgSrc(d); });
 }
 
 // Short image tags give rows longer than the tags themselves.

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "support/cases.h"
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "support/removal_checks.h"
 #include "vormik.h"
@@ -17,100 +19,122 @@ using testing::ToBytes;
 using testing::ToString;
 using testing::View;
 
-struct Case {
-  const char* why;
-  std::string names;
-  std::int32_t mode;
-  std::string input;
-  std::string want;
-};
-
-void RunCases(const Case* begin, const Case* end) {
-  for (const Case* c = begin; c != end; ++c) {
-    const Output out = DeleteImgTag(View(c->input), c->names.data(), static_cast<std::int32_t>(c->names.size()),
-                                    c->mode);
-    EXPECT_TRUE(out.written) << c->why;
-    EXPECT_EQ(out.value, 1) << c->why;
-    EXPECT_EQ(ToString(out.bytes), c->want) << c->why;
-  }
-}
+Output Delete(Bytes d, const testing::Arguments& a) { return DeleteImgTag(d, a.list.data(), a.list_length(), a.first); }
 
 TEST(DeleteImgTag, ModeZeroDeletesEveryImageTag) {
-  const Case cases[] = {
-      {"tags with attributes go from '<' to '>'; text, links and other tags stay", "", 0,
-       "a<img src=\"x.gif\" alt=\"X\">b<a href=\"y\"><IMG SRC=y.png></a>c", "ab<a href=\"y\"></a>c"},
-      {"any mode but 1 and 2 deletes all, the list unread", "x.gif", 7, "<img src=\"x.gif\">-<img src='y'>", "-"},
-      {"a name that merely begins with img counts", "", 0, "<imgx>t", "t"},
-      {"image tags inside a comment are not touched", "", 0, "<!-- <img src=\"a\"> -->",
+  const testing::FilterCase cases[] = {
+      {"tags with attributes go from '<' to '>'; text, links and other tags stay",
+       "a<img src=\"x.gif\" alt=\"X\">b<a href=\"y\"><IMG SRC=y.png></a>c",
+       {0, 0, 0, ""},
+       "ab<a href=\"y\"></a>c"},
+      {"any mode but 1 and 2 deletes all, the list unread",
+       "<img src=\"x.gif\">-<img src='y'>",
+       {7, 0, 0, "x.gif"},
+       "-"},
+      {"a name that merely begins with img counts", "<imgx>t", {0, 0, 0, ""}, "t"},
+      {"image tags inside a comment are not touched",
+       "<!-- <img src=\"a\"> -->",
+       {0, 0, 0, ""},
        "<!-- <img src=\"a\"> -->"},
-      {"a comment inside an image tag goes with it", "", 0, "<img <!-- > -->>t", ">t"},
-      {"a '>' inside a quoted value ends the tag there", "", 0, "<img alt=\"a>b\">t", "b\">t"},
-      {"an image tag left open runs to the end of the document", "", 0, "text<img src=\"a\"", "text"},
-      {"a document without images comes back byte for byte", "", 0, "<p>plain \x82\xA0 text</p>\r\n",
+      {"a comment inside an image tag goes with it", "<img <!-- > -->>t", {0, 0, 0, ""}, ">t"},
+      {"a '>' inside a quoted value ends the tag there", "<img alt=\"a>b\">t", {0, 0, 0, ""}, "b\">t"},
+      {"an image tag left open runs to the end of the document", "text<img src=\"a\"", {0, 0, 0, ""}, "text"},
+      {"a document without images comes back byte for byte",
+       "<p>plain \x82\xA0 text</p>\r\n",
+       {0, 0, 0, ""},
        "<p>plain \x82\xA0 text</p>\r\n"},
-      {"an empty document", "", 0, "", ""},
+      {"an empty document", "", {0, 0, 0, ""}, ""},
   };
-  RunCases(std::begin(cases), std::end(cases));
+  testing::ExpectFilterCases(cases, Delete);
 }
 
 TEST(DeleteImgTag, ListedNamesChooseTheTags) {
   const std::string page = "<img src=\"images/LOGO.gif\">|<img src=\"photo.jpg\">|<img alt=\"none\">";
-  const Case cases[] = {
-      {"mode 1: the tag whose value contains the name goes, without regard to case", "logo.gif", 1, page,
+  const testing::FilterCase cases[] = {
+      {"mode 1: the tag whose value contains the name goes, without regard to case",
+       page,
+       {1, 0, 0, "logo.gif"},
        "|<img src=\"photo.jpg\">|<img alt=\"none\">"},
-      {"mode 2: the reverse, and the tag without a source goes too", "logo.gif", 2, page,
+      {"mode 2: the reverse, and the tag without a source goes too",
+       page,
+       {2, 0, 0, "logo.gif"},
        "<img src=\"images/LOGO.gif\">||"},
-      {"names of the list are cut at CR LF and tried in turn", "nothing\r\nphoto.jpg", 1, page,
+      {"names of the list are cut at CR LF and tried in turn",
+       page,
+       {1, 0, 0, "nothing\r\nphoto.jpg"},
        "<img src=\"images/LOGO.gif\">||<img alt=\"none\">"},
-      {"a capital letter in a name matches as well", "PHOTO", 1, page,
+      {"a capital letter in a name matches as well",
+       page,
+       {1, 0, 0, "PHOTO"},
        "<img src=\"images/LOGO.gif\">||<img alt=\"none\">"},
-      {"a CR alone or an LF alone does not cut the list", "logo.gif\rx", 1, page, page},
-      {"a name's bytes other than letters compare exactly", "logo_gif", 1, page, page},
-      {"apostrophes quote a value as well", "a.gif", 1, "<img src='a.gif'>t", "t"},
-      {"blanks before the quote are allowed", "a.gif", 1, "<img src= \"a.gif\">t", "t"},
-      {"no name is tried at the other quote character inside a value", "'b", 1, "<img src=\"a'b\">t",
+      {"a CR alone or an LF alone does not cut the list", page, {1, 0, 0, "logo.gif\rx"}, page},
+      {"a name's bytes other than letters compare exactly", page, {1, 0, 0, "logo_gif"}, page},
+      {"apostrophes quote a value as well", "<img src='a.gif'>t", {1, 0, 0, "a.gif"}, "t"},
+      {"blanks before the quote are allowed", "<img src= \"a.gif\">t", {1, 0, 0, "a.gif"}, "t"},
+      {"no name is tried at the other quote character inside a value",
+       "<img src=\"a'b\">t",
+       {1, 0, 0, "'b"},
        "<img src=\"a'b\">t"},
-      {"but a name tried before it compares the quote as any byte", "a'b", 1, "<img src=\"a'b\">t", "t"},
-      {"the value ends at its closing quote: a name behind it is not read", "alt", 1,
-       "<img src=\"x\" title=\"alt\">t", "<img src=\"x\" title=\"alt\">t"},
-      {"a second source attribute of the tag is read too", "b.gif", 1, "<img src=\"a.gif\" src=\"b.gif\">t",
+      {"but a name tried before it compares the quote as any byte", "<img src=\"a'b\">t", {1, 0, 0, "a'b"}, "t"},
+      {"the value ends at its closing quote: a name behind it is not read",
+       "<img src=\"x\" title=\"alt\">t",
+       {1, 0, 0, "alt"},
+       "<img src=\"x\" title=\"alt\">t"},
+      {"a second source attribute of the tag is read too",
+       "<img src=\"a.gif\" src=\"b.gif\">t",
+       {1, 0, 0, "b.gif"},
        "t"},
   };
-  RunCases(std::begin(cases), std::end(cases));
+  testing::ExpectFilterCases(cases, Delete);
 }
 
 TEST(DeleteImgTag, TheSourceAttributeMustStandAsTheRulesSay) {
-  const Case cases[] = {
-      {"an unquoted value is not read: the next quoted value of the tag is read in its place", "x", 1,
-       "<img src=a.gif alt=\"x\">t", "t"},
-      {"an unquoted value with no quoted value after it is unlisted (mode 1 keeps it)", "a.gif", 1,
-       "<img src=a.gif>t", "<img src=a.gif>t"},
-      {"an unquoted value with no quoted value after it is unlisted (mode 2 deletes it)", "a.gif", 2,
-       "<img src=a.gif>t", "t"},
-      {"a blank before the '=' hides the attribute", "a.gif", 1, "<img src =\"a.gif\">t",
+  const testing::FilterCase cases[] = {
+      {"an unquoted value is not read: the next quoted value of the tag is read in its place",
+       "<img src=a.gif alt=\"x\">t",
+       {1, 0, 0, "x"},
+       "t"},
+      {"an unquoted value with no quoted value after it is unlisted (mode 1 keeps it)",
+       "<img src=a.gif>t",
+       {1, 0, 0, "a.gif"},
+       "<img src=a.gif>t"},
+      {"an unquoted value with no quoted value after it is unlisted (mode 2 deletes it)",
+       "<img src=a.gif>t",
+       {2, 0, 0, "a.gif"},
+       "t"},
+      {"a blank before the '=' hides the attribute",
+       "<img src =\"a.gif\">t",
+       {1, 0, 0, "a.gif"},
        "<img src =\"a.gif\">t"},
-      {"a name that merely ends in src is no source attribute", "a.gif", 1, "<img data-src=\"a.gif\">t",
+      {"a name that merely ends in src is no source attribute",
+       "<img data-src=\"a.gif\">t",
+       {1, 0, 0, "a.gif"},
        "<img data-src=\"a.gif\">t"},
-      {"a tab, CR or LF before the name serves as a blank", "a.gif", 1, "<img\tSRC=\"a.gif\">t", "t"},
-      {"image tags inside a comment are not touched", "", 2, "<!-- <img> -->", "<!-- <img> -->"},
-      {"an image tag left open stays in modes 1 and 2", "a", 1, "t<img src=\"a\"", "t<img src=\"a\""},
-      {"an image tag left open stays in mode 2 as well", "zzz", 2, "t<img src=\"a\"", "t<img src=\"a\""},
-      {"a second <img in a tag restarts it: only the part from there goes", "", 2, "<img x <img>t", "<img x t"},
+      {"a tab, CR or LF before the name serves as a blank", "<img\tSRC=\"a.gif\">t", {1, 0, 0, "a.gif"}, "t"},
+      {"image tags inside a comment are not touched", "<!-- <img> -->", {2, 0, 0, ""}, "<!-- <img> -->"},
+      {"an image tag left open stays in modes 1 and 2", "t<img src=\"a\"", {1, 0, 0, "a"}, "t<img src=\"a\""},
+      {"an image tag left open stays in mode 2 as well", "t<img src=\"a\"", {2, 0, 0, "zzz"}, "t<img src=\"a\""},
+      {"a second <img in a tag restarts it: only the part from there goes", "<img x <img>t", {2, 0, 0, ""}, "<img x t"},
   };
-  RunCases(std::begin(cases), std::end(cases));
+  testing::ExpectFilterCases(cases, Delete);
 }
 
 TEST(DeleteImgTag, EmptyNamesMatchEveryNonEmptyValue) {
   const std::string page = "<img src=\"a.gif\">|<img src=\"\">|<img>";
-  const Case cases[] = {
+  const testing::FilterCase cases[] = {
       {"a list ending in CR LF holds an empty name: mode 1 deletes every tag with a non-empty value",
-       "zzz\r\n", 1, page, "|<img src=\"\">|<img>"},
-      {"the same list in mode 2 keeps those tags and deletes the rest", "zzz\r\n", 2, page, "<img src=\"a.gif\">||"},
-      {"two pairs in a row give an empty name", "zzz\r\n\r\nyyy", 1, page, "|<img src=\"\">|<img>"},
-      {"a list of length 0 is one empty name (mode 1)", "", 1, page, "|<img src=\"\">|<img>"},
-      {"a list of length 0 is one empty name (mode 2)", "", 2, page, "<img src=\"a.gif\">||"},
+       page,
+       {1, 0, 0, "zzz\r\n"},
+       "|<img src=\"\">|<img>"},
+      {"the same list in mode 2 keeps those tags and deletes the rest",
+       page,
+       {2, 0, 0, "zzz\r\n"},
+       "<img src=\"a.gif\">||"},
+      {"two pairs in a row give an empty name", page, {1, 0, 0, "zzz\r\n\r\nyyy"}, "|<img src=\"\">|<img>"},
+      {"a list of length 0 is one empty name (mode 1)", page, {1, 0, 0, ""}, "|<img src=\"\">|<img>"},
+      {"a list of length 0 is one empty name (mode 2)", page, {2, 0, 0, ""}, "<img src=\"a.gif\">||"},
   };
-  RunCases(std::begin(cases), std::end(cases));
+  testing::ExpectFilterCases(cases, Delete);
 }
 
 TEST(DeleteImgTag, ArgumentsAreReadInTheirLow16Bits) {
@@ -188,15 +212,14 @@ TEST(DeleteImgTag, AWorkingBufferThatCannotBeAllocatedGivesZeroAndNoOutput) {
 }
 
 TEST(DeleteImgTag, CorpusPagesLoseOnlyImageTags) {
-  const auto files = testing::CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
   testing::ScratchDir dir;
   // A name that no page holds, and a short one that many values hold.
   const std::string absent = "\x01\x02\x03";
   const std::string common = ".gif\r\n.png\r\n.jpg";
   const auto size = [](const std::string& s) { return static_cast<std::int32_t>(s.size()); };
-  for (const auto& path : files) {
-    const auto bytes = *testing::ReadFile(path.string());
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const std::string& path = page.path;
+    const auto& bytes = page.bytes;
     const Output all = DeleteImgTag(Bytes(bytes), nullptr, 0, 0);
     ASSERT_TRUE(all.written) << path;
     EXPECT_LE(all.bytes.size(), bytes.size()) << path;
@@ -221,8 +244,8 @@ TEST(DeleteImgTag, CorpusPagesLoseOnlyImageTags) {
     testing::ExpectExportMatches(
         dir, bytes, listed,
         [&](const char* in, const char* o) { return fHtmlDeleteImgTag(in, o, common.data(), size(common), 1, 0); },
-        path.string());
-  }
+        path);
+  });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "support/cases.h"
 #include "support/corpus_sweep.h"
 #include "support/files.h"
 #include "vormik.h"
@@ -14,24 +15,17 @@ namespace {
 using testing::ToString;
 using testing::View;
 
-struct Case {
-  const char* why;
-  std::string input;
-  std::string want;
-};
-
 TEST(DeleteMarqueeTag, RulesOfTheScan) {
-  const Case cases[] = {
+  const testing::DocumentCase cases[] = {
       {"opening tag with attributes and the end tag go, the text stays",
        "a<marquee behavior=\"alternate\">b</marquee>c", "abc"},
       {"capital letters anywhere in the names", "<MARQUEE>t</Marquee>", "t"},
       {"two marquees in a row", "<marquee>a</marquee>-<marquee>b</marquee>", "a-b"},
-      {"nested marquees: outer tags in one pass, inner ones in the next",
-       "<marquee>a<marquee>b</marquee>c</marquee>", "abc"},
-      {"an end tag with a blank before its '>' is no end tag", "<marquee>a</marquee >",
-       "<marquee>a</marquee >"},
-      {"an opening tag without an end tag keeps the marquees after it nested in it",
-       "<marquee>a<marquee>b</marquee>", "<marquee>a<marquee>b</marquee>"},
+      {"nested marquees: outer tags in one pass, inner ones in the next", "<marquee>a<marquee>b</marquee>c</marquee>",
+       "abc"},
+      {"an end tag with a blank before its '>' is no end tag", "<marquee>a</marquee >", "<marquee>a</marquee >"},
+      {"an opening tag without an end tag keeps the marquees after it nested in it", "<marquee>a<marquee>b</marquee>",
+       "<marquee>a<marquee>b</marquee>"},
       {"a stray end tag sends the depth below zero, and the pair after it never completes",
        "</marquee><marquee>a</marquee>", "</marquee><marquee>a</marquee>"},
       {"marquee tags inside a comment are not touched", "<!-- <marquee>a</marquee> -->",
@@ -44,17 +38,11 @@ TEST(DeleteMarqueeTag, RulesOfTheScan) {
       {"a '>' in a comment inside the opening tag does not end it; the closer's '>' does",
        "<marquee <!-- > -->>x</marquee>", ">x"},
       {"'<!-->' is a whole comment: what follows is scanned", "<!--><marquee>a</marquee>", "<!-->a"},
-      {"a '>' inside a quoted value ends the opening tag there", "<marquee title=\"a>b\">c</marquee>",
-       "b\">c"},
+      {"a '>' inside a quoted value ends the opening tag there", "<marquee title=\"a>b\">c</marquee>", "b\">c"},
       {"no marquee: byte for byte", "<p>plain \x82\xA0 text</p>\r\n", "<p>plain \x82\xA0 text</p>\r\n"},
       {"an empty document", "", ""},
   };
-  for (const Case& c : cases) {
-    const Output out = DeleteMarqueeTag(View(c.input));
-    EXPECT_TRUE(out.written) << c.why;
-    EXPECT_EQ(out.value, 1) << c.why;
-    EXPECT_EQ(ToString(out.bytes), c.want) << c.why;
-  }
+  testing::ExpectCases(cases, [](Bytes d) { return DeleteMarqueeTag(d); });
 }
 
 TEST(DeleteMarqueeTag, DeepNestingTakesOnePassPerLevelAndKeepsAllText) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "support/cases.h"
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "support/removal_checks.h"
 #include "vormik.h"
@@ -17,20 +19,7 @@ using testing::ToBytes;
 using testing::ToString;
 using testing::View;
 
-struct Case {
-  const char* why;
-  std::string input;
-  std::string want;
-};
-
-void RunCases(const Case* begin, const Case* end) {
-  for (const Case* c = begin; c != end; ++c) {
-    const Output out = DeleteNothingEndTag(View(c->input));
-    EXPECT_TRUE(out.written) << c->why;
-    EXPECT_EQ(out.value, 1) << c->why;
-    EXPECT_EQ(ToString(out.bytes), c->want) << c->why;
-  }
-}
+Output Delete(Bytes d, const testing::Arguments&) { return DeleteNothingEndTag(d); }
 
 // The 76 element names, as the element table lists them.
 const char* const kElements[] = {
@@ -59,67 +48,77 @@ TEST(DeleteNothingEndTag, EveryElementHasACountOfItsOwn) {
 }
 
 TEST(DeleteNothingEndTag, OnlyTheNamesOfTheTableAreRecognised) {
-  const Case cases[] = {
-      {"abbr, br, hr, img and h7 are no elements of the table", "</abbr></br></hr></img></h7>",
+  const testing::FilterCase cases[] = {
+      {"abbr, br, hr, img and h7 are no elements of the table",
+       "</abbr></br></hr></img></h7>",
+       {},
        "</abbr></br></hr></img></h7>"},
-      {"nor are names starting with g, j, w, x, y, z or a digit", "</g></jx></wbr></xmp></y></z></1>",
+      {"nor are names starting with g, j, w, x, y, z or a digit",
+       "</g></jx></wbr></xmp></y></z></1>",
+       {},
        "</g></jx></wbr></xmp></y></z></1>"},
-      {"dir is neither div nor a two-letter d name", "</dir>", "</dir>"},
-      {"dl, dt and dd are taken on two letters: <dlx> opens a dl", "<dlx></dl>", "<dlx></dl>"},
-      {"so is em: <embed> opens an em", "<embed src=x></em>", "<embed src=x></em>"},
-      {"and an end tag that begins with em closes an em", "</emx></EMBED>", ""},
-      {"the second letter of the two-letter names in either case", "</DT></dD>", ""},
-      {"the digit of h1 to h6 must be followed by a delimiter", "</h1x></H6>", "</h1x>"},
-      {"a tab does not end a name", "</p\t>", "</p\t>"},
-      {"a blank, LF or CR does", "</P ></p\n></p\r>", ""},
-      {"a '/' does not end a name", "<p/></p/></p>", "<p/></p/>"},
+      {"dir is neither div nor a two-letter d name", "</dir>", {}, "</dir>"},
+      {"dl, dt and dd are taken on two letters: <dlx> opens a dl", "<dlx></dl>", {}, "<dlx></dl>"},
+      {"so is em: <embed> opens an em", "<embed src=x></em>", {}, "<embed src=x></em>"},
+      {"and an end tag that begins with em closes an em", "</emx></EMBED>", {}, ""},
+      {"the second letter of the two-letter names in either case", "</DT></dD>", {}, ""},
+      {"the digit of h1 to h6 must be followed by a delimiter", "</h1x></H6>", {}, "</h1x>"},
+      {"a tab does not end a name", "</p\t>", {}, "</p\t>"},
+      {"a blank, LF or CR does", "</P ></p\n></p\r>", {}, ""},
+      {"a '/' does not end a name", "<p/></p/></p>", {}, "<p/></p/>"},
   };
-  RunCases(std::begin(cases), std::end(cases));
+  testing::ExpectFilterCases(cases, Delete);
 }
 
 TEST(DeleteNothingEndTag, EndTagsThatCloseNothingGo) {
-  const Case cases[] = {
-      {"an empty document", "", ""},
-      {"a lone end tag", "</p>", ""},
-      {"counts are per element, not by nesting", "<b><i></b></i>", "<b><i></b></i>"},
-      {"nothing is open when the end tag comes; the opening tag after it stays", "</b><b>text", "<b>text"},
-      {"the second end tag of one pair", "<p>a</p></p>", "<p>a</p>"},
-      {"another element's open tag does not help", "<b></i></b>", "<b></b>"},
-      {"capital letters", "<P>a</P></P>", "<P>a</P>"},
-      {"an opening tag written with '/>' never counts", "<p /></p>", "<p />"},
-      {"an end tag whose '>' follows a '/' stays", "</p />", "</p />"},
-      {"an opening tag cut off by a '<' does not count", "<p <b></p>", "<p <b>"},
-      {"an end tag cut off by a '<' is not deleted", "</p <b>", "</p <b>"},
-      {"an end tag without its '>' still uses up an open tag", "<b></b </b>", "<b></b "},
-      {"a tag cut off by the end of the document stays", "a</p", "a</p"},
-      {"a '>' at the very start is text", ">x</p>", ">x"},
-      {"a document without end tags comes back byte for byte", "<p>plain \x82\xA0 text<br>\r\n",
+  const testing::FilterCase cases[] = {
+      {"an empty document", "", {}, ""},
+      {"a lone end tag", "</p>", {}, ""},
+      {"counts are per element, not by nesting", "<b><i></b></i>", {}, "<b><i></b></i>"},
+      {"nothing is open when the end tag comes; the opening tag after it stays", "</b><b>text", {}, "<b>text"},
+      {"the second end tag of one pair", "<p>a</p></p>", {}, "<p>a</p>"},
+      {"another element's open tag does not help", "<b></i></b>", {}, "<b></b>"},
+      {"capital letters", "<P>a</P></P>", {}, "<P>a</P>"},
+      {"an opening tag written with '/>' never counts", "<p /></p>", {}, "<p />"},
+      {"an end tag whose '>' follows a '/' stays", "</p />", {}, "</p />"},
+      {"an opening tag cut off by a '<' does not count", "<p <b></p>", {}, "<p <b>"},
+      {"an end tag cut off by a '<' is not deleted", "</p <b>", {}, "</p <b>"},
+      {"an end tag without its '>' still uses up an open tag", "<b></b </b>", {}, "<b></b "},
+      {"a tag cut off by the end of the document stays", "a</p", {}, "a</p"},
+      {"a '>' at the very start is text", ">x</p>", {}, ">x"},
+      {"a document without end tags comes back byte for byte",
+       "<p>plain \x82\xA0 text<br>\r\n",
+       {},
        "<p>plain \x82\xA0 text<br>\r\n"},
   };
-  RunCases(std::begin(cases), std::end(cases));
+  testing::ExpectFilterCases(cases, Delete);
 }
 
 TEST(DeleteNothingEndTag, CommentsHideTagsButNotTheirCounts) {
-  const Case cases[] = {
-      {"an end tag in a comment uses up the open tag, so the one after it goes", "<b><!-- </b> --></b>",
+  const testing::FilterCase cases[] = {
+      {"an end tag in a comment uses up the open tag, so the one after it goes",
+       "<b><!-- </b> --></b>",
+       {},
        "<b><!-- </b> -->"},
-      {"nothing in a comment is deleted", "<!-- </b> -->", "<!-- </b> -->"},
-      {"an opening tag in a comment does not count", "<!-- <p> --></p>", "<!-- <p> -->"},
-      {"the comment ends at the first '-' of its closer: the '>' behind ends a <p", "<!-- <p --></p>",
+      {"nothing in a comment is deleted", "<!-- </b> -->", {}, "<!-- </b> -->"},
+      {"an opening tag in a comment does not count", "<!-- <p> --></p>", {}, "<!-- <p> -->"},
+      {"the comment ends at the first '-' of its closer: the '>' behind ends a <p",
+       "<!-- <p --></p>",
+       {},
        "<!-- <p --></p>"},
-      {"a comment never closed: no end tag in it goes", "<b><!-- </b></b>", "<b><!-- </b></b>"},
-      {"'<!-->' is a whole comment", "<!--></p>", "<!-->"},
+      {"a comment never closed: no end tag in it goes", "<b><!-- </b></b>", {}, "<b><!-- </b></b>"},
+      {"'<!-->' is a whole comment", "<!--></p>", {}, "<!-->"},
   };
-  RunCases(std::begin(cases), std::end(cases));
+  testing::ExpectFilterCases(cases, Delete);
 }
 
 TEST(DeleteNothingEndTag, ADeletionThatFormsANewEndTagTakesAnotherPass) {
-  const Case cases[] = {
-      {"</b> goes in the first pass, the </p> so formed in the second", "<</b>/p>", ""},
-      {"three levels of joined tags", "<<</b>/i>/p>x", "x"},
-      {"a joined end tag that closes something stays", "<p><</b>/p>", "<p></p>"},
+  const testing::FilterCase cases[] = {
+      {"</b> goes in the first pass, the </p> so formed in the second", "<</b>/p>", {}, ""},
+      {"three levels of joined tags", "<<</b>/i>/p>x", {}, "x"},
+      {"a joined end tag that closes something stays", "<p><</b>/p>", {}, "<p></p>"},
   };
-  RunCases(std::begin(cases), std::end(cases));
+  testing::ExpectFilterCases(cases, Delete);
 }
 
 TEST(DeleteNothingEndTag, WritesTheDocumentsOwnBytesExactly) {
@@ -159,11 +158,10 @@ TEST(DeleteNothingEndTag, AWorkingBufferThatCannotBeAllocatedGivesZeroAndNoOutpu
 }
 
 TEST(DeleteNothingEndTag, CorpusPagesLoseOnlyEndTags) {
-  const auto files = testing::CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
   testing::ScratchDir dir;
-  for (const auto& path : files) {
-    const auto bytes = *testing::ReadFile(path.string());
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const std::string& path = page.path;
+    const auto& bytes = page.bytes;
     const Output out = DeleteNothingEndTag(Bytes(bytes));
     ASSERT_TRUE(out.written) << path;
     EXPECT_EQ(out.value, 1) << path;
@@ -176,8 +174,8 @@ TEST(DeleteNothingEndTag, CorpusPagesLoseOnlyEndTags) {
     EXPECT_EQ(DeleteNothingEndTag(Bytes(out.bytes)).bytes, out.bytes) << path;
     testing::ExpectExportMatches(
         dir, bytes, out, [](const char* in, const char* o) { return fHtmlDeleteNothingEndTag(in, o, 0, 0); },
-        path.string());
-  }
+        path);
+  });
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "support/cases.h"
+#include "support/corpus_pages.h"
 #include "support/faults.h"
 #include "support/files.h"
 #include "vormik.h"
@@ -20,59 +22,107 @@ constexpr std::int32_t kWord = VORMIK_OFFICE_WORD;
 constexpr std::int32_t kExcel = VORMIK_OFFICE_EXCEL;
 constexpr std::int32_t kPowerPoint = VORMIK_OFFICE_POWERPOINT;
 
-struct OfficeCase {
-  const char* why;
-  std::string input;
-  std::int32_t expected;
-};
+Output Detect(Bytes d, const testing::Arguments&) { return testing::ValueOnly(CheckOfficeApp(d)); }
 
 TEST(OfficeGenerator, TheApplicationNamedInTheGeneratorTag) {
-  const OfficeCase cases[] = {
+  const testing::FilterCase cases[] = {
       {"Word after the vendor's name",
-       "<html><head><meta name=\"Generator\" content=\"Microsoft Word 15\"></head>", kWord},
-      {"Excel", "<html><head><meta name=Generator content=\"Microsoft Excel 15\">", kExcel},
-      {"PowerPoint, upper case", "<HEAD><META NAME=\"GENERATOR\" CONTENT=\"MICROSOFT POWERPOINT 12\"></HEAD>",
-       kPowerPoint},
-      {"Excel named before Word", "<head><meta name=\"Generator\" content=\"Microsoft Excel (a Word cousin)\">",
-       kExcel},
-      {"an unquoted value is searched up to the tag's end", "<meta name=Generator content=Acme Word 2>", kWord},
-      {"a value in apostrophes is searched up to the tag's end", "<meta name='Generator' content='Word'>", kWord},
-      {"no head start tag is needed", "<meta name=\"Generator\" content=\"Microsoft PowerPoint\">", kPowerPoint},
-      {"the links are prefix matches: name inside filename",
-       "<meta filename=x generator content=Word>", kWord},
-      {"other meta tags before it", "<head><meta name=ProgId content=Excel.Sheet><meta name=Generator content=Word>",
+       "<html><head><meta name=\"Generator\" content=\"Microsoft Word 15\"></head>",
+       {},
+       std::nullopt,
        kWord},
-      {"a comment before it ends with its own tag", "<head><!-- a > b --><meta name=generator content=word>",
+      {"Excel", "<html><head><meta name=Generator content=\"Microsoft Excel 15\">", {}, std::nullopt, kExcel},
+      {"PowerPoint, upper case",
+       "<HEAD><META NAME=\"GENERATOR\" CONTENT=\"MICROSOFT POWERPOINT 12\"></HEAD>",
+       {},
+       std::nullopt,
+       kPowerPoint},
+      {"Excel named before Word",
+       "<head><meta name=\"Generator\" content=\"Microsoft Excel (a Word cousin)\">",
+       {},
+       std::nullopt,
+       kExcel},
+      {"an unquoted value is searched up to the tag's end",
+       "<meta name=Generator content=Acme Word 2>",
+       {},
+       std::nullopt,
+       kWord},
+      {"a value in apostrophes is searched up to the tag's end",
+       "<meta name='Generator' content='Word'>",
+       {},
+       std::nullopt,
+       kWord},
+      {"no head start tag is needed",
+       "<meta name=\"Generator\" content=\"Microsoft PowerPoint\">",
+       {},
+       std::nullopt,
+       kPowerPoint},
+      {"the links are prefix matches: name inside filename",
+       "<meta filename=x generator content=Word>",
+       {},
+       std::nullopt,
+       kWord},
+      {"other meta tags before it",
+       "<head><meta name=ProgId content=Excel.Sheet><meta name=Generator content=Word>",
+       {},
+       std::nullopt,
+       kWord},
+      {"a comment before it ends with its own tag",
+       "<head><!-- a > b --><meta name=generator content=word>",
+       {},
+       std::nullopt,
        kWord},
   };
-  for (const OfficeCase& c : cases) {
-    SCOPED_TRACE(c.why);
-    EXPECT_EQ(CheckOfficeApp(View(c.input)), c.expected);
-  }
+  testing::ExpectFilterCases(cases, Detect);
 }
 
 TEST(OfficeGenerator, TagsThatNameNoApplication) {
-  const OfficeCase cases[] = {
-      {"content before name", "<head><meta content=\"Microsoft Word 15\" name=\"Generator\"></head>", kNone},
-      {"ProgId names a Word document, no generator", "<head><meta name=ProgId content=Word.Document></head>",
+  const testing::FilterCase cases[] = {
+      {"content before name",
+       "<head><meta content=\"Microsoft Word 15\" name=\"Generator\"></head>",
+       {},
+       std::nullopt,
        kNone},
-      {"a tab after meta", "<head><meta\tname=\"Generator\" content=\"Microsoft Word\"></head>", kNone},
-      {"a line feed after meta", "<head><meta\nname=\"Generator\" content=\"Microsoft Word\"></head>", kNone},
-      {"the tag after </head>", "<head></head><meta name=\"Generator\" content=\"Microsoft Word\">", kNone},
-      {"the tag inside a comment", "<head><!-- <meta name=\"Generator\" content=\"Microsoft Word\"> --></head>",
+      {"ProgId names a Word document, no generator",
+       "<head><meta name=ProgId content=Word.Document></head>",
+       {},
+       std::nullopt,
+       kNone},
+      {"a tab after meta",
+       "<head><meta\tname=\"Generator\" content=\"Microsoft Word\"></head>",
+       {},
+       std::nullopt,
+       kNone},
+      {"a line feed after meta",
+       "<head><meta\nname=\"Generator\" content=\"Microsoft Word\"></head>",
+       {},
+       std::nullopt,
+       kNone},
+      {"the tag after </head>",
+       "<head></head><meta name=\"Generator\" content=\"Microsoft Word\">",
+       {},
+       std::nullopt,
+       kNone},
+      {"the tag inside a comment",
+       "<head><!-- <meta name=\"Generator\" content=\"Microsoft Word\"> --></head>",
+       {},
+       std::nullopt,
        kNone},
       {"a </head> inside a comment ends the search too",
-       "<!-- </head> --><meta name=\"Generator\" content=\"Microsoft Word\">", kNone},
+       "<!-- </head> --><meta name=\"Generator\" content=\"Microsoft Word\">",
+       {},
+       std::nullopt,
+       kNone},
       {"the name after the value's closing quotation mark",
-       "<meta name=\"Generator\" content=\"Acme\" title=\"Word\">", kNone},
-      {"name and content in two tags", "<meta name=\"Generator\"><meta content=\"Word\">", kNone},
-      {"no '=' after content", "<meta name=\"Generator\" content \"Word\">", kNone},
-      {"an empty document", "", kNone},
+       "<meta name=\"Generator\" content=\"Acme\" title=\"Word\">",
+       {},
+       std::nullopt,
+       kNone},
+      {"name and content in two tags", "<meta name=\"Generator\"><meta content=\"Word\">", {}, std::nullopt, kNone},
+      {"no '=' after content", "<meta name=\"Generator\" content \"Word\">", {}, std::nullopt, kNone},
+      {"an empty document", "", {}, std::nullopt, kNone},
   };
-  for (const OfficeCase& c : cases) {
-    SCOPED_TRACE(c.why);
-    EXPECT_EQ(CheckOfficeApp(View(c.input)), c.expected);
-  }
+  testing::ExpectFilterCases(cases, Detect);
 }
 
 TEST(OfficeGeneratorFile, ReadsItsOwnBuffer) {
@@ -97,17 +147,18 @@ TEST(OfficeGeneratorFile, ReadsItsOwnBuffer) {
 // The office pages of the corpus named after an application.
 TEST(OfficeGeneratorFile, CorpusPagesOfTheThreeApplications) {
   int seen = 0;
-  for (const auto& page : testing::CorpusFiles("office")) {
-    const auto bytes = testing::ReadFile(page.string());
-    ASSERT_TRUE(bytes.has_value());
-    const std::int32_t code = CheckOfficeApp(Bytes(bytes->data(), bytes->size()));
-    EXPECT_GE(code, kNone);
-    EXPECT_LE(code, kPowerPoint);
-    EXPECT_EQ(fCheckOfficeApp(page.string().c_str()), code) << page;
-    seen += code != kNone;
+  const bool walked = testing::ForEachCorpusPage(
+      [&](const testing::CorpusPage& page) {
+        const std::int32_t code = CheckOfficeApp(page.View());
+        EXPECT_GE(code, kNone);
+        EXPECT_LE(code, kPowerPoint);
+        EXPECT_EQ(fCheckOfficeApp(page.path.c_str()), code) << page.path;
+        seen += code != kNone;
+      },
+      "office");
+  if (walked) {
+    EXPECT_GT(seen, 0);
   }
-  if (testing::CorpusDir().empty()) GTEST_SKIP() << "no corpus";
-  EXPECT_GT(seen, 0);
 }
 
 }  // namespace

@@ -71,10 +71,25 @@ TEST(IsAttributeStart, ALetterBehindABlank) {
 }
 
 TEST(IsTagDelimiter, LineEndsSpaceAndCloserButNotTab) {
-  for (int b = 0; b < 256; ++b) {
-    const bool want = b == '\n' || b == '\r' || b == ' ' || b == '>';
-    EXPECT_EQ(IsTagDelimiter(static_cast<std::uint8_t>(b)), want ? 1 : 0) << b;
+  // The four delimiters, and every other byte of the 256 written out by hand:
+  // 0x00-0x09, 0x0B, 0x0C, 0x0E-0x1F, 0x21-0x3D and 0x3F-0xFF are none.
+  const std::uint8_t delimiters[] = {0x0A, 0x0D, 0x20, 0x3E};
+  for (const std::uint8_t b : delimiters) EXPECT_EQ(IsTagDelimiter(b), 1) << int{b};
+  struct Range { int first; int last; const char* why; };
+  const Range others[] = {
+      {0x00, 0x09, "controls up to tab: a tab does not end a tag name"},
+      {0x0B, 0x0C, "vertical tab and form feed"},
+      {0x0E, 0x1F, "the other controls"},
+      {0x21, 0x3D, "'!' to '=': punctuation, digits, '/' and '<'"},
+      {0x3F, 0xFF, "'?' on: letters, the rest of ASCII and every high byte"},
+  };
+  int counted = 0;
+  for (const Range& r : others) {
+    for (int b = r.first; b <= r.last; ++b, ++counted) {
+      EXPECT_EQ(IsTagDelimiter(static_cast<std::uint8_t>(b)), 0) << b << ": " << r.why;
+    }
   }
+  EXPECT_EQ(counted + 4, 256) << "the table covers every byte once";
 }
 
 TEST(AppendLiteral, ReturnsTheIndexPastTheUnwrittenNul) {

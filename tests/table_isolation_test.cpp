@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/cases.h"
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "vormik.h"
 #include "vormik.hpp"
@@ -95,12 +96,11 @@ bool HasBodyStart(const testing::ByteVector& doc) {
 // On real pages: the exports agree with the in-memory calls, both filters
 // only leave bytes out, and without "<body" the copy is the document itself.
 TEST(TableIsolation, CorpusExportsAgreeAndOnlyLeaveBytesOut) {
-  const auto files = testing::CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
   testing::ScratchDir dir;
   const std::string out = dir.File("out.html");
-  for (const auto& file : files) {
-    const auto input = *testing::ReadFile(file.string());
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const std::string& file = page.path;
+    const auto& input = page.bytes;
     const Output outside = DeleteOutSideTableTag(input);
     const Output only = LeaveTableOnlyTag(input);
     ASSERT_TRUE(outside.written && only.written) << file;
@@ -113,7 +113,7 @@ TEST(TableIsolation, CorpusExportsAgreeAndOnlyLeaveBytesOut) {
     EXPECT_EQ(*testing::ReadFile(out), outside.bytes) << file;
     ASSERT_EQ(fHtmlLeaveTableOnlyTag(file.c_str(), out.c_str(), 0, 0), 1) << file;
     EXPECT_EQ(*testing::ReadFile(out), only.bytes) << file;
-  }
+  });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "frame/platform.h"
 #include "support/cases.h"
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "vormik.h"
 #include "vormik.hpp"
@@ -15,63 +16,69 @@ namespace {
 using testing::ToString;
 using testing::View;
 
-struct Case {
-  const char* why;
-  std::string input;
-  std::int32_t selection;
-  std::string expected;
-};
-
 // Selection: 1 picks border class zero, 2 class none, 3 both.
-const Case kCases[] = {
-    {"selection 0 removes nothing", "<table border=0><tr><td>a</td></tr></table>", 0,
+const testing::FilterCase kCases[] = {
+    {"selection 0 removes nothing",
+     "<table border=0><tr><td>a</td></tr></table>",
+     {0},
      "<table border=0><tr><td>a</td></tr></table>"},
-    {"border 0 is class zero", "x<table border=0><tr><td>a</td></tr></table>y", 1, "x<tr><td>a</td></tr>y"},
-    {"border 1 is class non-zero", "<table border=1>a</table>", 1, "<table border=1>a</table>"},
-    {"no border is not class zero", "<table>a</table>", 1, "<table>a</table>"},
-    {"no border is class none", "x<table width=5>a</table>y", 2, "xay"},
-    {"border without '=' is class none", "<table border><td>a</td></table>", 2, "<td>a</td>"},
-    {"border without a digit is class none", "<table border=\"\">a</table>", 2, "a"},
-    {"border 0 is not class none", "<table border=0>a</table>", 2, "<table border=0>a</table>"},
-    {"a width of 100 after border 0 makes it non-zero", "<table border=0 width=100>a</table>", 1,
+    {"border 0 is class zero", "x<table border=0><tr><td>a</td></tr></table>y", {1}, "x<tr><td>a</td></tr>y"},
+    {"border 1 is class non-zero", "<table border=1>a</table>", {1}, "<table border=1>a</table>"},
+    {"no border is not class zero", "<table>a</table>", {1}, "<table>a</table>"},
+    {"no border is class none", "x<table width=5>a</table>y", {2}, "xay"},
+    {"border without '=' is class none", "<table border><td>a</td></table>", {2}, "<td>a</td>"},
+    {"border without a digit is class none", "<table border=\"\">a</table>", {2}, "a"},
+    {"border 0 is not class none", "<table border=0>a</table>", {2}, "<table border=0>a</table>"},
+    {"a width of 100 after border 0 makes it non-zero",
+     "<table border=0 width=100>a</table>",
+     {1},
      "<table border=0 width=100>a</table>"},
-    {"a width of 0 after border 0 keeps it zero", "<table border=0 width=0>a</table>", 1, "a"},
-    {"border 00 is zero", "<table border=00>a</table>", 1, "a"},
-    {"border 01 is non-zero", "<table border=01>a</table>", 1, "<table border=01>a</table>"},
-    {"border 10 is non-zero", "<table border=10>a</table>", 1, "<table border=10>a</table>"},
-    {"quoted border 0 is zero", "<table border=\"0\">a</table>", 1, "a"},
+    {"a width of 0 after border 0 keeps it zero", "<table border=0 width=0>a</table>", {1}, "a"},
+    {"border 00 is zero", "<table border=00>a</table>", {1}, "a"},
+    {"border 01 is non-zero", "<table border=01>a</table>", {1}, "<table border=01>a</table>"},
+    {"border 10 is non-zero", "<table border=10>a</table>", {1}, "<table border=10>a</table>"},
+    {"quoted border 0 is zero", "<table border=\"0\">a</table>", {1}, "a"},
     {"\"border\" inside a value counts, and the '=' of a later attribute",
-     "<table class=\"noborder\" width=0>a</table>", 1, "a"},
-    {"both classes, non-zero stays", "<table>A</table><table border=0>B</table><table border=2>C</table>", 3,
+     "<table class=\"noborder\" width=0>a</table>",
+     {1},
+     "a"},
+    {"both classes, non-zero stays",
+     "<table>A</table><table border=0>B</table><table border=2>C</table>",
+     {3},
      "AB<table border=2>C</table>"},
-    {"bits above the two flags are ignored", "<table>A</table><table border=0>B</table>", 4 | 2,
+    {"bits above the two flags are ignored",
+     "<table>A</table><table border=0>B</table>",
+     {4 | 2},
      "A<table border=0>B</table>"},
-    {"upper-case markup", "<TABLE BORDER=0><TR><TD>a</TD></TR></TABLE>", 1, "<TR><TD>a</TD></TR>"},
-    {"the byte after \"<table\" is not tested", "<tablex>a</table>", 2, "a"},
-    {"nested tables go one level per pass", "<table>A<table>B</table>C</table>", 2, "ABC"},
+    {"upper-case markup", "<TABLE BORDER=0><TR><TD>a</TD></TR></TABLE>", {1}, "<TR><TD>a</TD></TR>"},
+    {"the byte after \"<table\" is not tested", "<tablex>a</table>", {2}, "a"},
+    {"nested tables go one level per pass", "<table>A<table>B</table>C</table>", {2}, "ABC"},
     {"a table nested in a removed one is judged by its own border",
-     "<table>A<table border=1>B</table>C</table>", 2, "A<table border=1>B</table>C"},
+     "<table>A<table border=1>B</table>C</table>",
+     {2},
+     "A<table border=1>B</table>C"},
     {"a table nested in a kept one is judged in the same pass",
-     "<table border=1><tr><td><table>X</table></td></tr></table>", 2,
+     "<table border=1><tr><td><table>X</table></td></tr></table>",
+     {2},
      "<table border=1><tr><td>X</td></tr></table>"},
-    {"three levels", "<table border=0>1<table border=0>2<table border=0>3</table>4</table>5</table>", 1,
-     "12345"},
-    {"a table inside a comment is neither counted nor removed", "<!--<table>x</table>--><table>y</table>", 2,
+    {"three levels", "<table border=0>1<table border=0>2<table border=0>3</table>4</table>5</table>", {1}, "12345"},
+    {"a table inside a comment is neither counted nor removed",
+     "<!--<table>x</table>--><table>y</table>",
+     {2},
      "<!--<table>x</table>-->y"},
-    {"an end tag inside a comment does not close", "<table>a<!--</table>-->b</table>", 2, "a<!--</table>-->b"},
-    {"an unclosed table keeps its tags and so do the tables after it", "<table>a<table>b</table>c", 2,
+    {"an end tag inside a comment does not close", "<table>a<!--</table>-->b</table>", {2}, "a<!--</table>-->b"},
+    {"an unclosed table keeps its tags and so do the tables after it",
+     "<table>a<table>b</table>c",
+     {2},
      "<table>a<table>b</table>c"},
-    {"an end tag with a space before '>' is no end tag", "<table>a</table >", 2, "<table>a</table >"},
-    {"an end tag without an open table stays", "a</table><table>b</table>", 2, "a</table>b"},
-    {"an empty document", "", 3, ""},
-    {"a document ending in a zero byte keeps it", std::string("<table>a</table>\0", 17), 2,
-     std::string("a\0", 2)},
+    {"an end tag with a space before '>' is no end tag", "<table>a</table >", {2}, "<table>a</table >"},
+    {"an end tag without an open table stays", "a</table><table>b</table>", {2}, "a</table>b"},
+    {"an empty document", "", {3}, ""},
+    {"a document ending in a zero byte keeps it", std::string("<table>a</table>\0", 17), {2}, std::string("a\0", 2)},
 };
 
 TEST(DeleteTableTag, CasesWorkedOutByHand) {
-  for (const Case& c : kCases) {
-    testing::ExpectWritten(DeleteTableTag(View(c.input), c.selection), c.expected, c.why);
-  }
+  testing::ExpectFilterCases(kCases, [](Bytes d, const testing::Arguments& a) { return DeleteTableTag(d, a.first); });
 }
 
 TEST(DeleteTableTag, ExportWritesTheFileAndCutsALongerOutput) {
@@ -120,12 +127,11 @@ TEST(DeleteTableTag, ExportFailuresWriteNothingAndLeakNothing) {
 // final (a second run finds nothing more to remove), since the loop stops
 // only at a pass that commits nothing.
 TEST(DeleteTableTag, CorpusExportAgreesAndResultIsFinal) {
-  const auto files = testing::CorpusFiles();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
   testing::ScratchDir dir;
   const std::string out = dir.File("out.html");
-  for (const auto& file : files) {
-    const auto input = *testing::ReadFile(file.string());
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const std::string& file = page.path;
+    const auto& input = page.bytes;
     for (std::int32_t selection : {1, 2, 3}) {
       const Output once = DeleteTableTag(input, selection);
       ASSERT_TRUE(once.written) << file;
@@ -137,7 +143,7 @@ TEST(DeleteTableTag, CorpusExportAgreesAndResultIsFinal) {
       }
     }
     EXPECT_EQ(DeleteTableTag(input, 0).bytes, input) << file;
-  }
+  });
 }
 
 }  // namespace

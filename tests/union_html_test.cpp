@@ -11,6 +11,8 @@
 
 #include "exports/own_buffers.h"
 #include "frame/platform.h"
+#include "support/cases.h"
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "support/unprivileged.h"
 #include "vormik.h"
@@ -22,60 +24,96 @@ namespace {
 using testing::ToString;
 using testing::View;
 
-struct Case {
-  const char* why;
-  std::string first;
-  std::string second;
-  bool written;
-  std::string expected;  // the first file's new content when written
-};
-
-const Case kCases[] = {
+// The first document is the input; the second one, joined into it, is the list.
+const testing::FilterCase kCases[] = {
     {"two documents: the first one's tail behind its closing tag goes",
      "<html><head><title>A</title></head><body>a</body></html>\r\n",
-     "<!DOCTYPE x><html><head><title>B</title></head><body>b</body></html>\r\n", true,
-     "<html><head><title>A</title></head><body>a</body><head><title>B</title></head><body>b</body></html>"},
-    {"an upper-case closing tag is kept as written", "<HTML><BODY>a</BODY></HTML>", "x<head>h</head>", true,
-     "<HTML><BODY>a</BODY><head>h</head></HTML>"},
-    {"the last closing tag of the first document is the one", "<html>a</html>b</html>c", "x<head>h", true,
-     "<html>a</html>b<head>h</html>"},
-    {"no closing tag, \"<HTML\": a final CR LF gives way to the union", "<HTML><BODY>a\r\n", "x<head>h</head>", true,
-     "<HTML><BODY>a<head>h</head></HTML>"},
-    {"no closing tag, \"<html\": the built tag is lower case", "<html><body>a\r\n", "x<head>h</head>", true,
-     "<html><body>a<head>h</head></html>"},
-    {"only the 'h' of the start tag decides the case", "<Html>a\r\n", "x<head>h", true, "<Html>a<head>h</HTML>"},
-    {"no html tag at all: the built tag is upper case", "plain text\r\n", "x<head>h</head>", true,
-     "plain text<head>h</head></HTML>"},
-    {"no closing tag and no final CR LF: nothing of the first document is lost", "<html>ab", "x<head>h", true,
-     "<html>ab<head>h</html>"},
-    {"a closing tag at index 0 only does not count", "</html>abc\r\n", "x<head>h", true,
-     "</html>abc<head>h</HTML>"},
-    {"a first document of 7 bytes has no closing tag to find", "</html>", "x<head>h", true,
-     "</html><head>h</HTML>"},
-    {"the copy stops before the second document's first closing tag, in any case", "<html></html>",
-     "x<head>h</HTML>tail</html>", true, "<html><head>h</html>"},
-    {"a second document without a closing tag is copied to its end", "<html>a</html>", "x<head>h", true,
-     "<html>a<head>h</html>"},
-    {"\"<head\" is a prefix", "<html></html>", "x<header>h", true, "<html><header>h</html>"},
-    {"a \"<head\" at index 0 does not count; the next one does", "<html></html>", "<head>x<head>y", true,
-     "<html><head>y</html>"},
-    {"a second document with \"<head\" only at index 0 changes nothing", "<html></html>", "<head>h</head>",
-     false, ""},
-    {"a second document without \"<head\" changes nothing", "<html></html>", "<body>b</body>", false, ""},
-    {"an empty second document changes nothing", "<html></html>", "", false, ""},
-    {"a first document of 2 bytes without a closing tag changes nothing", "\r\n", "x<head>h", false, ""},
-    {"an empty first document changes nothing", "", "x<head>h", false, ""},
+     {0, 0, 0, "<!DOCTYPE x><html><head><title>B</title></head><body>b</body></html>\r\n"},
+     "<html><head><title>A</title></head><body>a</body><head><title>B</title></head><body>b</body></html>",
+     0},
+    {"an upper-case closing tag is kept as written",
+     "<HTML><BODY>a</BODY></HTML>",
+     {0, 0, 0, "x<head>h</head>"},
+     "<HTML><BODY>a</BODY><head>h</head></HTML>",
+     0},
+    {"the last closing tag of the first document is the one",
+     "<html>a</html>b</html>c",
+     {0, 0, 0, "x<head>h"},
+     "<html>a</html>b<head>h</html>",
+     0},
+    {"no closing tag, \"<HTML\": a final CR LF gives way to the union",
+     "<HTML><BODY>a\r\n",
+     {0, 0, 0, "x<head>h</head>"},
+     "<HTML><BODY>a<head>h</head></HTML>",
+     0},
+    {"no closing tag, \"<html\": the built tag is lower case",
+     "<html><body>a\r\n",
+     {0, 0, 0, "x<head>h</head>"},
+     "<html><body>a<head>h</head></html>",
+     0},
+    {"only the 'h' of the start tag decides the case",
+     "<Html>a\r\n",
+     {0, 0, 0, "x<head>h"},
+     "<Html>a<head>h</HTML>",
+     0},
+    {"no html tag at all: the built tag is upper case",
+     "plain text\r\n",
+     {0, 0, 0, "x<head>h</head>"},
+     "plain text<head>h</head></HTML>",
+     0},
+    {"no closing tag and no final CR LF: nothing of the first document is lost",
+     "<html>ab",
+     {0, 0, 0, "x<head>h"},
+     "<html>ab<head>h</html>",
+     0},
+    {"a closing tag at index 0 only does not count",
+     "</html>abc\r\n",
+     {0, 0, 0, "x<head>h"},
+     "</html>abc<head>h</HTML>",
+     0},
+    {"a first document of 7 bytes has no closing tag to find",
+     "</html>",
+     {0, 0, 0, "x<head>h"},
+     "</html><head>h</HTML>",
+     0},
+    {"the copy stops before the second document's first closing tag, in any case",
+     "<html></html>",
+     {0, 0, 0, "x<head>h</HTML>tail</html>"},
+     "<html><head>h</html>",
+     0},
+    {"a second document without a closing tag is copied to its end",
+     "<html>a</html>",
+     {0, 0, 0, "x<head>h"},
+     "<html>a<head>h</html>",
+     0},
+    {"\"<head\" is a prefix", "<html></html>", {0, 0, 0, "x<header>h"}, "<html><header>h</html>", 0},
+    {"a \"<head\" at index 0 does not count; the next one does",
+     "<html></html>",
+     {0, 0, 0, "<head>x<head>y"},
+     "<html><head>y</html>",
+     0},
+    {"a second document with \"<head\" only at index 0 changes nothing",
+     "<html></html>",
+     {0, 0, 0, "<head>h</head>"},
+     std::nullopt,
+     0},
+    {"a second document without \"<head\" changes nothing",
+     "<html></html>",
+     {0, 0, 0, "<body>b</body>"},
+     std::nullopt,
+     0},
+    {"an empty second document changes nothing", "<html></html>", {0, 0, 0, ""}, std::nullopt, 0},
+    {"a first document of 2 bytes without a closing tag changes nothing",
+     "\r\n",
+     {0, 0, 0, "x<head>h"},
+     std::nullopt,
+     0},
+    {"an empty first document changes nothing", "", {0, 0, 0, "x<head>h"}, std::nullopt, 0},
 };
 
 TEST(UnionHtml, CasesWorkedOutByHand) {
-  for (const Case& c : kCases) {
-    const Output out = UnionHtml(View(c.first), View(c.second));
-    EXPECT_EQ(out.value, 0) << c.why;
-    EXPECT_EQ(out.written, c.written) << c.why;
-    if (c.written) {
-      EXPECT_EQ(ToString(out.bytes), c.expected) << c.why;
-    }
-  }
+  testing::ExpectFilterCases(kCases,
+                             [](Bytes first, const testing::Arguments& a) { return UnionHtml(first, View(a.list)); });
 }
 
 class UnionFiles : public ::testing::Test {
@@ -201,26 +239,24 @@ TEST_F(UnionFiles, TheSharedLibraryJoinsByTheDecoratedName) {
 // in-memory call gives, and a written union is the first document up to its
 // insertion point, then a part of the second, then a closing tag.
 TEST(UnionHtml, CorpusExportAgreesWithTheInMemoryUnion) {
-  const auto files = testing::CorpusFiles();
-  if (files.size() < 2) GTEST_SKIP() << "no corpus";
   testing::ScratchDir dir;
   const std::string first = dir.File("first.html");
-  for (std::size_t k = 0; k < files.size(); ++k) {
-    const auto a = *testing::ReadFile(files[k].string());
-    const auto& other = files[(k + 1) % files.size()];
-    const auto b = *testing::ReadFile(other.string());
+  testing::ForEachCorpusPair([&](const testing::CorpusPage& page, const testing::CorpusPage& next) {
+    const auto& a = page.bytes;
+    const std::string& other = next.path;
+    const auto& b = next.bytes;
     const Output out = UnionHtml(a, b);
     EXPECT_EQ(out.value, 0);
     testing::WriteFile(first, a);
     EXPECT_EQ(UnionHtmlFiles(first.c_str(), other.c_str()), 0);
-    EXPECT_EQ(*testing::ReadFile(first), out.written ? out.bytes : a) << files[k];
-    if (!out.written) continue;
+    EXPECT_EQ(*testing::ReadFile(first), out.written ? out.bytes : a) << page.path;
+    if (!out.written) return;
     ASSERT_GE(out.bytes.size(), 7u);
     std::string tail(out.bytes.end() - 7, out.bytes.end());
     for (char& c : tail) c = static_cast<char>((c >= 'A' && c <= 'Z') ? c + 32 : c);
-    EXPECT_EQ(tail, "</html>") << files[k];
-    EXPECT_LE(out.bytes.size(), a.size() + b.size() + 6) << files[k];
-  }
+    EXPECT_EQ(tail, "</html>") << page.path;
+    EXPECT_LE(out.bytes.size(), a.size() + b.size() + 6) << page.path;
+  });
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <iconv.h>
 
 #include <string>
+#include <utility>
 
 #include "filters/encoding/declaration_rewrite.h"
+#include "support/cases.h"
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "support/japanese_text.h"
 #include "vormik.h"
@@ -20,45 +23,68 @@ using namespace testing;
 
 const std::string kInsertedHead = "<HEAD><META HTTP-EQUIV=Content-Type content=\"text/html; charset=UTF-8\">";
 
-struct ConversionCase {
-  const char* why;
-  std::string input;
-  std::string from;
-  std::string expected;
-};
+// The conversion as a filter: written when it is not refused, its value the
+// count of bytes written as U+FFFD; the list is the encoding named.
+Output Convert(Bytes page, const testing::Arguments& a) {
+  Utf8Conversion u = ConvertToUtf8(page, a.list, false);
+  EXPECT_TRUE(u.ok) << u.refusal;
+  Output out;
+  out.written = u.ok;
+  out.value = static_cast<std::int32_t>(u.replaced);
+  out.bytes = std::move(u.bytes);
+  return out;
+}
 
 TEST(Utf8Conversion, PagesFromEachEncodingDeclareUtf8) {
   const std::string utf8_page = ShortPage(kJapanUtf8, kHelloUtf8, Meta("UTF-8"));
-  const ConversionCase cases[] = {
-      {"Shift_JIS, declared", ShortPage(kJapanSjis, kHelloSjis, Meta("Shift_JIS")), "", utf8_page},
-      {"EUC-JP, declared", ShortPage(kJapanEuc, kHelloEuc, Meta("EUC-JP")), "", utf8_page},
-      {"ISO-2022-JP, declared", ShortPage(kJapanJis, kHelloJis, Meta("ISO-2022-JP")), "", utf8_page},
-      {"UTF-8 declared as EUC-JP: only the name changes", ShortPage(kJapanUtf8, kHelloUtf8, Meta("EUC-JP")), "",
-       utf8_page},
-      {"ISO-2022-JP half-width katakana ｱｲ", "<p>" + kHelloJis + "\x1B(I12\x1B(B</p>", "",
-       "<p>" + kHelloUtf8 + "\xEF\xBD\xB1\xEF\xBD\xB2</p>"},
-      {"Shift_JIS half-width katakana ｱｲ", ShortPage("\xB1\xB2", "a", Meta("x-sjis")), "",
-       ShortPage("\xEF\xBD\xB1\xEF\xBD\xB2", "a", Meta("UTF-8"))},
+  const testing::FilterCase cases[] = {
+      {"Shift_JIS, declared", ShortPage(kJapanSjis, kHelloSjis, Meta("Shift_JIS")), {0, 0, 0, ""}, utf8_page, 0},
+      {"EUC-JP, declared", ShortPage(kJapanEuc, kHelloEuc, Meta("EUC-JP")), {0, 0, 0, ""}, utf8_page, 0},
+      {"ISO-2022-JP, declared", ShortPage(kJapanJis, kHelloJis, Meta("ISO-2022-JP")), {0, 0, 0, ""}, utf8_page, 0},
+      {"UTF-8 declared as EUC-JP: only the name changes",
+       ShortPage(kJapanUtf8, kHelloUtf8, Meta("EUC-JP")),
+       {0, 0, 0, ""},
+       utf8_page,
+       0},
+      {"ISO-2022-JP half-width katakana ｱｲ",
+       "<p>" + kHelloJis + "\x1B(I12\x1B(B</p>",
+       {0, 0, 0, ""},
+       "<p>" + kHelloUtf8 + "\xEF\xBD\xB1\xEF\xBD\xB2</p>",
+       0},
+      {"Shift_JIS half-width katakana ｱｲ",
+       ShortPage("\xB1\xB2", "a", Meta("x-sjis")),
+       {0, 0, 0, ""},
+       ShortPage("\xEF\xBD\xB1\xEF\xBD\xB2", "a", Meta("UTF-8")),
+       0},
       {"undeclared EUC-JP: a declaration is inserted at the head",
-       "<html><head><title>" + kJapanEuc + "</title></head><p>" + kHelloEuc + "</p></html>", "",
-       "<html>" + kInsertedHead + "<title>" + kJapanUtf8 + "</title></head><p>" + kHelloUtf8 + "</p></html>"},
-      {"no head tag: behind the html tag", "<html><p>" + kHelloSjis + "</p></html>", "",
-       "<html><META HTTP-EQUIV=Content-Type content=\"text/html; charset=UTF-8\"><p>" + kHelloUtf8 + "</p></html>"},
-      {"the XML declaration's encoding", "<?xml version=\"1.0\" encoding='EUC-JP'?>\n<feed>" + kJapanEuc + "</feed>",
-       "", "<?xml version=\"1.0\" encoding='UTF-8'?>\n<feed>" + kJapanUtf8 + "</feed>"},
-      {"named with --from", "<p>" + kHelloEuc + "</p>", "euc-jp", "<p>" + kHelloUtf8 + "</p>"},
-      {"an ASCII page keeps its bytes", "<p>plain</p>", "", "<p>plain</p>"},
-      {"UTF-16LE by its byte-order mark", std::string("\xFF\xFE<\0p\0>\0\x53\x30", 10), "", "<p>\xE3\x81\x93"},
-      {"UTF-16 named, big-endian by its mark", std::string("\xFE\xFF\0<\0p\0>\x30\x53", 10), "utf-16",
-       "<p>\xE3\x81\x93"},
+       "<html><head><title>" + kJapanEuc + "</title></head><p>" + kHelloEuc + "</p></html>",
+       {0, 0, 0, ""},
+       "<html>" + kInsertedHead + "<title>" + kJapanUtf8 + "</title></head><p>" + kHelloUtf8 + "</p></html>",
+       0},
+      {"no head tag: behind the html tag",
+       "<html><p>" + kHelloSjis + "</p></html>",
+       {0, 0, 0, ""},
+       "<html><META HTTP-EQUIV=Content-Type content=\"text/html; charset=UTF-8\"><p>" + kHelloUtf8 + "</p></html>",
+       0},
+      {"the XML declaration's encoding",
+       "<?xml version=\"1.0\" encoding='EUC-JP'?>\n<feed>" + kJapanEuc + "</feed>",
+       {0, 0, 0, ""},
+       "<?xml version=\"1.0\" encoding='UTF-8'?>\n<feed>" + kJapanUtf8 + "</feed>",
+       0},
+      {"named with --from", "<p>" + kHelloEuc + "</p>", {0, 0, 0, "euc-jp"}, "<p>" + kHelloUtf8 + "</p>", 0},
+      {"an ASCII page keeps its bytes", "<p>plain</p>", {0, 0, 0, ""}, "<p>plain</p>", 0},
+      {"UTF-16LE by its byte-order mark",
+       std::string("\xFF\xFE<\0p\0>\0\x53\x30", 10),
+       {0, 0, 0, ""},
+       "<p>\xE3\x81\x93",
+       0},
+      {"UTF-16 named, big-endian by its mark",
+       std::string("\xFE\xFF\0<\0p\0>\x30\x53", 10),
+       {0, 0, 0, "utf-16"},
+       "<p>\xE3\x81\x93",
+       0},
   };
-  for (const ConversionCase& c : cases) {
-    SCOPED_TRACE(c.why);
-    const Utf8Conversion u = ConvertToUtf8(View(c.input), c.from, false);
-    ASSERT_TRUE(u.ok) << u.refusal;
-    EXPECT_EQ(ToString(u.bytes), c.expected);
-    EXPECT_EQ(u.replaced, 0u);
-  }
+  testing::ExpectFilterCases(cases, Convert);
 }
 
 TEST(Utf8Conversion, RefusesAByteThatDoesNotDecodeWithItsOffset) {
@@ -160,50 +186,54 @@ bool ConvertsByteForByte(std::int32_t encoding) {
 }
 
 TEST(Utf8Conversion, CorpusPagesGoBackToTheirOwnBytes) {
-  const auto files = testing::CorpusFiles("ja-web");
-  if (files.empty()) GTEST_SKIP() << "no corpus";
   int round_trips = 0;
-  for (const auto& file : files) {
-    const auto page = testing::ReadFile(file.string());
-    ASSERT_TRUE(page);
-    const Utf8Conversion u = ConvertToUtf8(*page, "", false);
-    ASSERT_TRUE(u.ok) << file << ": " << u.refusal;
-    if (!ConvertsByteForByte(u.from)) continue;
-    std::vector<std::uint8_t> back;
-    ASSERT_TRUE(FromUtf8(u.bytes, u.from_name, back)) << file;
-    EXPECT_TRUE(SameButForTwinCodes(back, DeclaredUtf8(*page), u.from == VORMIK_ENCODING_SHIFT_JIS)) << file;
-    ++round_trips;
+  const bool walked = testing::ForEachCorpusPage(
+      [&](const testing::CorpusPage& corpus_page) {
+        const std::string& file = corpus_page.path;
+        const auto* page = &corpus_page.bytes;
+        const Utf8Conversion u = ConvertToUtf8(*page, "", false);
+        ASSERT_TRUE(u.ok) << file << ": " << u.refusal;
+        if (!ConvertsByteForByte(u.from)) return;
+        std::vector<std::uint8_t> back;
+        ASSERT_TRUE(FromUtf8(u.bytes, u.from_name, back)) << file;
+        EXPECT_TRUE(SameButForTwinCodes(back, DeclaredUtf8(*page), u.from == VORMIK_ENCODING_SHIFT_JIS)) << file;
+        ++round_trips;
+      },
+      "ja-web");
+  if (walked) {
+    EXPECT_GT(round_trips, 100);
   }
-  EXPECT_GT(round_trips, 100);
 }
 
 // A byte-level filter finds the same tags in a page and in its UTF-8 form:
 // what it writes from the UTF-8 form is what it writes from the page, in
 // UTF-8.
 TEST(Utf8Conversion, FiltersFindTheSameTagsBeforeAndAfter) {
-  const auto files = testing::CorpusFiles("ja-web");
-  if (files.empty()) GTEST_SKIP() << "no corpus";
   int pages = 0;
-  for (const auto& file : files) {
-    const auto page = testing::ReadFile(file.string());
-    ASSERT_TRUE(page);
-    const Utf8Conversion u = ConvertToUtf8(*page, "", false);
-    ASSERT_TRUE(u.ok) << file;
-    if (!ConvertsByteForByte(u.from)) continue;
-    const auto declared = DeclaredUtf8(*page);
-    for (const auto& filter : {+[](Bytes d) { return DeleteNothingEndTag(d); },
-                               +[](Bytes d) { return DeleteTableTag(d, 3); },
-                               +[](Bytes d) { return DeleteMarqueeTag(d); }}) {
-      const Output before = filter(declared);
-      const Output after = filter(u.bytes);
-      ASSERT_TRUE(before.written && after.written) << file;
-      const Utf8Conversion before_in_utf8 = ConvertToUtf8(before.bytes, u.from_name, false);
-      ASSERT_TRUE(before_in_utf8.ok) << file;
-      EXPECT_TRUE(before_in_utf8.bytes == after.bytes) << file;
-    }
-    ++pages;
+  const bool walked = testing::ForEachCorpusPage(
+      [&](const testing::CorpusPage& corpus_page) {
+        const std::string& file = corpus_page.path;
+        const auto* page = &corpus_page.bytes;
+        const Utf8Conversion u = ConvertToUtf8(*page, "", false);
+        ASSERT_TRUE(u.ok) << file;
+        if (!ConvertsByteForByte(u.from)) return;
+        const auto declared = DeclaredUtf8(*page);
+        for (const auto& filter : {+[](Bytes d) { return DeleteNothingEndTag(d); },
+                                   +[](Bytes d) { return DeleteTableTag(d, 3); },
+                                   +[](Bytes d) { return DeleteMarqueeTag(d); }}) {
+          const Output before = filter(declared);
+          const Output after = filter(u.bytes);
+          ASSERT_TRUE(before.written && after.written) << file;
+          const Utf8Conversion before_in_utf8 = ConvertToUtf8(before.bytes, u.from_name, false);
+          ASSERT_TRUE(before_in_utf8.ok) << file;
+          EXPECT_TRUE(before_in_utf8.bytes == after.bytes) << file;
+        }
+        ++pages;
+      },
+      "ja-web");
+  if (walked) {
+    EXPECT_GT(pages, 100);
   }
-  EXPECT_GT(pages, 100);
 }
 
 }  // namespace

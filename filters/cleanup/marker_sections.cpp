@@ -1,3 +1,4 @@
+// Tested by tests/select_comment_test.cpp.
 #include "filters/cleanup/marker_sections.h"
 
 #include <cstring>

@@ -11,6 +11,7 @@
 // anything, the first pass tells that the second would find nothing.
 // Result: 1 (the output is written). Cost: one walk of the document, one per
 // pass where deletions join bytes, with a few short comparisons at every '<'.
+// Tested by tests/nothing_end_tag_test.cpp.
 #include <cstdint>
 #include <string_view>
 

@@ -12,6 +12,7 @@
 // bytes are continuation bytes); neither gives -1.
 // Cost: at most two forward walks (the declaration scan, the heuristic) and
 // a UTF-8 check; no allocation.
+// Tested by tests/charset_test.cpp.
 #include <cstddef>
 
 #include <cstring>

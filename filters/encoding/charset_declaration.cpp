@@ -12,6 +12,7 @@
 // one is replaced. Result: 1.
 // Cost: one check that stops at the first "</head>" or declaration, one count
 // of the "<head>" tags and one copying walk.
+// Tested by tests/charset_declaration_test.cpp.
 #include <cstring>
 
 #include "filters/encoding/one_ahead_tags.h"

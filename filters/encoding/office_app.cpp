@@ -11,6 +11,7 @@
 // Inside a comment the chain does not advance. Writes nothing.
 // Cost: one forward walk that stops at "</head>" or at the first name found;
 // no allocation.
+// Tested by tests/office_app_test.cpp.
 #include "filters/filters.h"
 #include "frame/scanner.h"
 #include "vormik.h"

@@ -9,6 +9,7 @@
 // Result: 1 (an empty output when no image has a quoted src value).
 // Cost: one scan filling the RowMask (L bytes), one walk measuring the rows,
 // one writing them.
+// Tested by tests/img_src_test.cpp.
 #include <cstring>
 
 #include "filters/extraction/list_rows.h"

@@ -14,6 +14,7 @@
 // empty output when there is no link).
 // Cost: one scan filling the RowMask (L bytes), one walk measuring the rows,
 // one writing them.
+// Tested by tests/link_tag_test.cpp.
 #include <cstring>
 
 #include "filters/extraction/list_rows.h"

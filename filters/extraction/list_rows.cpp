@@ -2,6 +2,7 @@
 // the source and its RowMask into rows. Cost: one walk of the mask to measure
 // the rows and one to write them; nothing is allocated unless the rows are
 // longer than ResultText.
+// Tested by tests/link_tag_test.cpp and tests/img_src_test.cpp.
 #include "filters/extraction/list_rows.h"
 
 #include <cstring>

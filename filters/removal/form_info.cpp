@@ -12,6 +12,7 @@
 // matches every nesting level at once; where a deletion could join bytes
 // into something new, one walk per nesting level of the most deeply nested
 // chosen kind.
+// Tested by tests/form_info_test.cpp.
 #include <array>
 #include <string_view>
 

@@ -12,6 +12,7 @@
 // Result: 1 (the output is written). Cost: one walk of the document, which
 // marks the deletion mask directly, and one compaction; in a source value
 // every byte is tried against the names.
+// Tested by tests/img_tag_test.cpp.
 #include <cstdint>
 #include <cstring>
 

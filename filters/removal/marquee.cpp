@@ -7,6 +7,7 @@
 // Result: 1 (the output is written). Cost: one walk of the document that
 // matches every nesting level at once; where a deletion could join bytes
 // into something new, one walk per nesting level.
+// Tested by tests/marquee_test.cpp.
 #include "filters/filters.h"
 #include "frame/scanner.h"
 

@@ -10,6 +10,7 @@
 // loop. Result: 1 (the output is written). Cost: one walk of the document
 // that matches every nesting level at once; where a deletion could join
 // bytes into something new, one walk per nesting level of selected tables.
+// Tested by tests/table_tag_test.cpp.
 #include "filters/filters.h"
 #include "frame/scanner.h"
 

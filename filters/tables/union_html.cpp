@@ -14,6 +14,7 @@
 // document of 2 bytes or less, an empty second document, or one without a
 // "<head" at index 1 or above). Cost: one backward and two forward searches
 // and one copy, linear in the two lengths.
+// Tested by tests/union_html_test.cpp.
 #include <cstring>
 
 #include "filters/filters.h"

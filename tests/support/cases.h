@@ -1,9 +1,13 @@
-// Tables of cases for the filters that write a document: input, expected
-// output and why, run by one loop.
+// Tables of cases for the filters, run by one loop: each case is why it
+// holds, the input, the arguments of the call beyond the document, the
+// bytes the filter writes and the value it returns.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +16,57 @@
 
 namespace vormik::testing {
 
+// The arguments of a call beyond its document, in the order the filter
+// takes them: integers (kinds, selection, mode, marker code, form, charset)
+// and up to two lists of bytes (image names; the start and end markers).
+struct Arguments {
+  std::int32_t first = 0;
+  std::int32_t second = 0;
+  std::int32_t third = 0;
+  std::string list = {};
+  std::string list2 = {};
+  std::int32_t list_length() const { return static_cast<std::int32_t>(list.size()); }
+  std::int32_t list2_length() const { return static_cast<std::int32_t>(list2.size()); }
+};
+
+struct FilterCase {
+  const char* why;
+  std::string input;
+  Arguments args;
+  // The bytes written; none for a filter that returns a value only.
+  std::optional<std::string> expected;
+  std::int32_t value = 1;
+};
+
+// The filter returned `value` and wrote `expected` (or wrote nothing).
+inline void ExpectOutput(const Output& out, const std::optional<std::string>& expected, std::int32_t value,
+                         const char* why) {
+  EXPECT_EQ(out.value, value) << why;
+  EXPECT_EQ(out.written, expected.has_value()) << why;
+  if (expected.has_value()) {
+    EXPECT_EQ(ToString(out.bytes), *expected) << why;
+  }
+}
+
+// The output of a filter that returns a value and writes nothing.
+inline Output ValueOnly(std::int32_t value) {
+  Output out;
+  out.value = value;
+  return out;
+}
+
+// Runs call(input, arguments) for every case of the table.
+template <class Cases, class Call>
+void ExpectFilterCases(const Cases& cases, Call&& call) {
+  for (const FilterCase& c : cases) ExpectOutput(call(View(c.input), c.args), c.expected, c.value, c.why);
+}
+
+template <class Call>
+void ExpectFilterCases(std::initializer_list<FilterCase> cases, Call&& call) {
+  for (const FilterCase& c : cases) ExpectOutput(call(View(c.input), c.args), c.expected, c.value, c.why);
+}
+
+// The cases of a filter that takes nothing but the document and returns 1.
 struct DocumentCase {
   const char* why;
   std::string input;
@@ -20,9 +75,7 @@ struct DocumentCase {
 
 // The filter wrote its output, returned 1, and the output is `expected`.
 inline void ExpectWritten(const Output& out, std::string_view expected, const char* why) {
-  EXPECT_TRUE(out.written) << why;
-  EXPECT_EQ(out.value, 1) << why;
-  EXPECT_EQ(ToString(out.bytes), expected) << why;
+  ExpectOutput(out, std::string(expected), 1, why);
 }
 
 template <class Filter, std::size_t N>

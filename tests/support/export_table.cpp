@@ -11,6 +11,15 @@
 #include "vormik.h"
 
 namespace vormik::testing {
+
+CallArgs Flags(std::int32_t first, std::int32_t second, std::int32_t third) {
+  CallArgs a;
+  a.first = first;
+  a.second = second;
+  a.third = third;
+  return a;
+}
+
 namespace {
 
 using A = const CallArgs&;
@@ -40,14 +49,6 @@ Output ValueOutput(std::int32_t value) {
 constexpr char kStart[] = "<!--cut-->";
 constexpr char kEnd[] = "<!--/cut-->";
 constexpr char kNames[] = "a.gif\r\nb.png";
-
-CallArgs Flags(std::int32_t first, std::int32_t second = 0, std::int32_t third = 0) {
-  CallArgs a;
-  a.first = first;
-  a.second = second;
-  a.third = third;
-  return a;
-}
 
 CallArgs ImageNames(std::int32_t mode) {
   CallArgs a;

@@ -54,6 +54,9 @@ struct CallArgs {
   std::int32_t list2_length = 0;
 };
 
+// Arguments of integers only, in the export's order.
+CallArgs Flags(std::int32_t first, std::int32_t second = 0, std::int32_t third = 0);
+
 struct ExportEntry {
   const char* name;
   Family family;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/cases.h"
 #include "support/corpus_sweep.h"
 #include "support/faults.h"
 #include "support/files.h"
@@ -17,74 +18,82 @@ namespace {
 using testing::View;
 using namespace std::string_literals;
 
-struct LinkCase {
-  const char* why;
-  std::string input;
-  std::int32_t form;
-  std::string expected;
-};
-
-void RunCases(const LinkCase* begin, const LinkCase* end) {
-  for (const LinkCase* c = begin; c != end; ++c) {
-    SCOPED_TRACE(c->why);
-    const Output out = LeaveLinkTag(View(c->input), c->form);
-    EXPECT_TRUE(out.written);
-    EXPECT_EQ(out.value, 1);
-    EXPECT_EQ(testing::ToString(out.bytes), c->expected);
-  }
-}
+Output Leave(Bytes d, const testing::Arguments& a) { return LeaveLinkTag(d, a.first); }
 
 TEST(LinkListWholeElement, RowsHoldTheLinkUnchanged) {
-  const LinkCase cases[] = {
-      {"one link: the element between the row tags", "<p>see <a href=\"x.html\">Next</a> now</p>", 0,
+  const testing::FilterCase cases[] = {
+      {"one link: the element between the row tags",
+       "<p>see <a href=\"x.html\">Next</a> now</p>",
+       {0},
        "<tr><td><a href=\"x.html\">Next</a></td></tr>"},
       {"two links: two rows side by side, the text between dropped",
-       "<a href=\"1\">A</a> and <a href=\"2\">B</a>!", 0,
+       "<a href=\"1\">A</a> and <a href=\"2\">B</a>!",
+       {0},
        "<tr><td><a href=\"1\">A</a></td></tr><tr><td><a href=\"2\">B</a></td></tr>"},
-          {"upper-case start and end tags", "<A HREF=\"x\">X</A>", 0, "<tr><td><A HREF=\"x\">X</A></td></tr>"},
-      {"a tab, a line feed or '>' may follow the tag name", "<a\thref=1>T</a><a\nhref=2>L</a\n><a>G</a>", 0,
+      {"upper-case start and end tags", "<A HREF=\"x\">X</A>", {0}, "<tr><td><A HREF=\"x\">X</A></td></tr>"},
+      {"a tab, a line feed or '>' may follow the tag name",
+       "<a\thref=1>T</a><a\nhref=2>L</a\n><a>G</a>",
+       {0},
        "<tr><td><a\thref=1>T</a></td></tr><tr><td><a\nhref=2>L</a\n></td></tr><tr><td><a>G</a></td></tr>"},
-          {"abbr, area and address are no links", "<abbr>x</abbr><area href=\"m\"><address>y</address>", 0, ""},
-          {"a link inside a comment yields no row", "<!-- <a href=\"x\">X</a> --><p>t</p>", 0, ""},
-      {"a comment inside a link is content, its end tag unseen", "<a href=\"x\">a<!-- </a> -->b</a>", 0,
+      {"abbr, area and address are no links", "<abbr>x</abbr><area href=\"m\"><address>y</address>", {0}, ""},
+      {"a link inside a comment yields no row", "<!-- <a href=\"x\">X</a> --><p>t</p>", {0}, ""},
+      {"a comment inside a link is content, its end tag unseen",
+       "<a href=\"x\">a<!-- </a> -->b</a>",
+       {0},
        "<tr><td><a href=\"x\">a<!-- </a> -->b</a></td></tr>"},
       {"a nested start tag is part of the link; the first end tag closes it",
-       "<a href=\"1\"><a href=\"2\">x</a>y</a>", 0, "<tr><td><a href=\"1\"><a href=\"2\">x</a></td></tr>"},
+       "<a href=\"1\"><a href=\"2\">x</a>y</a>",
+       {0},
+       "<tr><td><a href=\"1\"><a href=\"2\">x</a></td></tr>"},
       {"a link without its end tag runs to the end; the loader's zero bytes are not written",
-       "<b>x</b><a href=\"x\">tail", 0, "<tr><td><a href=\"x\">tail"},
-          {"the form is read in its low 16 bits", "<a>x</a>", 65536, "<tr><td><a>x</a></td></tr>"},
-          {"no link: an empty output", "<p>hello</p>", 0, ""},
-          {"an empty document", "", 0, ""},
+       "<b>x</b><a href=\"x\">tail",
+       {0},
+       "<tr><td><a href=\"x\">tail"},
+      {"the form is read in its low 16 bits", "<a>x</a>", {65536}, "<tr><td><a>x</a></td></tr>"},
+      {"no link: an empty output", "<p>hello</p>", {0}, ""},
+      {"an empty document", "", {0}, ""},
   };
-  RunCases(std::begin(cases), std::end(cases));
+  testing::ExpectFilterCases(cases, Leave);
 }
 
 TEST(LinkListAddressAndContent, RowsHoldTheAddressAndTheContent) {
-  const LinkCase cases[] = {
-      {"a double-quoted address", "<p><a href=\"x.html\">Next</a></p>", 1,
-       "<tr><td>x.html</td><td>Next</td></tr>"},
-          {"an address in apostrophes", "<a href='x.html'>Next</a>", 1, "<tr><td>x.html</td><td>Next</td></tr>"},
+  const testing::FilterCase cases[] = {
+      {"a double-quoted address", "<p><a href=\"x.html\">Next</a></p>", {1}, "<tr><td>x.html</td><td>Next</td></tr>"},
+      {"an address in apostrophes", "<a href='x.html'>Next</a>", {1}, "<tr><td>x.html</td><td>Next</td></tr>"},
       {"attributes before and after href are dropped",
-       "<a class=\"c\" href=\"x.html\" target=\"_top\">Next</a>", 1, "<tr><td>x.html</td><td>Next</td></tr>"},
-      {"markup in the content is copied unchanged", "<a href=\"x\"><b>Bold</b> <img src=\"i.gif\"></a>", 1,
+       "<a class=\"c\" href=\"x.html\" target=\"_top\">Next</a>",
+       {1},
+       "<tr><td>x.html</td><td>Next</td></tr>"},
+      {"markup in the content is copied unchanged",
+       "<a href=\"x\"><b>Bold</b> <img src=\"i.gif\"></a>",
+       {1},
        "<tr><td>x</td><td><b>Bold</b> <img src=\"i.gif\"></td></tr>"},
-      {"an anchor without href: the row begins with the second cell", "<a name=\"top\">Top</a>", 1,
+      {"an anchor without href: the row begins with the second cell",
+       "<a name=\"top\">Top</a>",
+       {1},
        "</td><td>Top</td></tr>"},
-      {"an unquoted address gives no address and no row opening", "<a href=x.html>X</a>", 1,
-       "</td><td>X</td></tr>"},
+      {"an unquoted address gives no address and no row opening", "<a href=x.html>X</a>", {1}, "</td><td>X</td></tr>"},
       {"after an unquoted address, a later quotation mark in the start tag opens the address",
-       "<a href=x.html title=\"T\">X</a>", 1, "<tr><td>T</td><td>X</td></tr>"},
+       "<a href=x.html title=\"T\">X</a>",
+       {1},
+       "<tr><td>T</td><td>X</td></tr>"},
       {"... or one in a tag of the content; that tag's '>' is content",
-       "<a href=x.html><img src=\"i.gif\">X</a>", 1, "</td><td><img src=<tr><td>i.gif>X</td></tr>"},
-      {"... or one in the start tag of the next link", "<a href=x.html>X</a><a name=\"y\">Y</a>", 1,
+       "<a href=x.html><img src=\"i.gif\">X</a>",
+       {1},
+       "</td><td><img src=<tr><td>i.gif>X</td></tr>"},
+      {"... or one in the start tag of the next link",
+       "<a href=x.html>X</a><a name=\"y\">Y</a>",
+       {1},
        "</td><td>X</td></tr><tr><td>y</td><td>Y</td></tr>"},
-          {"an href without '=' right behind it is not one", "<a href = \"x\">X</a>", 1, "</td><td>X</td></tr>"},
-      {"a '>' in a quoted value ends the start tag there", "<a title=\"a>b\" href=\"x\">T</a>", 1,
+      {"an href without '=' right behind it is not one", "<a href = \"x\">X</a>", {1}, "</td><td>X</td></tr>"},
+      {"a '>' in a quoted value ends the start tag there",
+       "<a title=\"a>b\" href=\"x\">T</a>",
+       {1},
        "</td><td>b\" href=\"x\">T</td></tr>"},
-          {"upper case", "<A HREF=\"X\">Y</A>", 1, "<tr><td>X</td><td>Y</td></tr>"},
-          {"the form is read in its low 16 bits", "<a href=\"x\">y</a>", 65537, "<tr><td>x</td><td>y</td></tr>"},
+      {"upper case", "<A HREF=\"X\">Y</A>", {1}, "<tr><td>X</td><td>Y</td></tr>"},
+      {"the form is read in its low 16 bits", "<a href=\"x\">y</a>", {65537}, "<tr><td>x</td><td>y</td></tr>"},
   };
-  RunCases(std::begin(cases), std::end(cases));
+  testing::ExpectFilterCases(cases, Leave);
 }
 
 TEST(LinkListForms, AnyOtherFormWritesNothing) {
