@@ -16,7 +16,6 @@
 
 #include <cstring>
 
-#include "filters/encoding/one_ahead_tags.h"
 #include "filters/filters.h"
 #include "frame/byte_search.h"
 #include "frame/document_io.h"

@@ -14,7 +14,6 @@
 // of the "<head>" tags and one copying walk.
 #include <cstring>
 
-#include "filters/encoding/one_ahead_tags.h"
 #include "filters/filters.h"
 #include "frame/document_io.h"
 #include "frame/result_room.h"

@@ -23,9 +23,6 @@
 namespace vormik {
 namespace {
 
-// The second bytes of "<img".
-using ImageStarts = LiteralSeconds<'i', 'I'>;
-
 enum ImageMode : std::int16_t { kDeleteListed = 1, kDeleteUnlisted = 2 };
 
 // One name of the list: list bytes [start, end).

@@ -67,8 +67,6 @@ inline bool IsGreater(Count a, Count b) { return static_cast<std::int32_t>(a) > 
 // Room for a 32-bit signed value in decimal and its NUL.
 constexpr std::size_t kFormatSize = 12;
 
-inline bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
-
 // The second bytes of every literal that begins with '<' ("<table",
 // "</table>", "<colgroup", "<col", "<tr", "<td", "<th" and their end tags):
 // inside a tag, a '<' followed by any other byte (but the '!' of a comment

@@ -14,9 +14,6 @@
 namespace vormik {
 namespace {
 
-// The second bytes of "<table" and "</table>".
-using TableStarts = LiteralSeconds<'t', 'T', '/'>;
-
 struct OutSideTableRemoval {
   TagRange record{};  // the outermost open table; depth counts nesting
   bool in_table_start_tag = false;

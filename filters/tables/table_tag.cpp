@@ -16,9 +16,6 @@
 namespace vormik {
 namespace {
 
-// The second bytes of "<table" and "</table>".
-using TableStarts = LiteralSeconds<'t', 'T', '/'>;
-
 // What the scan tests at a '<'.
 constexpr const char* kTableTests[] = {"<table", "</table>", "<!--"};
 
@@ -31,8 +28,6 @@ enum BorderClass : int {
 
 constexpr std::int32_t kSelectZero = 1;
 constexpr std::int32_t kSelectNone = 2;
-
-bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
 
 struct TableTagRemoval {
   std::int32_t selection = 0;
