@@ -8,8 +8,11 @@
 // of a document.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "frame/byte_search.h"
@@ -26,6 +29,58 @@ inline int MatchLiteral(const std::uint8_t* doc, std::uint32_t p, const char* li
     if (FoldCase(doc[p + k]) != static_cast<std::uint8_t>(literal[k])) return 0;
   }
   return 1;
+}
+
+// A lower-case literal with its first eight bytes as one word, so that a
+// match compares eight bytes of the document at a time.
+struct WordLiteral {
+  const char* text;
+  std::uint32_t size = 0;
+  std::uint64_t word = 0;
+  std::uint64_t mask = 0;
+
+  constexpr explicit WordLiteral(const char* s) : text(s) {
+    while (s[size] != '\0') ++size;
+    for (std::uint32_t k = 0; k < size && k < 8; ++k) {
+      word |= std::uint64_t{static_cast<std::uint8_t>(s[k])} << (8 * k);
+      mask |= std::uint64_t{0xFF} << (8 * k);
+    }
+  }
+};
+
+// FoldCase on each byte of a word: 'A' to 'Z' (a byte below 0x80 from 0x41
+// to 0x5A) gains 0x20, every other byte stays.
+inline std::uint64_t FoldWord(std::uint64_t x) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t t = x & kLow7;
+  const std::uint64_t from_a = t + 0x3F3F3F3F3F3F3F3Full;   // high bit: t >= 0x41
+  const std::uint64_t past_z = t + 0x2525252525252525ull;   // high bit: t >= 0x5B
+  const std::uint64_t upper = from_a & ~past_z & ~x & kHigh;
+  return x | (upper >> 2);
+}
+
+// MatchLiteral (the same answer), eight bytes at a time where the buffer
+// (`length` bytes) holds them.
+inline bool MatchWordLiteral(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p, const WordLiteral& literal) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (std::uint64_t{p} + 8 <= length) {
+      std::uint64_t word;
+      std::memcpy(&word, doc + p, 8);
+      if (((FoldWord(word) ^ literal.word) & literal.mask) != 0) return false;
+      return literal.size <= 8 || MatchLiteral(doc, p + 8, literal.text + 8) != 0;
+    }
+  }
+  return MatchLiteral(doc, p, literal.text) != 0;
+}
+
+// MatchLiteral within doc[0..n): false when the literal would run past n.
+inline bool MatchLiteralWithin(const std::uint8_t* doc, std::size_t n, std::size_t p, std::string_view literal) {
+  if (n - p < literal.size()) return false;
+  for (std::size_t k = 0; k < literal.size(); ++k) {
+    if (FoldCase(doc[p + k]) != static_cast<std::uint8_t>(literal[k])) return false;
+  }
+  return true;
 }
 
 // 1 when `name` occurs at p (p >= 1), is followed right away by '=', and

@@ -2,6 +2,8 @@
 // position on hand-worked documents; the byte classes; the literal length.
 #include "frame/tag_tracking.h"
 
+#include "frame/scanner.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -173,6 +175,28 @@ TEST(LiteralLength, CountsTheBytesWithoutTheNul) {
   static_assert(LiteralLength("</marquee>") == 10);
   static_assert(LiteralLength("<colgroup") == 9);
   EXPECT_EQ(LiteralLength("&nbsp;"), 6u);
+}
+
+// The word-at-a-time match gives MatchLiteral's answer at every position,
+// literals longer than a word and matches near the buffer's end included.
+TEST(MatchWordLiteral, AgreesWithMatchLiteral) {
+  static constexpr WordLiteral kLiterals[] = {WordLiteral{"<td"}, WordLiteral{"</table>"}, WordLiteral{"<colgroup"},
+                                              WordLiteral{"colspan"}};
+  std::mt19937 random(7);
+  const char alphabet[] = "<>/tdTDablecolgrupsCOLGRUPS";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 24, ' ');
+    for (char& c : text) c = alphabet[random() % (sizeof alphabet - 1)];
+    if (round % 4 == 0) text += "<COLGROUP";
+    const auto d = Doc(text);
+    const auto length = static_cast<std::uint32_t>(d.size());
+    for (std::uint32_t p = 0; p < length; ++p) {
+      for (const WordLiteral& literal : kLiterals) {
+        ASSERT_EQ(MatchWordLiteral(d.data(), length, p, literal), MatchLiteral(d.data(), p, literal.text) != 0)
+            << text << " at " << p << " for " << literal.text;
+      }
+    }
+  }
 }
 
 }  // namespace

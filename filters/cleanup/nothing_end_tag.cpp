@@ -104,7 +104,8 @@ struct NothingEndTagRemoval {
   bool unmatched = false;
   // The pending tag is an opening tag.
   bool opening = false;
-  // The tracking rule's flags; only in-comment is read.
+  // The tracking rule's flags; only in-comment is read, and in-tag is not
+  // kept up to date.
   TagTracker tags;
   // The last '<' or '>' seen is a '>', or there is none yet.
   bool after_tag_end = true;
@@ -170,12 +171,16 @@ struct NothingEndTagRemoval {
       if (!LiteralScans) i = tags.in_comment ? FindAnyOf<'<', '>', '-'>(doc, i, n) : FindAnyOf<'<', '>'>(doc, i, n);
       if (i >= n) break;
       const std::uint8_t b = doc[i];
-      // A tag opens with the comment flag as it stood before its '<'; the
+      // A '>' changes in-tag only, which this filter never reads. A tag
+      // opens with the comment flag as it stood before its '<'; the
       // tracking then opens a comment at "<!--" and ends it at the first '-'
       // of its closer.
+      if (b == '>') {
+        TagCloses(doc, i, ranges);
+        continue;
+      }
       if (b == '<') TagOpens(doc, i);
       tags.Step(doc, i);
-      if (b == '>') TagCloses(doc, i, ranges);
     }
   }
 

@@ -69,7 +69,7 @@ std::int32_t ScanDeclaration(const std::uint8_t* doc, std::uint32_t n) {
       if (MatchLiteral(doc, i, "</head>")) {
         head = kHeadFinished;
       } else if (!meta_seen) {
-        meta_seen = MatchLiteral(doc, i, "<meta") && IsTagDelimiter(doc[i + 5]);
+        meta_seen = MatchLiteral(doc, i, "<meta") && IsTagDelimiter(doc[i + LiteralLength("<meta")]);
       } else if (MatchLiteral(doc, i, "charset")) {
         charset_seen = true;
         head = kHeadFinished;

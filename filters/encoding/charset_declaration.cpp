@@ -56,7 +56,7 @@ bool HasDeclaration(const std::uint8_t* doc, std::uint32_t n) {
     if (MatchLiteral(doc, i, "<head>")) in_head = true;
     if (!in_head) continue;
     if (MatchLiteral(doc, i, "</head>")) return false;
-    if (MatchLiteral(doc, i, "<meta") && IsTagDelimiter(doc[i + 5])) meta_seen = true;
+    if (MatchLiteral(doc, i, "<meta") && IsTagDelimiter(doc[i + LiteralLength("<meta")])) meta_seen = true;
     if (meta_seen && MatchLiteral(doc, i, "charset")) return true;
   }
   return false;

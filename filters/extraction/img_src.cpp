@@ -46,7 +46,7 @@ void ScanImages(const std::uint8_t* doc, std::uint32_t n, std::uint8_t* mask) {
         break;
       case TagStep::kInsideTag:
         if (!in_image) {
-          if (MatchLiteral(doc, i, "<img") && IsBlankOrTagEnd(doc[i + 4])) {
+          if (MatchLiteral(doc, i, "<img") && IsBlankOrTagEnd(doc[i + LiteralLength("<img")])) {
             in_image = true;
             quotes = kNoValue;
           }

@@ -55,7 +55,7 @@ void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, std
         break;
       case TagStep::kInsideTag:
         if (!in_link) {
-          if (MatchLiteral(doc, i, "<a") && IsBlankOrTagEnd(doc[i + 2])) {
+          if (MatchLiteral(doc, i, "<a") && IsBlankOrTagEnd(doc[i + LiteralLength("<a")])) {
             in_link = true;
             in_start_tag = true;
             if (whole_element) {
@@ -68,7 +68,7 @@ void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, std
           }
           break;
         }
-        if (MatchLiteral(doc, i, "</a") && IsBlankOrTagEnd(doc[i + 3])) {
+        if (MatchLiteral(doc, i, "</a") && IsBlankOrTagEnd(doc[i + LiteralLength("</a")])) {
           end_tag_seen = true;
           if (!whole_element) drop = true;
         }

@@ -45,7 +45,7 @@ struct OutSideTableRemoval {
               pending = true;
             }
             ++record.depth;
-            i += 5;
+            i += LiteralLength("<table") - 1;
           }
           if (record.depth > 0 && MatchLiteral(doc, i, "</table>")) {
             --record.depth;

@@ -97,7 +97,7 @@ struct TableTagRemoval {
       in_table_start_tag = true;
       if (record.depth == 0) record.openStart = i;
       ++record.depth;
-      i += 5;
+      i += LiteralLength("<table") - 1;
     }
     if (in_table_start_tag) i = ReadBorder(doc, i);
     if (record.depth != 0 && MatchLiteral(doc, i, "</table>")) {
@@ -179,7 +179,7 @@ struct TableTagRemoval {
             digit_seen = false;
             ClearBorder();
             pairs.Open(i, false);
-            i += 5;
+            i += LiteralLength("<table") - 1;
           }
           if (in_table_start_tag) i = ReadBorder(doc, i);
           if (MatchLiteral(doc, i, "</table>")) {
