@@ -29,6 +29,9 @@ inline bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
 // and that separate the line-break tags of a run.
 inline bool IsBlank(std::uint8_t b) { return b == '\t' || b == '\n' || b == '\r' || b == ' '; }
 
+// 0x22 or 0x27: the bytes that may enclose an attribute value.
+inline bool IsQuotationMark(std::uint8_t b) { return b == '"' || b == '\''; }
+
 // A blank or '>': the bytes that end the name of a link or an image tag.
 inline bool IsBlankOrTagEnd(std::uint8_t b) { return IsBlank(b) || b == '>'; }
 

@@ -163,6 +163,7 @@ TEST(ByteClasses, HoldTheirBytesOnly) {
     const bool blank = b == 9 || b == 10 || b == 13 || b == 32;
     EXPECT_EQ(IsBlank(u), blank) << b;
     EXPECT_EQ(IsBlankOrTagEnd(u), blank || b == '>') << b;
+    EXPECT_EQ(IsQuotationMark(u), b == 0x22 || b == 0x27) << b;
     EXPECT_EQ(IsTagDelimiter(u), (blank && b != 9) || b == '>' ? 1 : 0) << b;
     EXPECT_EQ(IsDigit(u), std::strchr("0123456789", b) != nullptr && b != 0) << b;
     const bool letter = std::strchr("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", b) != nullptr && b != 0;

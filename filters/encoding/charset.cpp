@@ -83,7 +83,7 @@ std::int32_t ScanDeclaration(const std::uint8_t* doc, std::uint32_t n) {
     // The value: past spaces (not tabs) and one quotation mark.
     std::uint32_t j = i + 1;
     while (j < n && doc[j] == ' ') ++j;
-    if (j < n && (doc[j] == '"' || doc[j] == '\'')) ++j;
+    if (j < n && IsQuotationMark(doc[j])) ++j;
     if (j < n) {
       for (const AcceptedName& accepted : kAcceptedNames) {
         if (MatchLiteral(doc, j, accepted.name)) return accepted.code;

@@ -50,7 +50,7 @@ NameSpan ValueAfter(const std::uint8_t* doc, std::size_t end, std::size_t i) {
   if (i >= end || doc[i] != '=') return value;
   ++i;
   while (i < end && IsSpace(doc[i])) ++i;
-  if (i < end && (doc[i] == '"' || doc[i] == '\'')) ++i;
+  if (i < end && IsQuotationMark(doc[i])) ++i;
   while (i < end && IsSpace(doc[i])) ++i;
   value.at = i;
   while (i < end && IsNameByte(doc[i])) ++i;

@@ -52,7 +52,7 @@ void ScanImages(const std::uint8_t* doc, std::uint32_t n, std::uint8_t* mask) {
           }
         } else if (!src_seen) {
           src_seen = IsAttributeStart(doc, i) && MatchAttributeName(doc, i, "src");
-        } else if (ch == '"' || ch == '\'') {
+        } else if (IsQuotationMark(ch)) {
           ++quotes;
           if (quotes == kInValue) {
             mask[i] = kRowOpenAddress;

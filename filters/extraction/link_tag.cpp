@@ -24,8 +24,6 @@
 namespace vormik {
 namespace {
 
-bool IsQuotationMark(std::uint8_t b) { return b == '"' || b == '\''; }
-
 // The link scan. In form 0 each link's '<' opens its row and the '>' of its
 // end tag closes it; in form 1 the first quotation mark after "href" opens
 // the row, the '>' of the start tag opens the content cell, and the '>' of

@@ -122,7 +122,7 @@ struct ImageScan {
       if (b == '=') equals_seen = true;
     } else if (quote == 0) {
       // Blanks and an unquoted value are passed over up to the next quote.
-      if (b == '"' || b == '\'') quote = b;
+      if (IsQuotationMark(b)) quote = b;
     } else if (b == quote) {
       source_seen = false;  // a further source attribute may follow
     } else if (b != '"' && b != '\'') {
