@@ -1,5 +1,6 @@
-// Scanner primitives, the tag and comment tracking rule, and the deletion
-// machinery shared by the removal filters.
+// Scanner primitives and the deletion machinery shared by the removal
+// filters; the byte classes and the tag and comment tracking rule are in
+// frame/tag_tracking.h.
 //
 // Every primitive reads forward from a position and stops at the first byte
 // that differs from what it looks for. No literal contains a zero byte and
@@ -7,30 +8,20 @@
 // of a document.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
+#include <string_view>
 #include <vector>
 
 #include "frame/byte_search.h"
 #include "frame/filter_run.h"
+#include "frame/tag_tracking.h"
 
 namespace vormik {
 
 // ---- primitives -------------------------------------------------------------
-
-enum CommentMarker : int { kCommentOpener = 0, kCommentCloser = 1 };
-
-// Opener: "!--" at p (tested at the byte after a '<'). Closer: "-->" at p.
-// Exact bytes, no folding. Any other `which` gives 0.
-inline int IsCommentMarker(const std::uint8_t* doc, std::uint32_t p, int which) {
-  if (which == kCommentOpener) return doc[p] == '!' && doc[p + 1] == '-' && doc[p + 2] == '-';
-  if (which == kCommentCloser) return doc[p] == '-' && doc[p + 1] == '-' && doc[p + 2] == '>';
-  return 0;
-}
-
-// 'A'-'Z' become 'a'-'z'; every other byte stays as it is.
-inline std::uint8_t FoldCase(std::uint8_t b) { return (b >= 'A' && b <= 'Z') ? static_cast<std::uint8_t>(b + 32) : b; }
 
 // 1 when the lower-case literal occurs at p, the document's capitals folded.
 inline int MatchLiteral(const std::uint8_t* doc, std::uint32_t p, const char* literal) {
@@ -40,13 +31,62 @@ inline int MatchLiteral(const std::uint8_t* doc, std::uint32_t p, const char* li
   return 1;
 }
 
-// Tab, LF, CR or space: the bytes that may stand before an attribute name.
-inline bool IsAttributeBlank(std::uint8_t b) { return b == '\t' || b == '\n' || b == '\r' || b == ' '; }
+// A lower-case literal with its first eight bytes as one word, so that a
+// match compares eight bytes of the document at a time.
+struct WordLiteral {
+  const char* text;
+  std::uint32_t size = 0;
+  std::uint64_t word = 0;
+  std::uint64_t mask = 0;
+
+  constexpr explicit WordLiteral(const char* s) : text(s) {
+    while (s[size] != '\0') ++size;
+    for (std::uint32_t k = 0; k < size && k < 8; ++k) {
+      word |= std::uint64_t{static_cast<std::uint8_t>(s[k])} << (8 * k);
+      mask |= std::uint64_t{0xFF} << (8 * k);
+    }
+  }
+};
+
+// FoldCase on each byte of a word: 'A' to 'Z' (a byte below 0x80 from 0x41
+// to 0x5A) gains 0x20, every other byte stays.
+inline std::uint64_t FoldWord(std::uint64_t x) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  const std::uint64_t t = x & kLow7;
+  const std::uint64_t from_a = t + 0x3F3F3F3F3F3F3F3Full;   // high bit: t >= 0x41
+  const std::uint64_t past_z = t + 0x2525252525252525ull;   // high bit: t >= 0x5B
+  const std::uint64_t upper = from_a & ~past_z & ~x & kHigh;
+  return x | (upper >> 2);
+}
+
+// MatchLiteral (the same answer), eight bytes at a time where the buffer
+// (`length` bytes) holds them.
+inline bool MatchWordLiteral(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p, const WordLiteral& literal) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (std::uint64_t{p} + 8 <= length) {
+      std::uint64_t word;
+      std::memcpy(&word, doc + p, 8);
+      if (((FoldWord(word) ^ literal.word) & literal.mask) != 0) return false;
+      return literal.size <= 8 || MatchLiteral(doc, p + 8, literal.text + 8) != 0;
+    }
+  }
+  return MatchLiteral(doc, p, literal.text) != 0;
+}
+
+// MatchLiteral within doc[0..n): false when the literal would run past n.
+inline bool MatchLiteralWithin(const std::uint8_t* doc, std::size_t n, std::size_t p, std::string_view literal) {
+  if (n - p < literal.size()) return false;
+  for (std::size_t k = 0; k < literal.size(); ++k) {
+    if (FoldCase(doc[p + k]) != static_cast<std::uint8_t>(literal[k])) return false;
+  }
+  return true;
+}
 
 // 1 when `name` occurs at p (p >= 1), is followed right away by '=', and
 // stands behind a tab, LF, CR or space.
 inline int MatchAttributeName(const std::uint8_t* doc, std::uint32_t p, const char* name) {
-  if (!IsAttributeBlank(doc[p - 1])) return 0;
+  if (!IsBlank(doc[p - 1])) return 0;
   std::uint32_t k = 0;
   for (; name[k] != '\0'; ++k) {
     if (FoldCase(doc[p + k]) != static_cast<std::uint8_t>(name[k])) return 0;
@@ -56,12 +96,8 @@ inline int MatchAttributeName(const std::uint8_t* doc, std::uint32_t p, const ch
 
 // 1 when an ASCII letter at p (p >= 1) follows a tab, LF, CR or space.
 inline int IsAttributeStart(const std::uint8_t* doc, std::uint32_t p) {
-  const std::uint8_t b = doc[p];
-  return IsAttributeBlank(doc[p - 1]) && ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'));
+  return IsBlank(doc[p - 1]) && IsAsciiLetter(doc[p]);
 }
-
-// 1 for LF, CR, space and '>' (the bytes that end a tag name); the tab is not one.
-inline int IsTagDelimiter(std::uint8_t b) { return b == '\n' || b == '\r' || b == ' ' || b == '>'; }
 
 // Copies the literal without its NUL to buffer[index...] and returns
 // index + length + 1; a caller appending right behind it steps back by one.
@@ -69,98 +105,6 @@ inline std::uint32_t AppendLiteral(std::uint8_t* buffer, std::uint32_t index, co
   std::uint32_t k = 0;
   for (; literal[k] != '\0'; ++k) buffer[index + k] = static_cast<std::uint8_t>(literal[k]);
   return index + k + 1;
-}
-
-// ---- tag and comment tracking -----------------------------------------------
-
-// What the tracking rule makes of one position, for the filter's own rules.
-enum class TagStep {
-  kTagEnds,    // a '>' outside a comment: the tag ends here (in-tag now clear)
-  kInsideTag,  // in a tag and not in a comment: the filter's literal tests run here
-  kElsewhere,  // text, or the inside of a comment: nothing for the filter
-};
-
-// The in-tag and in-comment flags of one pass, both clear at its start.
-//   1. A '<' sets in-tag; "!--" right behind it also sets in-comment.
-//   2. Otherwise, in a comment, a "-->" starting here clears in-comment.
-//   3. A '>' outside a comment ends the tag (kTagEnds) and clears in-tag.
-//   4. Otherwise, in a tag and outside a comment: kInsideTag.
-// A '<' is itself a position inside a tag, so literals that begin with '<'
-// are tried at every '<' outside a comment.
-struct TagTracker {
-  bool in_tag = false;
-  bool in_comment = false;
-
-  TagStep Step(const std::uint8_t* doc, std::uint32_t i) {
-    const std::uint8_t b = doc[i];
-    if (b == '<') {
-      in_tag = true;
-      if (IsCommentMarker(doc, i + 1, kCommentOpener)) in_comment = true;
-    } else if (in_comment && IsCommentMarker(doc, i, kCommentCloser)) {
-      in_comment = false;
-    }
-    if (b == '>' && !in_comment) {
-      in_tag = false;
-      return TagStep::kTagEnds;
-    }
-    if (in_tag && !in_comment) return TagStep::kInsideTag;
-    return TagStep::kElsewhere;
-  }
-};
-
-// On: the scans step every byte, as the rules read, instead of passing over
-// the bytes that cannot change their state. The tests switch it on to hold
-// the fast forms against the literal ones; it is off otherwise.
-extern thread_local bool LiteralScans;
-
-// The second bytes of a scan's literals that begin with '<' (both cases
-// written out), and the '!' of a comment opener: inside a tag, a '<'
-// followed by any other byte changes no flag and begins no test.
-template <std::uint8_t... kSeconds>
-using LiteralSeconds = ByteSet<'!', kSeconds...>;
-
-// Every '<' matters: the scan has a literal for any second byte.
-struct EverySecondByte {};
-
-// Where the tracking rule next has something to tell a filter whose tests
-// inside a tag all begin with '<', and whose tag-end actions do nothing
-// outside a tag: in a comment the next '-' (a closer begins with it), inside
-// a tag the next '>' or '<' (with Seconds, only a '<' followed by one of
-// them), outside tags the next '<'. Every byte passed over is one that Step
-// reports as text, comment or a tag byte that begins none of the filter's
-// literals, and none of them changes the flags. A '<' stands at least two
-// bytes before n: the document ends in two zero bytes.
-template <class Seconds = EverySecondByte>
-inline std::uint32_t NextTagByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n, const TagTracker& tags) {
-  if (LiteralScans) return i;
-  if (tags.in_comment) return FindAnyOf<'-'>(doc, i, n);
-  if (!tags.in_tag) return FindAnyOf<'<'>(doc, i, n);
-  if constexpr (std::is_same_v<Seconds, EverySecondByte>) {
-    return FindAnyOf<'<', '>'>(doc, i, n);
-  } else {
-    return FindTagEvent<ByteSet<'>'>, Seconds, ByteSet<>>(doc, i, n);
-  }
-}
-
-// For the trackings that look one byte ahead (a tag's state ends at the byte
-// before its '>', a comment's at the byte before its "-->"): inside a tag,
-// the next position p >= i at which the flags can change or a test can
-// begin. The byte at p is one of At (the first bytes of the scan's literals
-// that do not begin with '<'), or a '<' followed by one of Seconds, or the
-// byte behind p is a '-' or a '>'. n when there is none before n (the last
-// byte has nothing behind it to look at).
-template <class At = ByteSet<>, class Seconds = LiteralSeconds<>>
-inline std::uint32_t NextAheadTagByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) {
-  if (LiteralScans || i >= n) return i;
-  return FindTagEvent<At, Seconds, ByteSet<'-', '>'>>(doc, i, n);
-}
-
-// The same from any position: outside a tag only a '<' can change the
-// flags or begin a test.
-template <class At = ByteSet<>, class Seconds = LiteralSeconds<>>
-inline std::uint32_t NextAheadByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n, bool in_tag) {
-  if (in_tag) return NextAheadTagByte<At, Seconds>(doc, i, n);
-  return LiteralScans || i >= n ? i : FindAnyOf<'<'>(doc, i, n);
 }
 
 // ---- deletion ranges --------------------------------------------------------

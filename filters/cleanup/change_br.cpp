@@ -56,16 +56,15 @@ constexpr std::uint16_t kRunsToBreak = 2;
 
 // A run collapsed by run mode 2; phase 3 turns it into "<br>".
 constexpr char kCollapsedRun[] = "<br//>";
-constexpr std::uint32_t kCollapsedRunLength = 6;
-
-bool IsRunSeparator(std::uint8_t b) { return b == '\t' || b == '\n' || b == '\r' || b == ' '; }
+constexpr std::uint32_t kCollapsedRunLength = LiteralLength(kCollapsedRun);
 
 // Length of the line-break tag that begins at p, or 0 when none does.
 std::uint32_t LineBreakTagAt(const std::uint8_t* doc, std::uint32_t p) {
   if (!MatchLiteral(doc, p, "<br")) return 0;
-  if (doc[p + 3] == '>') return 4;
-  if (MatchLiteral(doc, p + 3, "/>")) return 5;
-  if (MatchLiteral(doc, p + 3, " />")) return 6;
+  const std::uint32_t end = p + LiteralLength("<br");
+  if (doc[end] == '>') return LiteralLength("<br>");
+  if (MatchLiteral(doc, end, "/>")) return LiteralLength("<br/>");
+  if (MatchLiteral(doc, end, " />")) return LiteralLength("<br />");
   return 0;
 }
 
@@ -80,7 +79,7 @@ std::uint32_t RunEndAt(const std::uint8_t* doc, std::uint32_t p) {
   bool joined = false;
   for (;;) {
     std::uint32_t j = run_end;
-    while (IsRunSeparator(doc[j])) ++j;
+    while (IsBlank(doc[j])) ++j;
     const std::uint32_t next = LineBreakTagAt(doc, j);
     if (next == 0) break;
     run_end = j + next;
@@ -89,28 +88,9 @@ std::uint32_t RunEndAt(const std::uint8_t* doc, std::uint32_t p) {
   return joined ? run_end : 0;
 }
 
-// In-tag and in-comment as phases 1 and 2 track them: a tag's state ends at
-// the byte before its '>', and a comment at the byte before its "-->".
-//   1. A '<' sets in-tag; "!--" right behind it also sets in-comment.
-//   2. At a '<' or in a tag: "-->" at the next byte clears in-comment; then a
-//      '>' at the next byte, outside a comment, clears in-tag.
-// Bytes at n and beyond read as zero, so the last byte looks at nothing.
-struct EarlyTagTracker {
-  bool in_tag = false;
-  bool in_comment = false;
-
-  void Update(const std::uint8_t* doc, std::uint32_t n, std::uint32_t i) {
-    const bool at_open = doc[i] == '<';
-    if (at_open) {
-      in_tag = true;
-      if (i + 1 < n && IsCommentMarker(doc, i + 1, kCommentOpener)) in_comment = true;
-    }
-    if ((at_open || in_tag) && i + 1 < n) {
-      if (IsCommentMarker(doc, i + 1, kCommentCloser)) in_comment = false;
-      if (doc[i + 1] == '>' && !in_comment) in_tag = false;
-    }
-  }
-};
+// Phases 1 and 2 track in-tag and in-comment one byte ahead
+// (OneAheadTagTracker): a tag's state ends at the byte before its '>', and a
+// comment at the byte before its "-->".
 
 // Phase 1: collapses each run of line-break tags outside comments into
 // "<br>" (run mode 1) or kCollapsedRun (run mode 2), writing the document to
@@ -118,7 +98,7 @@ struct EarlyTagTracker {
 // copied like the others.
 std::uint32_t CollapseRuns(const std::uint8_t* doc, std::uint32_t n, std::uint8_t* out, std::uint16_t run_mode) {
   const char* collapsed = run_mode == kRunsToMarker ? "<br>" : kCollapsedRun;
-  EarlyTagTracker tags;
+  OneAheadTagTracker tags;
   std::uint32_t o = 0;
   std::uint32_t i = 0;
   while (i < n) {
@@ -131,7 +111,7 @@ std::uint32_t CollapseRuns(const std::uint8_t* doc, std::uint32_t n, std::uint8_
       CopyTo(doc, NextAheadTagByte<ByteSet<>, LiteralSeconds<'b', 'B'>>(doc, i, n), i, out, o);
       if (i == n) break;
     }
-    tags.Update(doc, n, i);
+    tags.Step(doc, n, i);
     if (!tags.in_comment) {
       if (const std::uint32_t run_end = RunEndAt(doc, i); run_end != 0) {
         o = AppendLiteral(out, o, collapsed) - 1;
@@ -153,7 +133,7 @@ std::uint8_t ChooseMarker(const std::uint8_t* doc, std::uint32_t n) {
   // choice is made, and the rest of the document cannot change it.
   bool seen[256] = {};
   std::uint32_t codes_used = 0;
-  EarlyTagTracker tags;
+  OneAheadTagTracker tags;
   const auto mark = [&](std::uint8_t b) {
     if (seen[b]) return;
     seen[b] = true;
@@ -176,7 +156,7 @@ std::uint8_t ChooseMarker(const std::uint8_t* doc, std::uint32_t n) {
       if (i == n) break;
     }
     // A '<', or a byte reached inside a tag: not text.
-    tags.Update(doc, n, i);
+    tags.Step(doc, n, i);
     ++i;
   }
   for (std::uint32_t code = 0; code < kAlphabetSize; ++code) {
@@ -268,7 +248,7 @@ class OneWalk {
       }
       if (i_ == n_) break;
       // The byte here is a '<', or was reached inside a tag: no text.
-      tags_.Update(doc_, n_, i_);
+      tags_.Step(doc_, n_, i_);
       if (doc_[i_] == '<') {
         if (collapse && !tags_.in_comment && CollapseRunAt()) continue;
         if (run_mode_ == kRunsToBreak && MatchLiteral(doc_, i_, kCollapsedRun)) {
@@ -318,7 +298,7 @@ class OneWalk {
   // of them is text with a code.
   void PassOver(std::uint32_t length) {
     const std::uint32_t end = i_ + length;
-    for (++i_; i_ < end; ++i_) tags_.Update(doc_, n_, i_);
+    for (++i_; i_ < end; ++i_) tags_.Step(doc_, n_, i_);
     copied_ = end;
   }
 
@@ -349,7 +329,7 @@ class OneWalk {
   bool choose_;
   std::uint8_t marker_;
   std::uint8_t* positions_;
-  EarlyTagTracker tags_;
+  OneAheadTagTracker tags_;
   TextBytes text_;
   std::uint32_t i_ = 0;
   std::uint32_t copied_ = 0;  // the bytes before it are in the output

@@ -25,8 +25,7 @@ FilterRun ChangeNbsp(std::uint32_t loaded) {
   std::uint8_t* out = ResultText;
   // A tag's state ends at the byte before its '>', a comment's at the byte
   // before its "-->".
-  bool in_tag = false;
-  bool in_comment = false;
+  OneAheadTagTracker tags;
   std::uint32_t o = 0;
   std::uint32_t i = 0;
   // The output takes the document's bytes unchanged but for the entities:
@@ -36,31 +35,20 @@ FilterRun ChangeNbsp(std::uint32_t loaded) {
     // Outside a tag only a '<' changes the tracking and only a '&' can begin
     // the entity; inside one, nothing happens up to the next byte at which
     // the flags can change.
-    if (!in_tag) {
+    if (!tags.in_tag) {
       if (!LiteralScans) i = FindAnyOf<'<', '&'>(doc, i, loaded);
       while (i < loaded && doc[i] != '<' && doc[i] != '&') ++i;
     } else {
       i = NextAheadTagByte(doc, i, loaded);
     }
     if (i == loaded) break;
-    const bool at_open = doc[i] == '<';
-    const bool reached_in_tag = in_tag;
-    // 1. A '<' opens a tag, and a comment when "!--" follows it.
-    if (at_open) {
-      in_tag = true;
-      if (i + 1 < loaded && IsCommentMarker(doc, i + 1, kCommentOpener)) in_comment = true;
-    }
-    // 2. At a '<' or in a tag: "-->" at the next byte ends the comment, then
-    //    a '>' at the next byte outside a comment ends the tag. The last byte
-    //    has nothing behind it.
-    if ((at_open || in_tag) && i + 1 < loaded) {
-      if (IsCommentMarker(doc, i + 1, kCommentCloser)) in_comment = false;
-      if (doc[i + 1] == '>' && !in_comment) in_tag = false;
-    }
-    if (!((at_open || reached_in_tag) && in_tag) && MatchLiteral(doc, i, "&nbsp;")) {
+    // The entity is replaced only where its '&' lies outside tags and
+    // comments: where the tracking examines nothing, or ends a tag at the
+    // byte before its '>'.
+    if (tags.Step(doc, loaded, i) != AheadStep::kExamine && MatchLiteral(doc, i, "&nbsp;")) {
       CopyTo(doc, i, copied, out, o);
       out[o++] = ' ';
-      i += 6;
+      i += LiteralLength("&nbsp;");
       copied = i;
     } else {
       ++i;

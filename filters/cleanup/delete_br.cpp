@@ -32,7 +32,7 @@ FilterRun DeleteBRTag(std::uint32_t loaded) {
     if (i == loaded) break;
     if (MatchLiteral(doc, i, "<br>")) {
       CopyTo(doc, i, copied, out, o);
-      i += 4;
+      i += LiteralLength("<br>");
       copied = i;
       deleted = true;
     } else {

@@ -105,7 +105,9 @@ struct NothingEndTagRemoval {
   bool unmatched = false;
   // The pending tag is an opening tag.
   bool opening = false;
-  bool in_comment = false;
+  // The tracking rule's flags; only in-comment is read, and in-tag is not
+  // kept up to date.
+  TagTracker tags;
   // The last '<' or '>' seen is a '>', or there is none yet.
   bool after_tag_end = true;
   // The pending tag begins where after_tag_end held, outside a comment.
@@ -116,7 +118,7 @@ struct NothingEndTagRemoval {
   bool joins = false;
 
   void TagOpens(const std::uint8_t* doc, std::uint32_t i) {
-    pending_clean = after_tag_end && !in_comment;
+    pending_clean = after_tag_end && !tags.in_comment;
     after_tag_end = false;
     unmatched = false;
     opening = true;
@@ -134,13 +136,12 @@ struct NothingEndTagRemoval {
         }
       }
     }
-    if (IsCommentMarker(doc, i + 1, kCommentOpener)) in_comment = true;
   }
 
   void TagCloses(const std::uint8_t* doc, std::uint32_t i, RangeList& ranges) {
     // Before position 0 lies no '/'.
     const std::uint8_t before = i > 0 ? doc[i - 1] : 0;
-    if (!in_comment && pending != kNoElement && before != '/') {
+    if (!tags.in_comment && pending != kNoElement && before != '/') {
       TagRange& element = element_table[pending];
       if (unmatched) {
         element.openEnd = i;
@@ -162,19 +163,25 @@ struct NothingEndTagRemoval {
     pending = kNoElement;
     unmatched = false;
     opening = false;
-    in_comment = false;
+    tags = TagTracker{};
     after_tag_end = true;
     commits = 0;
     joins = false;
     // Only a '<', a '>' and, in a comment, the '-' of its closer do anything.
     for (std::uint32_t i = 0; i < n; ++i) {
-      if (!LiteralScans) i = in_comment ? FindAnyOf<'<', '>', '-'>(doc, i, n) : FindAnyOf<'<', '>'>(doc, i, n);
+      if (!LiteralScans) i = tags.in_comment ? FindAnyOf<'<', '>', '-'>(doc, i, n) : FindAnyOf<'<', '>'>(doc, i, n);
       if (i >= n) break;
       const std::uint8_t b = doc[i];
+      // A '>' changes in-tag only, which this filter never reads. A tag
+      // opens with the comment flag as it stood before its '<'; the
+      // tracking then opens a comment at "<!--" and ends it at the first '-'
+      // of its closer.
+      if (b == '>') {
+        TagCloses(doc, i, ranges);
+        continue;
+      }
       if (b == '<') TagOpens(doc, i);
-      // The comment ends at the first '-' of its closer.
-      if (in_comment && IsCommentMarker(doc, i, kCommentCloser)) in_comment = false;
-      if (b == '>') TagCloses(doc, i, ranges);
+      tags.Step(doc, i);
     }
   }
 

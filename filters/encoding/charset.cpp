@@ -17,7 +17,6 @@
 
 #include <cstring>
 
-#include "filters/encoding/one_ahead_tags.h"
 #include "filters/filters.h"
 #include "frame/byte_search.h"
 #include "frame/document_io.h"
@@ -71,7 +70,7 @@ std::int32_t ScanDeclaration(const std::uint8_t* doc, std::uint32_t n) {
       if (MatchLiteral(doc, i, "</head>")) {
         head = kHeadFinished;
       } else if (!meta_seen) {
-        meta_seen = MatchLiteral(doc, i, "<meta") && IsTagDelimiter(doc[i + 5]);
+        meta_seen = MatchLiteral(doc, i, "<meta") && IsTagDelimiter(doc[i + LiteralLength("<meta")]);
       } else if (MatchLiteral(doc, i, "charset")) {
         charset_seen = true;
         head = kHeadFinished;
@@ -85,7 +84,7 @@ std::int32_t ScanDeclaration(const std::uint8_t* doc, std::uint32_t n) {
     // The value: past spaces (not tabs) and one quotation mark.
     std::uint32_t j = i + 1;
     while (j < n && doc[j] == ' ') ++j;
-    if (j < n && (doc[j] == '"' || doc[j] == '\'')) ++j;
+    if (j < n && IsQuotationMark(doc[j])) ++j;
     if (j < n) {
       for (const AcceptedName& accepted : kAcceptedNames) {
         if (MatchLiteral(doc, j, accepted.name)) return accepted.code;

@@ -15,7 +15,6 @@
 // Tested by tests/charset_declaration_test.cpp.
 #include <cstring>
 
-#include "filters/encoding/one_ahead_tags.h"
 #include "filters/filters.h"
 #include "frame/document_io.h"
 #include "frame/result_room.h"
@@ -58,7 +57,7 @@ bool HasDeclaration(const std::uint8_t* doc, std::uint32_t n) {
     if (MatchLiteral(doc, i, "<head>")) in_head = true;
     if (!in_head) continue;
     if (MatchLiteral(doc, i, "</head>")) return false;
-    if (MatchLiteral(doc, i, "<meta") && IsTagDelimiter(doc[i + 5])) meta_seen = true;
+    if (MatchLiteral(doc, i, "<meta") && IsTagDelimiter(doc[i + LiteralLength("<meta")])) meta_seen = true;
     if (meta_seen && MatchLiteral(doc, i, "charset")) return true;
   }
   return false;

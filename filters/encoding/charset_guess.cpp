@@ -28,19 +28,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "frame/scanner.h"
+
 namespace vormik {
 namespace {
-
-std::uint8_t Lower(std::uint8_t b) { return b >= 'A' && b <= 'Z' ? static_cast<std::uint8_t>(b + 32) : b; }
-
-// `literal` (lower case) at doc[i..), letters folded.
-bool MatchFolded(const std::uint8_t* doc, std::size_t n, std::size_t i, const char* literal) {
-  const std::size_t length = std::strlen(literal);
-  if (n - i < length) return false;
-  for (std::size_t k = 0; k < length; ++k)
-    if (Lower(doc[i + k]) != static_cast<std::uint8_t>(literal[k])) return false;
-  return true;
-}
 
 bool IsSpace(std::uint8_t b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n' || b == '\f'; }
 
@@ -59,7 +50,7 @@ NameSpan ValueAfter(const std::uint8_t* doc, std::size_t end, std::size_t i) {
   if (i >= end || doc[i] != '=') return value;
   ++i;
   while (i < end && IsSpace(doc[i])) ++i;
-  if (i < end && (doc[i] == '"' || doc[i] == '\'')) ++i;
+  if (i < end && IsQuotationMark(doc[i])) ++i;
   while (i < end && IsSpace(doc[i])) ++i;
   value.at = i;
   while (i < end && IsNameByte(doc[i])) ++i;
@@ -72,7 +63,7 @@ NameSpan ValueAfter(const std::uint8_t* doc, std::size_t end, std::size_t i) {
 std::size_t FindFolded(const std::uint8_t* doc, std::size_t from, std::size_t end, const char* key) {
   const std::size_t length = std::strlen(key);
   for (std::size_t i = from; i + length <= end; ++i)
-    if (Lower(doc[i]) == static_cast<std::uint8_t>(key[0]) && MatchFolded(doc, end, i, key)) return i;
+    if (FoldCase(doc[i]) == static_cast<std::uint8_t>(key[0]) && MatchLiteralWithin(doc, end, i, key)) return i;
   return end;
 }
 
@@ -80,7 +71,7 @@ std::size_t FindFolded(const std::uint8_t* doc, std::size_t from, std::size_t en
 // mark and white space), its "encoding" value before "?>".
 NameSpan XmlName(const std::uint8_t* doc, std::size_t n, std::size_t start) {
   while (start < n && IsSpace(doc[start])) ++start;
-  if (!MatchFolded(doc, n, start, "<?xml")) return {};
+  if (!MatchLiteralWithin(doc, n, start, "<?xml")) return {};
   const void* close = std::memchr(doc + start, '>', n - start);
   const std::size_t end = close ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - doc) : n;
   const std::size_t key = FindFolded(doc, start, end, "encoding");
@@ -95,13 +86,14 @@ NameSpan MetaName(const std::uint8_t* doc, std::size_t n) {
     const void* lt = std::memchr(doc + i, '<', n - i);
     if (lt == nullptr) break;
     i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lt) - doc);
-    if (MatchFolded(doc, n, i, "<!--")) {
+    if (MatchLiteralWithin(doc, n, i, "<!--")) {
       const std::size_t close = FindFolded(doc, i + 4, n, "-->");
       i = close + 3;
       continue;
     }
-    if (MatchFolded(doc, n, i, "<body") || MatchFolded(doc, n, i, "</head")) break;
-    if (MatchFolded(doc, n, i, "<meta") && (n - i == 5 || IsSpace(doc[i + 5]) || doc[i + 5] == '/')) {
+    if (MatchLiteralWithin(doc, n, i, "<body") || MatchLiteralWithin(doc, n, i, "</head")) break;
+    const std::size_t behind = i + LiteralLength("<meta");
+    if (MatchLiteralWithin(doc, n, i, "<meta") && (behind == n || IsSpace(doc[behind]) || doc[behind] == '/')) {
       const void* gt = std::memchr(doc + i, '>', n - i);
       const std::size_t end = gt ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(gt) - doc) : n;
       for (std::size_t key = FindFolded(doc, i + 5, end, "charset"); key < end;
@@ -427,7 +419,7 @@ std::int32_t EncodingOfName(const std::uint8_t* name, std::size_t length) {
     std::size_t k = 0;
     for (; known.name[k] != '\0' && known.name[k] != '*'; ++k) {
       if (k == length) break;
-      const std::uint8_t b = name[k] == '_' ? '-' : Lower(name[k]);
+      const std::uint8_t b = name[k] == '_' ? '-' : FoldCase(name[k]);
       if (b != static_cast<std::uint8_t>(known.name[k])) break;
     }
     if (known.name[k] == '*' || (known.name[k] == '\0' && k == length)) return known.encoding;

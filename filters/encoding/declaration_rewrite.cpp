@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "filters/encoding/charset_guess.h"
+#include "frame/scanner.h"
 
 namespace vormik {
 
@@ -35,27 +36,20 @@ std::vector<std::uint8_t> RewriteDeclaredNames(const std::uint8_t* doc, std::siz
 
 namespace {
 
-bool MatchFolded(const std::uint8_t* doc, std::size_t n, std::size_t i, std::string_view literal) {
-  if (n - i < literal.size()) return false;
-  for (std::size_t k = 0; k < literal.size(); ++k)
-    if ((doc[i + k] >= 'A' && doc[i + k] <= 'Z' ? doc[i + k] + 32 : doc[i + k]) != literal[k]) return false;
-  return true;
-}
-
 // The position behind the first html tag's '>', else behind a leading
 // document type's; none when there is neither.
 std::optional<std::size_t> DeclarationPlace(const std::uint8_t* doc, std::size_t n) {
   std::size_t tag = n;
   for (std::size_t i = 0; i + 5 < n && tag == n; ++i) {
     const std::uint8_t after = doc[i + 5];
-    if (MatchFolded(doc, n, i, "<html") &&
-        (after == '>' || after == ' ' || after == '\t' || after == '\r' || after == '\n'))
+    if (MatchLiteralWithin(doc, n, i, "<html") &&
+        IsBlankOrTagEnd(after))
       tag = i;
   }
   if (tag == n) {
     std::size_t i = 0;
     while (i < n && (doc[i] == ' ' || doc[i] == '\t' || doc[i] == '\r' || doc[i] == '\n')) ++i;
-    if (MatchFolded(doc, n, i, "<!doctype")) tag = i;
+    if (MatchLiteralWithin(doc, n, i, "<!doctype")) tag = i;
   }
   if (tag == n) return std::nullopt;
   const auto gt = std::find(doc + tag, doc + n, '>');

@@ -63,29 +63,15 @@ struct GeneratorChain {
 // The scan's tag tracking looks one byte ahead for the comment closer (a
 // comment ends at the byte before it) but takes a tag's '>' where it stands.
 std::int32_t CheckOfficeApp(const std::uint8_t* buffer, std::uint32_t length) {
-  bool in_tag = false;
-  bool in_comment = false;
+  CloserAheadTagTracker tags;
   GeneratorChain chain;
   for (std::uint32_t i = 0; i < length; ++i) {
-    const std::uint8_t ch = buffer[i];
-    if (ch == '<') {
-      in_tag = true;
-      if (IsCommentMarker(buffer, i + 1, kCommentOpener)) {
-        in_comment = true;
-      } else if (MatchLiteral(buffer, i, "</head>")) {
-        return VORMIK_OFFICE_NONE;  // also inside a comment
-      }
-    } else if (!in_tag) {
-      continue;
-    }
-    // Bytes past the buffer read as zero: no closer starts there.
-    if (i + 1 < length && IsCommentMarker(buffer, i + 1, kCommentCloser)) {
-      in_comment = false;
-    } else if (in_comment) {
-      continue;
-    }
-    if (ch == '>') {
-      in_tag = false;
+    // "</head>" ends the scan at any '<', inside a comment too (its '/'
+    // opens no comment).
+    if (buffer[i] == '<' && MatchLiteral(buffer, i, "</head>")) return VORMIK_OFFICE_NONE;
+    const CloserAheadStep step = tags.Step(buffer, length, i);
+    if (step == CloserAheadStep::kOutside || step == CloserAheadStep::kInComment) continue;
+    if (step == CloserAheadStep::kTagEnds) {
       chain = GeneratorChain{};
       continue;
     }

@@ -19,9 +19,6 @@
 namespace vormik {
 namespace {
 
-// The second bytes of "<img".
-using ImageStarts = LiteralSeconds<'i', 'I'>;
-
 // Quote count of the image scan.
 enum QuoteState : std::uint32_t {
   kNoValue = 0,     // no value open: bytes are dropped
@@ -29,8 +26,6 @@ enum QuoteState : std::uint32_t {
   kValueClosed = 2, // the value has just closed (the closing mark becomes the row's end)
   kRowDone = 3,     // the row is done: bytes are dropped until the next image start tag
 };
-
-bool EndsImageName(std::uint8_t b) { return IsAttributeBlank(b) || b == '>'; }
 
 void ScanImages(const std::uint8_t* doc, std::uint32_t n, std::uint8_t* mask) {
   TagTracker tags;
@@ -52,13 +47,13 @@ void ScanImages(const std::uint8_t* doc, std::uint32_t n, std::uint8_t* mask) {
         break;
       case TagStep::kInsideTag:
         if (!in_image) {
-          if (MatchLiteral(doc, i, "<img") && EndsImageName(doc[i + 4])) {
+          if (MatchLiteral(doc, i, "<img") && IsBlankOrTagEnd(doc[i + LiteralLength("<img")])) {
             in_image = true;
             quotes = kNoValue;
           }
         } else if (!src_seen) {
           src_seen = IsAttributeStart(doc, i) && MatchAttributeName(doc, i, "src");
-        } else if (ch == '"' || ch == '\'') {
+        } else if (IsQuotationMark(ch)) {
           ++quotes;
           if (quotes == kInValue) {
             mask[i] = kRowOpenAddress;

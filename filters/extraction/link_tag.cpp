@@ -25,14 +25,6 @@
 namespace vormik {
 namespace {
 
-// The second bytes of "<a" and "</a".
-using LinkStarts = LiteralSeconds<'a', 'A', '/'>;
-
-// Tab, LF, CR, space or '>': the bytes that may follow "<a" and "</a".
-bool EndsLinkName(std::uint8_t b) { return IsAttributeBlank(b) || b == '>'; }
-
-bool IsQuotationMark(std::uint8_t b) { return b == '"' || b == '\''; }
-
 // The link scan. In form 0 each link's '<' opens its row and the '>' of its
 // end tag closes it; in form 1 the first quotation mark after "href" opens
 // the row, the '>' of the start tag opens the content cell, and the '>' of
@@ -62,7 +54,7 @@ void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, std
         break;
       case TagStep::kInsideTag:
         if (!in_link) {
-          if (MatchLiteral(doc, i, "<a") && EndsLinkName(doc[i + 2])) {
+          if (MatchLiteral(doc, i, "<a") && IsBlankOrTagEnd(doc[i + LiteralLength("<a")])) {
             in_link = true;
             in_start_tag = true;
             if (whole_element) {
@@ -75,7 +67,7 @@ void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, std
           }
           break;
         }
-        if (MatchLiteral(doc, i, "</a") && EndsLinkName(doc[i + 3])) {
+        if (MatchLiteral(doc, i, "</a") && IsBlankOrTagEnd(doc[i + LiteralLength("</a")])) {
           end_tag_seen = true;
           if (!whole_element) drop = true;
         }

@@ -24,9 +24,6 @@
 namespace vormik {
 namespace {
 
-// The second bytes of "<img".
-using ImageStarts = LiteralSeconds<'i', 'I'>;
-
 enum ImageMode : std::int16_t { kDeleteListed = 1, kDeleteUnlisted = 2 };
 
 // One name of the list: list bytes [start, end).
@@ -126,7 +123,7 @@ struct ImageScan {
       if (b == '=') equals_seen = true;
     } else if (quote == 0) {
       // Blanks and an unquoted value are passed over up to the next quote.
-      if (b == '"' || b == '\'') quote = b;
+      if (IsQuotationMark(b)) quote = b;
     } else if (b == quote) {
       source_seen = false;  // a further source attribute may follow
     } else if (b != '"' && b != '\'') {

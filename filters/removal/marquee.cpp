@@ -48,7 +48,7 @@ struct MarqueeRemoval {
           if (MatchLiteral(doc, i, "</marquee>")) {
             --record.depth;
             if (record.depth == 0) {
-              CommitBothTags(record, i, i + 9, ranges);
+              CommitBothTags(record, i, i + LiteralLength("</marquee>") - 1, ranges);
             }
           }
           break;
@@ -92,7 +92,7 @@ struct MarqueeRemoval {
         opening = true;
       } else {
         --depth;
-        pairs.Close(i, i + 9, ranges);
+        pairs.Close(i, i + LiteralLength("</marquee>") - 1, ranges);
       }
       return true;
     });

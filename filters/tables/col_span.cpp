@@ -67,83 +67,38 @@ inline bool IsGreater(Count a, Count b) { return static_cast<std::int32_t>(a) > 
 // Room for a 32-bit signed value in decimal and its NUL.
 constexpr std::size_t kFormatSize = 12;
 
-inline bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
-
 // The second bytes of every literal that begins with '<' ("<table",
 // "</table>", "<colgroup", "<col", "<tr", "<td", "<th" and their end tags):
 // inside a tag, a '<' followed by any other byte (but the '!' of a comment
 // opener) changes nothing. A '<' stands at least two bytes before the end.
 using TableSeconds = LiteralSeconds<'t', 'T', 'c', 'C', '/'>;
 
-// A literal of the rule (lower case), with its first eight bytes as one
-// word, so that a match compares eight bytes of the document at a time.
-struct Literal {
-  const char* text;
-  std::uint32_t size = 0;
-  std::uint64_t word = 0;
-  std::uint64_t mask = 0;
-
-  constexpr explicit Literal(const char* s) : text(s) {
-    while (s[size] != '\0') ++size;
-    for (std::uint32_t k = 0; k < size && k < 8; ++k) {
-      word |= std::uint64_t{static_cast<std::uint8_t>(s[k])} << (8 * k);
-      mask |= std::uint64_t{0xFF} << (8 * k);
-    }
-  }
-};
-
-constexpr Literal kTableStart{"<table"};
-constexpr Literal kTableEnd{"</table>"};
-constexpr Literal kTableEndName{"</table"};
-constexpr Literal kColumnGroup{"<colgroup"};
-constexpr Literal kColumn{"<col"};
-constexpr Literal kSpan{"span"};
-constexpr Literal kColspan{"colspan"};
-constexpr Literal kRowStart{"<tr"};
-constexpr Literal kRowEnd{"</tr"};
-constexpr Literal kCellStart{"<td"};
-constexpr Literal kHeadCellStart{"<th"};
-constexpr Literal kCellEnd{"</td"};
-constexpr Literal kHeadCellEnd{"</th"};
-
-// FoldCase on each byte of a word: 'A' to 'Z' (a byte below 0x80 from 0x41
-// to 0x5A) gains 0x20, every other byte stays.
-inline std::uint64_t FoldWord(std::uint64_t x) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-  const std::uint64_t t = x & kLow7;
-  const std::uint64_t from_a = t + 0x3F3F3F3F3F3F3F3Full;   // high bit: t >= 0x41
-  const std::uint64_t past_z = t + 0x2525252525252525ull;   // high bit: t >= 0x5B
-  const std::uint64_t upper = from_a & ~past_z & ~x & kHigh;
-  return x | (upper >> 2);
-}
-
-// MatchLiteral (the same answer), eight bytes at a time where the buffer
-// (`length` bytes) holds them.
-inline bool Matches(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p, const Literal& literal) {
-  if constexpr (std::endian::native == std::endian::little) {
-    if (std::uint64_t{p} + 8 <= length) {
-      std::uint64_t word;
-      std::memcpy(&word, doc + p, 8);
-      if (((FoldWord(word) ^ literal.word) & literal.mask) != 0) return false;
-      return literal.size <= 8 || MatchLiteral(doc, p + 8, literal.text + 8) != 0;
-    }
-  }
-  return MatchLiteral(doc, p, literal.text) != 0;
-}
+constexpr WordLiteral kTableStart{"<table"};
+constexpr WordLiteral kTableEnd{"</table>"};
+constexpr WordLiteral kTableEndName{"</table"};
+constexpr WordLiteral kColumnGroup{"<colgroup"};
+constexpr WordLiteral kColumn{"<col"};
+constexpr WordLiteral kSpan{"span"};
+constexpr WordLiteral kColspan{"colspan"};
+constexpr WordLiteral kRowStart{"<tr"};
+constexpr WordLiteral kRowEnd{"</tr"};
+constexpr WordLiteral kCellStart{"<td"};
+constexpr WordLiteral kHeadCellStart{"<th"};
+constexpr WordLiteral kCellEnd{"</td"};
+constexpr WordLiteral kHeadCellEnd{"</th"};
 
 // The literal at p, followed by a byte that ends a tag name (CR, LF, space
 // or '>'). A match ends before the two zero bytes, so the byte behind it is
 // inside the buffer.
-inline bool MatchTagName(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p, const Literal& literal) {
-  return Matches(doc, length, p, literal) && IsTagDelimiter(doc[p + literal.size]) != 0;
+inline bool MatchTagName(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p, const WordLiteral& literal) {
+  return MatchWordLiteral(doc, length, p, literal) && IsTagDelimiter(doc[p + literal.size]) != 0;
 }
 inline bool IsCellStart(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p) {
   return MatchTagName(doc, length, p, kCellStart) || MatchTagName(doc, length, p, kHeadCellStart);
 }
 // "</td" or "</th" as prefixes: the end tag of a table head counts too.
 inline bool IsCellEnd(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p) {
-  return Matches(doc, length, p, kCellEnd) || Matches(doc, length, p, kHeadCellEnd);
+  return MatchWordLiteral(doc, length, p, kCellEnd) || MatchWordLiteral(doc, length, p, kHeadCellEnd);
 }
 
 // In a comment: the first position at or behind i where a closer "-->"
@@ -336,8 +291,8 @@ void WalkTableTags(const std::uint8_t* doc, std::uint32_t length, Visitor& visit
         continue;
       }
       const std::uint8_t second = FoldCase(doc[i + 1]);
-      if (second == 't' && Matches(doc, length, i, kTableStart)) visit.Start(i);
-      if (second == '/' && Matches(doc, length, i, kTableEndName)) visit.EndPrefix(i, doc[i + 7] == '>');
+      if (second == 't' && MatchWordLiteral(doc, length, i, kTableStart)) visit.Start(i);
+      if (second == '/' && MatchWordLiteral(doc, length, i, kTableEndName)) visit.EndPrefix(i, doc[i + kTableEndName.size] == '>');
     }
   }
 }
@@ -598,7 +553,7 @@ class ColSpanRepair {
     // The byte at i, folded, decides which literals can begin at it: those
     // of tags at a '<', "colspan" at a 'c', "span" at an 's'.
     const std::uint8_t b = FoldCase(doc_[i]);
-    if (b == '<' && Matches(doc_, length_, i, kTableStart)) {
+    if (b == '<' && MatchWordLiteral(doc_, length_, i, kTableStart)) {
       TableStart();
       if (stop_) return;
     }
@@ -608,7 +563,7 @@ class ColSpanRepair {
       if (table_.row_count == 0) ColumnDefinitions(i, b);
       RowsAndCells(i, b);
     }
-    if (b == '<' && depth_ > 0 && Matches(doc_, length_, i, kTableEnd)) --depth_;
+    if (b == '<' && depth_ > 0 && MatchWordLiteral(doc_, length_, i, kTableEnd)) --depth_;
   }
 
   // A table start tag: passed over while the skip counter runs down,
@@ -643,7 +598,7 @@ class ColSpanRepair {
     }
     if (in_column_tag_) {
       table_.definitions_present = true;
-      if (b == 's' && Matches(doc_, length_, i, kSpan)) {
+      if (b == 's' && MatchWordLiteral(doc_, length_, i, kSpan)) {
         span_.seen = true;
         span_.value = 0;
         span_.digit_seen = false;
@@ -672,7 +627,7 @@ class ColSpanRepair {
   // The first row of a table without column definitions gives the width;
   // it is never compared or repaired itself.
   void FirstRowWidth(std::uint32_t i, std::uint8_t b) {
-    if (b == 'c' && Matches(doc_, length_, i, kColspan)) {
+    if (b == 'c' && MatchWordLiteral(doc_, length_, i, kColspan)) {
       colspan_.seen = true;
       colspan_.value = 0;
     }
@@ -721,7 +676,7 @@ class ColSpanRepair {
         }
         if (IsCellStart(doc_, length_, j)) colspan_.Reset();
       }
-      if (b == 'c' && Matches(doc_, length_, j, kColspan)) {
+      if (b == 'c' && MatchWordLiteral(doc_, length_, j, kColspan)) {
         colspan_.seen = true;
         row_has_colspan = true;
         colspan_.value = 0;
@@ -763,7 +718,7 @@ class ColSpanRepair {
   // There is no '>' test here: digits that run up to the tag's '>' end at
   // the first byte of the next tag.
   void Rewrite(std::uint32_t i, std::uint8_t b) {
-    if (b == 'c' && Matches(doc_, length_, i, kColspan)) colspan_.seen = true;
+    if (b == 'c' && MatchWordLiteral(doc_, length_, i, kColspan)) colspan_.seen = true;
     if (!colspan_.Reading()) return;
     if (IsDigit(b)) {
       colspan_.value = colspan_.value * 10 + (b - '0');

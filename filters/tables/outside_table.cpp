@@ -15,9 +15,6 @@
 namespace vormik {
 namespace {
 
-// The second bytes of "<table" and "</table>".
-using TableStarts = LiteralSeconds<'t', 'T', '/'>;
-
 struct OutSideTableRemoval {
   TagRange record{};  // the outermost open table; depth counts nesting
   bool in_table_start_tag = false;
@@ -49,7 +46,7 @@ struct OutSideTableRemoval {
               pending = true;
             }
             ++record.depth;
-            i += 5;
+            i += LiteralLength("<table") - 1;
           }
           if (record.depth > 0 && MatchLiteral(doc, i, "</table>")) {
             --record.depth;

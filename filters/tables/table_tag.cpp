@@ -17,9 +17,6 @@
 namespace vormik {
 namespace {
 
-// The second bytes of "<table" and "</table>".
-using TableStarts = LiteralSeconds<'t', 'T', '/'>;
-
 // What the scan tests at a '<'.
 constexpr const char* kTableTests[] = {"<table", "</table>", "<!--"};
 
@@ -32,8 +29,6 @@ enum BorderClass : int {
 
 constexpr std::int32_t kSelectZero = 1;
 constexpr std::int32_t kSelectNone = 2;
-
-bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
 
 struct TableTagRemoval {
   std::int32_t selection = 0;
@@ -103,7 +98,7 @@ struct TableTagRemoval {
       in_table_start_tag = true;
       if (record.depth == 0) record.openStart = i;
       ++record.depth;
-      i += 5;
+      i += LiteralLength("<table") - 1;
     }
     if (in_table_start_tag) i = ReadBorder(doc, i);
     if (record.depth != 0 && MatchLiteral(doc, i, "</table>")) {
@@ -185,7 +180,7 @@ struct TableTagRemoval {
             digit_seen = false;
             ClearBorder();
             pairs.Open(i, false);
-            i += 5;
+            i += LiteralLength("<table") - 1;
           }
           if (in_table_start_tag) i = ReadBorder(doc, i);
           if (MatchLiteral(doc, i, "</table>")) {

@@ -1,0 +1,249 @@
+// The byte classes and literal sets of the scans, the comment markers, and
+// the tag and comment tracking rule with its look-ahead variants, each in
+// one place.
+//
+// Every test reads forward from a position and stops at the first byte that
+// differs from what it looks for. No literal contains a zero byte and every
+// document ends with two zero bytes, so no comparison runs off the end of a
+// document.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "frame/byte_search.h"
+
+namespace vormik {
+
+// ---- byte classes -----------------------------------------------------------
+
+// 'A'-'Z' become 'a'-'z'; every other byte stays as it is.
+inline std::uint8_t FoldCase(std::uint8_t b) { return (b >= 'A' && b <= 'Z') ? static_cast<std::uint8_t>(b + 32) : b; }
+
+inline bool IsAsciiLetter(std::uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+
+inline bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
+
+// Tab, LF, CR or space: the bytes that may stand before an attribute name,
+// and that separate the line-break tags of a run.
+inline bool IsBlank(std::uint8_t b) { return b == '\t' || b == '\n' || b == '\r' || b == ' '; }
+
+// 0x22 or 0x27: the bytes that may enclose an attribute value.
+inline bool IsQuotationMark(std::uint8_t b) { return b == '"' || b == '\''; }
+
+// A blank or '>': the bytes that end the name of a link or an image tag.
+inline bool IsBlankOrTagEnd(std::uint8_t b) { return IsBlank(b) || b == '>'; }
+
+// 1 for LF, CR, space and '>' (the bytes that end a tag name); the tab is not one.
+inline int IsTagDelimiter(std::uint8_t b) { return b == '\n' || b == '\r' || b == ' ' || b == '>'; }
+
+// ---- literals ---------------------------------------------------------------
+
+// The length of a literal, its NUL not counted: i + LiteralLength("</b>")
+// is the position right behind the literal found at i.
+template <std::size_t kSize>
+constexpr std::uint32_t LiteralLength(const char (&)[kSize]) {
+  static_assert(kSize >= 1);
+  return static_cast<std::uint32_t>(kSize - 1);
+}
+
+// The second bytes of a scan's literals that begin with '<' (both cases
+// written out), and the '!' of a comment opener: inside a tag, a '<'
+// followed by any other byte changes no flag and begins no test.
+template <std::uint8_t... kSeconds>
+using LiteralSeconds = ByteSet<'!', kSeconds...>;
+
+// Every '<' matters: the scan has a literal for any second byte.
+struct EverySecondByte {};
+
+// The second bytes of "<table" and "</table>".
+using TableStarts = LiteralSeconds<'t', 'T', '/'>;
+
+// The second bytes of "<img".
+using ImageStarts = LiteralSeconds<'i', 'I'>;
+
+// The second bytes of "<a" and "</a".
+using LinkStarts = LiteralSeconds<'a', 'A', '/'>;
+
+// ---- comment markers --------------------------------------------------------
+
+enum CommentMarker : int { kCommentOpener = 0, kCommentCloser = 1 };
+
+// Opener: "!--" at p (tested at the byte after a '<'). Closer: "-->" at p.
+// Exact bytes, no folding. Any other `which` gives 0.
+inline int IsCommentMarker(const std::uint8_t* doc, std::uint32_t p, int which) {
+  if (which == kCommentOpener) return doc[p] == '!' && doc[p + 1] == '-' && doc[p + 2] == '-';
+  if (which == kCommentCloser) return doc[p] == '-' && doc[p + 1] == '-' && doc[p + 2] == '>';
+  return 0;
+}
+
+// On: the scans step every byte, as the rules read, instead of passing over
+// the bytes that cannot change their state. The tests switch it on to hold
+// the fast forms against the literal ones; it is off otherwise.
+extern thread_local bool LiteralScans;
+
+// ---- the tracking rule ------------------------------------------------------
+
+// What the tracking rule makes of one position, for the filter's own rules.
+enum class TagStep {
+  kTagEnds,    // a '>' outside a comment: the tag ends here (in-tag now clear)
+  kInsideTag,  // in a tag and not in a comment: the filter's literal tests run here
+  kElsewhere,  // text, or the inside of a comment: nothing for the filter
+};
+
+// The in-tag and in-comment flags of one pass, both clear at its start.
+//   1. A '<' sets in-tag; "!--" right behind it also sets in-comment.
+//   2. Otherwise, in a comment, a "-->" starting here clears in-comment.
+//   3. A '>' outside a comment ends the tag (kTagEnds) and clears in-tag.
+//   4. Otherwise, in a tag and outside a comment: kInsideTag.
+// A '<' is itself a position inside a tag, so literals that begin with '<'
+// are tried at every '<' outside a comment.
+struct TagTracker {
+  bool in_tag = false;
+  bool in_comment = false;
+
+  TagStep Step(const std::uint8_t* doc, std::uint32_t i) {
+    const std::uint8_t b = doc[i];
+    if (b == '<') {
+      in_tag = true;
+      if (IsCommentMarker(doc, i + 1, kCommentOpener)) in_comment = true;
+    } else if (in_comment && IsCommentMarker(doc, i, kCommentCloser)) {
+      in_comment = false;
+    }
+    if (b == '>' && !in_comment) {
+      in_tag = false;
+      return TagStep::kTagEnds;
+    }
+    if (in_tag && !in_comment) return TagStep::kInsideTag;
+    return TagStep::kElsewhere;
+  }
+};
+
+// Where the tracking rule next has something to tell a filter whose tests
+// inside a tag all begin with '<', and whose tag-end actions do nothing
+// outside a tag: in a comment the next '-' (a closer begins with it), inside
+// a tag the next '>' or '<' (with Seconds, only a '<' followed by one of
+// them), outside tags the next '<'. Every byte passed over is one that Step
+// reports as text, comment or a tag byte that begins none of the filter's
+// literals, and none of them changes the flags. A '<' stands at least two
+// bytes before n: the document ends in two zero bytes.
+template <class Seconds = EverySecondByte>
+inline std::uint32_t NextTagByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n, const TagTracker& tags) {
+  if (LiteralScans) return i;
+  if (tags.in_comment) return FindAnyOf<'-'>(doc, i, n);
+  if (!tags.in_tag) return FindAnyOf<'<'>(doc, i, n);
+  if constexpr (std::is_same_v<Seconds, EverySecondByte>) {
+    return FindAnyOf<'<', '>'>(doc, i, n);
+  } else {
+    return FindTagEvent<ByteSet<'>'>, Seconds, ByteSet<>>(doc, i, n);
+  }
+}
+
+// ---- the tracking one byte ahead --------------------------------------------
+
+// What the one-ahead tracking makes of one position.
+enum class AheadStep {
+  kOutside,  // not in a tag: the byte is not examined
+  kTagEnds,  // the next byte is the tag's '>' (outside a comment): in-tag is now clear
+  kExamine,  // in a tag, its '>' not next: the scan's tests run here
+};
+
+// The tracking of the line-break conversion, the non-breaking-space
+// replacement and the declaration scans: the comment closer and the '>'
+// that ends a tag are looked for one byte ahead, so that a tag's state ends
+// at the byte before its '>' (which is met with in-tag clear), and a
+// comment's at the byte before its "-->". At position i of doc[0..n), bytes
+// at n and beyond reading as zero:
+//   1. a '<' sets in-tag, and "!--" right behind it sets in-comment (a '<'
+//      never clears it); elsewhere, with in-tag clear, kOutside;
+//   2. a closer "-->" starting at i + 1 clears in-comment;
+//   3. a '>' at i + 1 with in-comment clear ends the tag: kTagEnds.
+// Inside a comment a '>' ends nothing, and in-tag stays set through it.
+struct OneAheadTagTracker {
+  bool in_tag = false;
+  bool in_comment = false;
+
+  AheadStep Step(const std::uint8_t* doc, std::uint32_t n, std::uint32_t i) {
+    if (doc[i] == '<') {
+      in_tag = true;
+      if (i + 1 < n && IsCommentMarker(doc, i + 1, kCommentOpener)) in_comment = true;
+    } else if (!in_tag) {
+      return AheadStep::kOutside;
+    }
+    // The last byte has nothing behind it to look at.
+    if (i + 1 >= n) return AheadStep::kExamine;
+    if (IsCommentMarker(doc, i + 1, kCommentCloser)) in_comment = false;
+    if (doc[i + 1] == '>' && !in_comment) {
+      in_tag = false;
+      return AheadStep::kTagEnds;
+    }
+    return AheadStep::kExamine;
+  }
+};
+
+// For the trackings that look one byte ahead: inside a tag, the next
+// position p >= i at which the flags can change or a test can begin. The
+// byte at p is one of At (the first bytes of the scan's literals that do
+// not begin with '<'), or a '<' followed by one of Seconds, or the byte
+// behind p is a '-' or a '>'. n when there is none before n (the last byte
+// has nothing behind it to look at).
+template <class At = ByteSet<>, class Seconds = LiteralSeconds<>>
+inline std::uint32_t NextAheadTagByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) {
+  if (LiteralScans || i >= n) return i;
+  return FindTagEvent<At, Seconds, ByteSet<'-', '>'>>(doc, i, n);
+}
+
+// The same from any position: outside a tag only a '<' can change the
+// flags or begin a test.
+template <class At = ByteSet<>, class Seconds = LiteralSeconds<>>
+inline std::uint32_t NextAheadByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n, bool in_tag) {
+  if (in_tag) return NextAheadTagByte<At, Seconds>(doc, i, n);
+  return LiteralScans || i >= n ? i : FindAnyOf<'<'>(doc, i, n);
+}
+
+// ---- the tracking with the closer one byte ahead ----------------------------
+
+// What the closer-ahead tracking makes of one position.
+enum class CloserAheadStep {
+  kOutside,    // not in a tag
+  kInComment,  // in a comment, its closer not next: nothing is examined
+  kTagEnds,    // a '>' outside a comment: the tag ends here (in-tag now clear)
+  kExamine,    // in a tag and outside a comment: the scan's tests run here
+};
+
+// The tracking of the office generator scan: the comment closer is looked
+// for one byte ahead (a comment ends at the byte before its "-->", which is
+// examined), while a tag's '>' is taken where it stands. At position i of
+// doc[0..n), bytes at n and beyond reading as zero:
+//   1. a '<' sets in-tag, and "!--" right behind it sets in-comment;
+//      elsewhere, with in-tag clear, kOutside;
+//   2. a closer "-->" starting at i + 1 clears in-comment; otherwise, in a
+//      comment, kInComment;
+//   3. a '>' here ends the tag: kTagEnds.
+struct CloserAheadTagTracker {
+  bool in_tag = false;
+  bool in_comment = false;
+
+  CloserAheadStep Step(const std::uint8_t* doc, std::uint32_t n, std::uint32_t i) {
+    const std::uint8_t b = doc[i];
+    if (b == '<') {
+      in_tag = true;
+      if (IsCommentMarker(doc, i + 1, kCommentOpener)) in_comment = true;
+    } else if (!in_tag) {
+      return CloserAheadStep::kOutside;
+    }
+    if (i + 1 < n && IsCommentMarker(doc, i + 1, kCommentCloser)) {
+      in_comment = false;
+    } else if (in_comment) {
+      return CloserAheadStep::kInComment;
+    }
+    if (b == '>') {
+      in_tag = false;
+      return CloserAheadStep::kTagEnds;
+    }
+    return CloserAheadStep::kExamine;
+  }
+};
+
+}  // namespace vormik

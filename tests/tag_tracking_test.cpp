@@ -1,0 +1,204 @@
+// The tag and comment tracking rule and its look-ahead variants, position by
+// position on hand-worked documents; the byte classes; the literal length.
+#include "frame/tag_tracking.h"
+
+#include "frame/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vormik {
+namespace {
+
+// A document as the loader leaves it: the text and two zero bytes.
+std::vector<std::uint8_t> Doc(const std::string& text) {
+  std::vector<std::uint8_t> d(text.begin(), text.end());
+  d.push_back(0);
+  d.push_back(0);
+  return d;
+}
+
+struct StepCase {
+  const char* text;
+  const char* steps;  // one letter per byte of the text
+  const char* why;
+};
+
+char Letter(TagStep step) {
+  switch (step) {
+    case TagStep::kTagEnds: return 'T';
+    case TagStep::kInsideTag: return 'I';
+    case TagStep::kElsewhere: return 'E';
+  }
+  return '?';
+}
+
+char Letter(AheadStep step) {
+  switch (step) {
+    case AheadStep::kOutside: return 'O';
+    case AheadStep::kTagEnds: return 'T';
+    case AheadStep::kExamine: return 'X';
+  }
+  return '?';
+}
+
+char Letter(CloserAheadStep step) {
+  switch (step) {
+    case CloserAheadStep::kOutside: return 'O';
+    case CloserAheadStep::kInComment: return 'C';
+    case CloserAheadStep::kTagEnds: return 'T';
+    case CloserAheadStep::kExamine: return 'X';
+  }
+  return '?';
+}
+
+// The steps of one tracker over the text, bytes behind it reading as zero.
+template <class Tracker>
+std::string Steps(const std::string& text) {
+  const auto d = Doc(text);
+  const auto n = static_cast<std::uint32_t>(text.size());
+  Tracker tags;
+  std::string out;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if constexpr (std::is_same_v<Tracker, TagTracker>) {
+      out += Letter(tags.Step(d.data(), i));
+    } else {
+      out += Letter(tags.Step(d.data(), n, i));
+    }
+  }
+  return out;
+}
+
+// E: text or comment, I: inside a tag, T: the tag ends here.
+TEST(TagTracker, GivesTheRulesStepAtEachPosition) {
+  const StepCase cases[] = {
+      {"a<b>c", "EIITE", "a tag from its '<' to its '>'"},
+      {"a<b>c<!-- > -->d", "EIITEEEEEEEEIITE",
+       "a '>' in a comment ends nothing; the closer's first '-' is back in the tag"},
+      {"<!-->x", "EEIITE", "\"<!-->\" is a whole comment: its \"-->\" closes it"},
+      {"x-->y", "EEETE", "a closer outside a comment changes nothing; a '>' there ends a tag"},
+      {"<a<!--b>c-->", "IIEEEEEEEIIT", "a '<' inside a tag can open a comment"},
+      {"<a<b>", "IIIIT", "a '<' inside a tag is a tag byte; one '>' ends it"},
+      {"x!--<", "EEEEI", "the opener counts only right behind a '<'"},
+  };
+  for (const StepCase& c : cases) EXPECT_EQ(Steps<TagTracker>(c.text), c.steps) << c.why;
+}
+
+// O: outside a tag, X: examined, T: the byte before the tag's '>'.
+TEST(OneAheadTagTracker, EndsTagAndCommentOneByteEarly) {
+  const StepCase cases[] = {
+      {"a<b>c", "OXTOO", "the tag ends at the byte before its '>', which lies outside"},
+      {"<!-- > -->d", "XXXXXXXXTOO",
+       "in a comment a '>' ends nothing; the tag ends at the byte before the closer's '>'"},
+      {"<<>", "XTO", "a second '<' in a tag keeps it open"},
+      {"<>", "TO", "the '<' itself ends an empty tag"},
+      {"ab<", "OOX", "the last byte has nothing behind it"},
+      {"<!-->x", "XXXTOO", "\"<!-->\": the closer right behind the opener ends the comment"},
+      {"x-->y", "OOOOO", "a closer outside a tag is not looked at"},
+  };
+  for (const StepCase& c : cases) EXPECT_EQ(Steps<OneAheadTagTracker>(c.text), c.steps) << c.why;
+}
+
+// O: outside a tag, C: in a comment, X: examined, T: the tag's '>'.
+TEST(CloserAheadTagTracker, EndsCommentOneByteEarlyAndTagAtItsGreaterThan) {
+  const StepCase cases[] = {
+      {"<meta a>b", "XXXXXXXTO", "a tag from its '<' to the byte before its '>'; the '>' ends it"},
+      {"<!-- a -->b", "CCCCCCXXXTO", "the byte before the closer is examined, then the closer"},
+      {"<!-->x", "CXXXTO", "the closer right behind the opener"},
+      {"x>y", "OOO", "a '>' outside a tag is outside"},
+      {"<a<!-- > -->", "XXCCCCCCXXXT", "a '>' in a comment is in the comment"},
+  };
+  for (const StepCase& c : cases) EXPECT_EQ(Steps<CloserAheadTagTracker>(c.text), c.steps) << c.why;
+}
+
+// The line-break and nbsp tracking as the rule is written, one byte at a
+// time, against the tracker, on random documents of the bytes that matter.
+struct WrittenOneAhead {
+  bool in_tag = false;
+  bool in_comment = false;
+  void Update(const std::uint8_t* doc, std::uint32_t n, std::uint32_t i) {
+    const bool at_open = doc[i] == '<';
+    if (at_open) {
+      in_tag = true;
+      if (i + 1 < n && doc[i + 1] == '!' && doc[i + 2] == '-' && doc[i + 3] == '-') in_comment = true;
+    }
+    if ((at_open || in_tag) && i + 1 < n) {
+      if (doc[i + 1] == '-' && doc[i + 2] == '-' && doc[i + 3] == '>') in_comment = false;
+      if (doc[i + 1] == '>' && !in_comment) in_tag = false;
+    }
+  }
+};
+
+TEST(OneAheadTagTracker, AgreesWithTheRuleAsWrittenOnRandomDocuments) {
+  std::mt19937 random(17);
+  const char alphabet[] = "<>!-a ";
+  for (int round = 0; round < 20000; ++round) {
+    std::string text(random() % 40, ' ');
+    for (char& c : text) c = alphabet[random() % (sizeof alphabet - 1)];
+    const auto d = Doc(text);
+    const auto n = static_cast<std::uint32_t>(d.size());
+    OneAheadTagTracker tags;
+    WrittenOneAhead written;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const bool reached_in_tag = tags.in_tag;
+      const AheadStep step = tags.Step(d.data(), n, i);
+      written.Update(d.data(), n, i);
+      ASSERT_EQ(tags.in_tag, written.in_tag) << text << " at " << i;
+      ASSERT_EQ(tags.in_comment, written.in_comment) << text << " at " << i;
+      // Examined: the byte is a '<' or was reached in a tag, and the tag
+      // goes on behind it.
+      const bool examined = (d[i] == '<' || reached_in_tag) && written.in_tag;
+      ASSERT_EQ(step == AheadStep::kExamine, examined) << text << " at " << i;
+    }
+  }
+}
+
+TEST(ByteClasses, HoldTheirBytesOnly) {
+  for (int b = 0; b < 256; ++b) {
+    const auto u = static_cast<std::uint8_t>(b);
+    const bool blank = b == 9 || b == 10 || b == 13 || b == 32;
+    EXPECT_EQ(IsBlank(u), blank) << b;
+    EXPECT_EQ(IsBlankOrTagEnd(u), blank || b == '>') << b;
+    EXPECT_EQ(IsQuotationMark(u), b == 0x22 || b == 0x27) << b;
+    EXPECT_EQ(IsTagDelimiter(u), (blank && b != 9) || b == '>' ? 1 : 0) << b;
+    EXPECT_EQ(IsDigit(u), std::strchr("0123456789", b) != nullptr && b != 0) << b;
+    const bool letter = std::strchr("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", b) != nullptr && b != 0;
+    EXPECT_EQ(IsAsciiLetter(u), letter) << b;
+  }
+}
+
+TEST(LiteralLength, CountsTheBytesWithoutTheNul) {
+  static_assert(LiteralLength("") == 0);
+  static_assert(LiteralLength("</marquee>") == 10);
+  static_assert(LiteralLength("<colgroup") == 9);
+  EXPECT_EQ(LiteralLength("&nbsp;"), 6u);
+}
+
+// The word-at-a-time match gives MatchLiteral's answer at every position,
+// literals longer than a word and matches near the buffer's end included.
+TEST(MatchWordLiteral, AgreesWithMatchLiteral) {
+  static constexpr WordLiteral kLiterals[] = {WordLiteral{"<td"}, WordLiteral{"</table>"}, WordLiteral{"<colgroup"},
+                                              WordLiteral{"colspan"}};
+  std::mt19937 random(7);
+  const char alphabet[] = "<>/tdTDablecolgrupsCOLGRUPS";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 24, ' ');
+    for (char& c : text) c = alphabet[random() % (sizeof alphabet - 1)];
+    if (round % 4 == 0) text += "<COLGROUP";
+    const auto d = Doc(text);
+    const auto length = static_cast<std::uint32_t>(d.size());
+    for (std::uint32_t p = 0; p < length; ++p) {
+      for (const WordLiteral& literal : kLiterals) {
+        ASSERT_EQ(MatchWordLiteral(d.data(), length, p, literal), MatchLiteral(d.data(), p, literal.text) != 0)
+            << text << " at " << p << " for " << literal.text;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vormik
