@@ -34,10 +34,12 @@ echo "export list: the 19 exports, the in-memory entry and vormik.hpp's calls, n
 # The fault seam is compiled into test builds alone: the library holds none
 # of its code, not even hidden. Its own symbol table must show the frame's
 # calls (a stripped library would pass the check without proving anything).
+# FaultPlanInstalled stays, as the constant false of a build without the
+# seam (out of line where nothing is inlined).
 internal=$(nm -C --defined-only "$lib" | sed 's/^[0-9a-f]* . //')
 grep -qx 'vormik::platform::OpenFile(char const\*, vormik::platform::OpenMode, bool\*)' <<<"$internal" ||
   { echo "the symbol table of $lib lacks vormik::platform::OpenFile: cannot tell whether the seam is in"; exit 1; }
-seam=$(grep -E '^vormik::platform::(InstallFaultPlan|ClearFaultPlan|FaultPlanInstalled|CurrentCounts|ResetPeakBytes)\(' \
+seam=$(grep -E '^vormik::platform::(InstallFaultPlan|ClearFaultPlan|CurrentCounts|ResetPeakBytes)\(' \
        <<<"$internal" || true)
 [ -z "$seam" ] || { echo "the shipped library holds the test seam:"; echo "$seam"; exit 1; }
 echo "no test seam in the shipped library"
