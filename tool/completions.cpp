@@ -38,7 +38,7 @@ std::vector<Sub> Table(const CLI::App& app) {
 }
 
 // Text safe inside single quotes of every shell, and free of the brackets
-// and colons that zsh's specifications use.
+// and colons that zsh's completion option descriptions treat as syntax.
 std::string Plain(std::string_view text, std::size_t most = 70) {
   std::string out;
   for (const char c : text.substr(0, text.find('\n'))) {
