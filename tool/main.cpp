@@ -123,21 +123,24 @@ struct Result {
 using Steps = std::vector<std::unique_ptr<Filter>>;
 using Names = std::vector<std::string>;
 
-// Each step takes the exact output of the one before.
-Result ApplySteps(const Steps& steps, const Names& names, Document input) {
+// Each step takes the exact output of the one before; the first reads the
+// caller's document where it lies.
+Result ApplySteps(const Steps& steps, const Names& names, Bytes input) {
   Result r;
-  r.bytes = std::move(input);
+  Bytes current = input;
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    Output out = steps[i]->Apply(r.bytes);
+    Output out = steps[i]->Apply(current);
     if (!out.written) {
       r.failed = true;
       r.cause = (steps.size() > 1 ? "step " + std::to_string(i + 1) + " (" + names[i] + "): " : std::string()) +
-                steps[i]->FailureCause(r.bytes);
+                steps[i]->FailureCause(current);
       return r;
     }
     r.values.push_back(out.value);
     r.bytes = std::move(out.bytes);
+    current = r.bytes;
   }
+  if (steps.empty()) r.bytes.assign(input.begin(), input.end());
   return r;
 }
 
@@ -233,10 +236,10 @@ int RunOneFile(const BatchOptions& o, const Steps& steps, const Names& names, co
   Document bytes;
   FileIdentity read;
   if (auto cause = ReadWhole(in, bytes, &read)) return Failed(in, *cause);
-  const Document before = bytes;
+  const Document& before = bytes;
   Result r;
   try {
-    r = ApplySteps(steps, names, std::move(bytes));
+    r = ApplySteps(steps, names, before);
   } catch (const std::bad_alloc&) {
     return Failed(in, "memory ran out");
   }
