@@ -46,9 +46,9 @@ std::uint64_t ResultSizeFor(std::uint32_t loaded, std::uint32_t extra, std::uint
 // have written it; a call zeroes that part of what it may read, and no more,
 // so it sees exactly the zero-filled buffers of a fresh allocation. Blocks
 // larger than kLargestKept are given back after their call, so that one
-// large page does not pin its memory; for such pages a kept block gains
-// nothing either (a 16 MB document read into a kept block ran slower than
-// into a fresh one, which the kernel backs as the read fills it).
+// very large page does not pin its memory. Kept blocks start on a page (see
+// platform::AllocateKept): the reads into them and the writes from them run
+// at the speed of a copy between aligned buffers.
 //
 // Under a fault plan every call takes fresh blocks and gives them back, so
 // the seam counts and fails each call's allocations as a whole. The DLL
@@ -59,7 +59,7 @@ constexpr bool kKeepBuffers = false;
 #else
 constexpr bool kKeepBuffers = true;
 #endif
-constexpr std::size_t kLargestKept = std::size_t{8} << 20;
+constexpr std::size_t kLargestKept = std::size_t{64} << 20;
 
 struct KeptBuffer {
   std::uint8_t* block = nullptr;
@@ -83,7 +83,7 @@ void Poison(const KeptBuffer& kept, std::size_t used) {
 
 void GiveBack(KeptBuffer& kept) {
   Poison(kept, kept.capacity);
-  platform::FreeKept(kept.block);
+  platform::FreeKept(kept.block, kept.capacity);
   kept = KeptBuffer{};
 }
 
