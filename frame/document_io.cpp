@@ -205,9 +205,14 @@ bool RewriteOpenFile(std::intptr_t file, const std::uint8_t* buffer, std::uint32
     }
   }
 
+  // Growing an output that has bytes reserves the space first, so that a
+  // full disk shows before any of them changes. An output with none has
+  // nothing to lose: its write finds a full disk itself, and a failure cuts
+  // it back to nothing. A write of n bytes from the start leaves a file of
+  // n bytes when it had no more: only a longer one is cut.
   bool ok = true;
   bool touched = false;
-  if (n > old_length) {
+  if (n > old_length && old_length != 0) {
     touched = true;
     ok = platform::SetFileLength(file, n);
   }
@@ -216,7 +221,7 @@ bool RewriteOpenFile(std::intptr_t file, const std::uint8_t* buffer, std::uint32
     touched = true;
     ok = platform::SeekTo(file, 0) && platform::WriteFile(file, buffer, n, &done) && done == n;
   }
-  if (ok) ok = platform::SetFileLength(file, n);
+  if (ok && n < old_length) ok = platform::SetFileLength(file, n);
 
   if (!ok && touched) {
     std::uint32_t done = 0;

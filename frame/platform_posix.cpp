@@ -151,13 +151,16 @@ bool SetFileLength(FileHandle file, std::uint32_t length) {
   const int fd = static_cast<int>(file);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
+  bool reserved = false;
   if (static_cast<std::uint64_t>(st.st_size) < length) {
     // Reserve the blocks, as SetEndOfFile does on Windows; ftruncate alone
-    // would make a sparse file and leave a full disk to the write.
+    // would make a sparse file and leave a full disk to the write. The
+    // reservation itself gives the file its new length.
     const int rc = ::posix_fallocate(fd, 0, static_cast<off_t>(length));
     if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL) return false;
+    reserved = rc == 0;
   }
-  if (::ftruncate(fd, static_cast<off_t>(length)) != 0) return false;
+  if (!reserved && ::ftruncate(fd, static_cast<off_t>(length)) != 0) return false;
   return ::lseek(fd, static_cast<off_t>(length), SEEK_SET) >= 0;
 }
 
