@@ -13,8 +13,12 @@ Two tables, both on a memory-backed folder (/dev/shm unless --scratch):
    --copies times (20: about 500 MB), at 1, 2, 4, 8 and all cores, in MB/s
    of input and as a ratio to one thread (best of --batch-runs each).
 
-  bench/whole_call.py [--build build/release] [--runs 5] [--copies 20]
-                      [--batch-runs 2] [--only files|batch] [--scratch DIR]
+  bench/whole_call.py [--build build/release] [--library PATH] [--runs 5]
+                      [--copies 20] [--batch-runs 2] [--only files|batch]
+                      [--scratch DIR]
+
+--library points the file table at another build's shared library (the
+build's own libvormik.so otherwise), to set two builds side by side.
 
 Takes a few minutes; the batch copies the corpus into the scratch folder and
 removes everything it wrote when it ends.
@@ -88,8 +92,8 @@ def table(header, rows):
         print(line(r))
 
 
-def files_table(build, scratch, runs):
-    library = ctypes.CDLL(os.path.join(build, "libvormik.so"))
+def files_table(build, scratch, runs, library_path=None):
+    library = ctypes.CDLL(library_path or os.path.join(build, "libvormik.so"))
     large = os.path.join(corpus_dir(), "large")
     joined = os.path.join(scratch, "joined.html")
     with open(joined, "wb") as out:
@@ -162,6 +166,7 @@ def batch_table(build, scratch, copies, runs):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
+    parser.add_argument("--library", help="the shared library of the file table (default: the build's)")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--copies", type=int, default=20)
     parser.add_argument("--batch-runs", type=int, default=2)
@@ -174,7 +179,7 @@ def main():
     scratch = tempfile.mkdtemp(prefix="vormik-bench-", dir=args.scratch)
     try:
         if args.only in (None, "files"):
-            files_table(args.build, scratch, args.runs)
+            files_table(args.build, scratch, args.runs, args.library)
         if args.only is None:
             print()
         if args.only in (None, "batch"):

@@ -46,9 +46,9 @@ std::uint64_t ResultSizeFor(std::uint32_t loaded, std::uint32_t extra, std::uint
 // have written it; a call zeroes that part of what it may read, and no more,
 // so it sees exactly the zero-filled buffers of a fresh allocation. Blocks
 // larger than kLargestKept are given back after their call, so that one
-// large page does not pin its memory; for such pages a kept block gains
-// nothing either (a 16 MB document read into a kept block ran slower than
-// into a fresh one, which the kernel backs as the read fills it).
+// very large page does not pin its memory. Kept blocks start on a page (see
+// platform::AllocateKept): the reads into them and the writes from them run
+// at the speed of a copy between aligned buffers.
 //
 // Under a fault plan every call takes fresh blocks and gives them back, so
 // the seam counts and fails each call's allocations as a whole. The DLL
@@ -59,7 +59,7 @@ constexpr bool kKeepBuffers = false;
 #else
 constexpr bool kKeepBuffers = true;
 #endif
-constexpr std::size_t kLargestKept = std::size_t{8} << 20;
+constexpr std::size_t kLargestKept = std::size_t{64} << 20;
 
 struct KeptBuffer {
   std::uint8_t* block = nullptr;
@@ -83,7 +83,7 @@ void Poison(const KeptBuffer& kept, std::size_t used) {
 
 void GiveBack(KeptBuffer& kept) {
   Poison(kept, kept.capacity);
-  platform::FreeKept(kept.block);
+  platform::FreeKept(kept.block, kept.capacity);
   kept = KeptBuffer{};
 }
 
@@ -205,9 +205,14 @@ bool RewriteOpenFile(std::intptr_t file, const std::uint8_t* buffer, std::uint32
     }
   }
 
+  // Growing an output that has bytes reserves the space first, so that a
+  // full disk shows before any of them changes. An output with none has
+  // nothing to lose: its write finds a full disk itself, and a failure cuts
+  // it back to nothing. A write of n bytes from the start leaves a file of
+  // n bytes when it had no more: only a longer one is cut.
   bool ok = true;
   bool touched = false;
-  if (n > old_length) {
+  if (n > old_length && old_length != 0) {
     touched = true;
     ok = platform::SetFileLength(file, n);
   }
@@ -216,7 +221,7 @@ bool RewriteOpenFile(std::intptr_t file, const std::uint8_t* buffer, std::uint32
     touched = true;
     ok = platform::SeekTo(file, 0) && platform::WriteFile(file, buffer, n, &done) && done == n;
   }
-  if (ok) ok = platform::SetFileLength(file, n);
+  if (ok && n < old_length) ok = platform::SetFileLength(file, n);
 
   if (!ok && touched) {
     std::uint32_t done = 0;

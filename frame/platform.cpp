@@ -169,11 +169,11 @@ void FreeMemory(void* block) {
 
 void* AllocateKept(std::size_t size) {
   if (Fails(Call::kAllocate)) return nullptr;
-  return os::AllocateZeroed(size);
+  return os::AllocateKept(size);
 }
 
-void FreeKept(void* block) {
-  if (block != nullptr) os::FreeMemory(block);
+void FreeKept(void* block, std::size_t size) {
+  if (block != nullptr) os::FreeKept(block, size);
 }
 
 void ZeroAgain(void* start, std::size_t size) { os::ZeroAgain(start, size); }

@@ -101,9 +101,10 @@ void* AllocateZeroed(std::size_t size);
 void FreeMemory(void* block);
 // The same for a block that the frame keeps from one call to the next on
 // purpose: it is not counted as live between calls (CallCounts), only its
-// bytes while a call uses them (NoteBytesInUse).
+// bytes while a call uses them (NoteBytesInUse). It starts on a page, and is
+// given back with the size it was allocated with.
 void* AllocateKept(std::size_t size);
-void FreeKept(void* block);
+void FreeKept(void* block, std::size_t size);
 void NoteBytesInUse(std::size_t bytes, bool in_use);
 // Makes `size` bytes of an allocated block read as zero again. A large range
 // gives its whole pages back to the system (madvise MADV_DONTNEED), so that

@@ -21,6 +21,8 @@ bool CommitReplacement(Replacement* replacement);
 void AbandonReplacement(Replacement* replacement);
 void* AllocateZeroed(std::size_t size);
 void FreeMemory(void* block);
+void* AllocateKept(std::size_t size);
+void FreeKept(void* block, std::size_t size);
 void ZeroAgain(void* start, std::size_t size);
 
 }  // namespace vormik::platform::os

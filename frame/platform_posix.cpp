@@ -151,13 +151,16 @@ bool SetFileLength(FileHandle file, std::uint32_t length) {
   const int fd = static_cast<int>(file);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
+  bool reserved = false;
   if (static_cast<std::uint64_t>(st.st_size) < length) {
     // Reserve the blocks, as SetEndOfFile does on Windows; ftruncate alone
-    // would make a sparse file and leave a full disk to the write.
+    // would make a sparse file and leave a full disk to the write. The
+    // reservation itself gives the file its new length.
     const int rc = ::posix_fallocate(fd, 0, static_cast<off_t>(length));
     if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL) return false;
+    reserved = rc == 0;
   }
-  if (::ftruncate(fd, static_cast<off_t>(length)) != 0) return false;
+  if (!reserved && ::ftruncate(fd, static_cast<off_t>(length)) != 0) return false;
   return ::lseek(fd, static_cast<off_t>(length), SEEK_SET) >= 0;
 }
 
@@ -276,6 +279,67 @@ void* AllocateZeroed(std::size_t size) {
 }
 
 void FreeMemory(void* block) { std::free(block); }
+
+// A kept block starts on a page (on a huge page when it is large): the
+// kernel's copy of a read into a buffer that starts 16 bytes into a page,
+// as a large calloc block does, runs at less than half the speed of the
+// same copy into an aligned one. Fresh pages of an anonymous mapping read
+// as zero.
+//
+// Sanitizer builds take calloc blocks instead, so that a read past a kept
+// block lands in the checker's guard bytes and not in the rest of a page.
+#if defined(__SANITIZE_ADDRESS__)
+#define VORMIK_KEPT_FROM_CALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORMIK_KEPT_FROM_CALLOC 1
+#endif
+#endif
+
+#if defined(VORMIK_KEPT_FROM_CALLOC)
+void* AllocateKept(std::size_t size) { return std::calloc(size == 0 ? 1 : size, 1); }
+
+void FreeKept(void* block, std::size_t) { std::free(block); }
+#else
+namespace {
+
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+// A kept block's mapping: whole pages, and whole huge pages for a large
+// block.
+std::size_t KeptMapping(std::size_t size) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t unit = size >= 2 * kHugePageBytes ? kHugePageBytes : page;
+  return (size + unit - 1) / unit * unit;
+}
+
+}  // namespace
+
+void* AllocateKept(std::size_t size) {
+  const std::size_t length = KeptMapping(size == 0 ? 1 : size);
+  const bool huge = length % kHugePageBytes == 0;
+  // Room to move the start to a huge page, cut off again at once.
+  const std::size_t mapped = huge ? length + kHugePageBytes : length;
+  void* area = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED) return nullptr;
+  auto* start = static_cast<unsigned char*>(area);
+  if (huge) {
+    const auto at = reinterpret_cast<std::uintptr_t>(area);
+    const std::size_t lead = ((at + kHugePageBytes - 1) & ~std::uintptr_t{kHugePageBytes - 1}) - at;
+    if (lead != 0) ::munmap(area, lead);
+    ::munmap(start + lead + length, kHugePageBytes - lead);
+    start += lead;
+#if defined(MADV_HUGEPAGE)
+    ::madvise(start, length, MADV_HUGEPAGE);
+#endif
+  }
+  return start;
+}
+
+void FreeKept(void* block, std::size_t size) {
+  if (block != nullptr) ::munmap(block, KeptMapping(size == 0 ? 1 : size));
+}
+#endif
 
 // Below this, zero bytes are written: cheaper than faulting the pages in
 // again.

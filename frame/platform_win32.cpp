@@ -204,6 +204,11 @@ void* AllocateZeroed(std::size_t size) {
 
 void FreeMemory(void* block) { ::VirtualFree(block, 0, MEM_RELEASE); }
 
+// VirtualAlloc's blocks start on a page already.
+void* AllocateKept(std::size_t size) { return AllocateZeroed(size); }
+
+void FreeKept(void* block, std::size_t) { FreeMemory(block); }
+
 void ZeroAgain(void* start, std::size_t size) { std::memset(start, 0, size); }
 
 }  // namespace vormik::platform::os

@@ -169,6 +169,9 @@ TEST_P(FaultTest, FailureLeavesEverythingAsItWas) {
   WriteFile(dir.File("old.html"), old_output);
 
   for (const bool existing : {true, false}) {
+    // A new output is written without a reservation: no length to set
+    // (tests/output_rewrite_test.cpp holds the calls of each kind of output).
+    if (c.call == platform::Call::kSetLength && !existing) continue;
     const std::string out = existing ? dir.File("old.html") : dir.File("new.html");
     platform::InstallFaultPlan(testing::PlanAt(c.call, c.nth, c.shortfall));
     const std::int32_t result = Marquee(dir.File("in.html"), out);
@@ -200,8 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"the range list cannot be allocated", platform::Call::kAllocate, 4, Short::kNo},
                       FaultCase{"the output cannot be grown", platform::Call::kSetLength, 1, Short::kNo},
                       FaultCase{"the write fails", platform::Call::kWrite, 1, Short::kNo},
-                      FaultCase{"the write comes up short", platform::Call::kWrite, 1, Short::kWrite},
-                      FaultCase{"the cut fails", platform::Call::kSetLength, 2, Short::kNo}));
+                      FaultCase{"the write comes up short", platform::Call::kWrite, 1, Short::kWrite}));
 
 TEST(Frame, ACallWithoutFaultsLeaksNothing) {
   ScratchDir dir;

@@ -128,10 +128,10 @@ INSTANTIATE_TEST_SUITE_P(EveryExport, WarmBuffers, ::testing::ValuesIn(testing::
 TEST(WarmBuffersBound, ACallAfterOneBeyondTheBoundSeesFreshBuffers) {
   ScratchDir dir;
   const ExportEntry& entry = testing::FindExport("fHtmlChange_nbsp");
-  // Its result buffer holds twice the document: more than the 8 MB a
+  // Its result buffer holds twice the document: more than the 64 MB a
   // thread keeps.
-  const std::string huge = LargePage(9000);
-  ASSERT_GT(2 * huge.size(), std::size_t{8} << 20);
+  const std::string huge = LargePage(72000);
+  ASSERT_GT(2 * huge.size(), std::size_t{64} << 20);
   const std::string small = testing::PageFor(entry);
   const Outcome fresh = OnAFreshThread(entry, entry.representative.front(), small, dir);
   std::thread warm([&] {
