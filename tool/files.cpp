@@ -143,20 +143,34 @@ struct Walk {
       files.push_back({folder, "", 0, {}, "cannot read the folder: " + Cause(errno)});
       return;
     }
-    std::vector<std::string> names;
+    // Each name with the type the listing gives (DT_UNKNOWN where the
+    // filesystem gives none).
+    std::vector<std::pair<std::string, unsigned char>> names;
     errno = 0;
     while (const dirent* entry = readdir(dir)) {
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        names.emplace_back(entry->d_name, entry->d_type);
       errno = 0;
     }
     const int cause = errno;
     closedir(dir);
     if (cause != 0) files.push_back({folder, "", 0, {}, "cannot read the folder: " + Cause(cause)});
     std::sort(names.begin(), names.end());
-    for (const auto& name : names) {
+    for (const auto& [name, type] : names) {
       const std::string path = folder.back() == '/' ? folder + name : folder + "/" + name;
       const std::string relative = under.empty() ? name : under + "/" + name;
+      // A file the walk does not take costs no look at all, and a regular
+      // file by the listing only the look that gives its size.
+      if (type == DT_REG && !Takes(relative)) continue;
       struct stat link_st{}, st{};
+      const auto take = [&] {
+        files.push_back({path, prefix.empty() ? relative : prefix + "/" + relative,
+                         static_cast<std::uint64_t>(st.st_size), IdentityOf(st), {}});
+      };
+      if (type == DT_REG) {
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) take();
+        continue;
+      }
       if (lstat(path.c_str(), &link_st) != 0) continue;  // gone since the listing
       if (S_ISDIR(link_st.st_mode)) {
         // Links to folders are not followed (no loops); the output folder is left out.
@@ -166,10 +180,7 @@ struct Walk {
       }
       // A link to a file is taken as the file: the same file found twice is
       // taken once, by its first path.
-      if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      if (Takes(relative))
-        files.push_back({path, prefix.empty() ? relative : prefix + "/" + relative,
-                         static_cast<std::uint64_t>(st.st_size), IdentityOf(st), {}});
+      if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && Takes(relative)) take();
     }
   }
 };
