@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vormik::tool {
@@ -28,6 +29,7 @@ struct InputOptions {
   bool null_separated = false;     // the list's paths end in NUL bytes, not line ends
   std::string shard;               // "K/N": the K-th of N slices of the sorted list
   std::string out_dir;             // never walked into
+  unsigned threads = 1;            // folders walked at the same time
 };
 
 // Which file a path reaches, and its state when it was read.
@@ -60,6 +62,39 @@ std::vector<InputFile> GatherInputs(const InputOptions& options);
 // Whether a file found in a folder walk is a page by its name alone.
 bool IsPageName(const std::string& name);
 
+// Room for the bytes of a file as it is read: not zero-filled first (the
+// read fills every byte that is used), and a large block is asked to be
+// backed by huge pages, so that its first touch costs one fault per 2 MB
+// instead of one per 4 KB. A batch keeps one per thread from one file to
+// the next.
+void* AllocateReadRoom(std::size_t size);
+void FreeReadRoom(void* block) noexcept;
+
+template <class T>
+struct ReadAllocator {
+  using value_type = T;
+  ReadAllocator() = default;
+  template <class U>
+  ReadAllocator(const ReadAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocateReadRoom(n * sizeof(T))); }
+  void deallocate(T* block, std::size_t) noexcept { FreeReadRoom(block); }
+  // Default-initialised: a resize leaves the new bytes as they are.
+  template <class U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const ReadAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+using ReadBytes = std::vector<std::uint8_t, ReadAllocator<std::uint8_t>>;
+
 // The largest input the filters take: 4 GiB - 3 bytes.
 inline constexpr std::uint64_t kLargestInput = 0xFFFFFFFDull;
 
@@ -67,7 +102,7 @@ inline constexpr std::uint64_t kLargestInput = 0xFFFFFFFDull;
 // a FIFO, device or socket is refused at once, a file above kLargestInput
 // before any byte is read, and a file that shrinks while it is read (a
 // short read) fails. `identity` receives the state of the file as read.
-std::optional<std::string> ReadWhole(const std::string& path, std::vector<std::uint8_t>& bytes,
+std::optional<std::string> ReadWhole(const std::string& path, ReadBytes& bytes,
                                      FileIdentity* identity = nullptr);
 
 // How an output may be written.
