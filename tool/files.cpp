@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +13,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -493,24 +491,6 @@ std::vector<InputFile> GatherInputs(const InputOptions& options) {
   if (!options.shard.empty()) KeepShard(options.shard, files);
   return files;
 }
-
-void* AllocateReadRoom(std::size_t size) {
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  void* block = nullptr;
-  if (size >= 2 * kHugePage) {
-    const std::size_t whole = (size + kHugePage - 1) & ~(kHugePage - 1);
-    block = std::aligned_alloc(kHugePage, whole);
-#if defined(MADV_HUGEPAGE)
-    if (block != nullptr) madvise(block, whole, MADV_HUGEPAGE);
-#endif
-  } else {
-    block = std::malloc(size == 0 ? 1 : size);
-  }
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
-void FreeReadRoom(void* block) noexcept { std::free(block); }
 
 std::optional<std::string> ReadWhole(const std::string& path, ReadBytes& bytes, FileIdentity* identity) {
   bytes.clear();

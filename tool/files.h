@@ -7,12 +7,16 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tool/memory.h"
 
 namespace vormik::tool {
 
@@ -63,21 +67,20 @@ std::vector<InputFile> GatherInputs(const InputOptions& options);
 bool IsPageName(const std::string& name);
 
 // Room for the bytes of a file as it is read: not zero-filled first (the
-// read fills every byte that is used), and a large block is asked to be
-// backed by huge pages, so that its first touch costs one fault per 2 MB
-// instead of one per 4 KB. A batch keeps one per thread from one file to
-// the next.
-void* AllocateReadRoom(std::size_t size);
-void FreeReadRoom(void* block) noexcept;
-
+// read fills every byte that is used), a large block on huge pages
+// (AllocateBlock). A batch keeps one per thread from one file to the next.
 template <class T>
 struct ReadAllocator {
   using value_type = T;
   ReadAllocator() = default;
   template <class U>
   ReadAllocator(const ReadAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return static_cast<T*>(AllocateReadRoom(n * sizeof(T))); }
-  void deallocate(T* block, std::size_t) noexcept { FreeReadRoom(block); }
+  T* allocate(std::size_t n) {
+    void* block = AllocateBlock(n * sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, std::size_t) noexcept { std::free(block); }
   // Default-initialised: a resize leaves the new bytes as they are.
   template <class U>
   void construct(U* at) noexcept {
