@@ -25,6 +25,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <utility>
 
 #include "tool/commands.h"
@@ -201,17 +202,26 @@ struct Walk {
     }
     const auto threads = static_cast<unsigned>(std::min<std::size_t>(folders.size(), options.threads));
     std::atomic<std::size_t> next{0};
+    const auto walk_folders = [&] {
+      std::vector<InputFile> found;
+      Walk walk{options, out_dir, found};
+      for (std::size_t k; (k = next++) < folders.size();) walk.Folder(folders[k].first, folders[k].second, prefix, false);
+      return found;
+    };
+    // This thread walks too, and alone when no other thread can be started.
     std::vector<std::future<std::vector<InputFile>>> walks;
-    for (unsigned t = 0; t < threads; ++t)
-      walks.push_back(std::async(std::launch::async, [&] {
-        std::vector<InputFile> found;
-        Walk walk{options, out_dir, found};
-        for (std::size_t k; (k = next++) < folders.size();) walk.Folder(folders[k].first, folders[k].second, prefix, false);
-        return found;
-      }));
-    // Every walk is waited for before a failure of one goes on.
+    try {
+      for (unsigned t = 1; t < threads; ++t) walks.push_back(std::async(std::launch::async, walk_folders));
+    } catch (const std::system_error&) {
+    }
     std::vector<std::vector<InputFile>> found;
     std::exception_ptr failure;
+    try {
+      found.push_back(walk_folders());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // Every walk is waited for before a failure of one goes on.
     for (auto& w : walks) {
       try {
         found.push_back(w.get());
