@@ -13,9 +13,19 @@ Two tables, both on a memory-backed folder (/dev/shm unless --scratch):
    --copies times (20: about 500 MB), at 1, 2, 4, 8 and all cores, in MB/s
    of input and as a ratio to one thread (best of --batch-runs each).
 
+3. The command beside perl and sed (--only command): each filter
+   subcommand, `vormik SUB BIG out.html` on the joined large pages, beside
+   the perl or sed substitution of the same tags on the same file, written
+   to a file as well; then `vormik run` with the README's steps over the
+   corpus copied --copies times beside the same steps as perl substitutions
+   (a perl per 64 files, `xargs -P N` wide) at 1 thread and all cores. Both
+   sides are whole processes, taking turns run by run (--command-runs each);
+   the figures are medians, and the peak memory is the maximum resident size
+   that /usr/bin/time -v reports for one more run of each.
+
   bench/whole_call.py [--build build/release] [--library PATH] [--runs 5]
-                      [--copies 20] [--batch-runs 2] [--only files|batch]
-                      [--scratch DIR]
+                      [--copies 20] [--batch-runs 2] [--command-runs 7]
+                      [--only files|batch|command] [--scratch DIR]
 
 --library points the file table at another build's shared library (the
 build's own libvormik.so otherwise), to set two builds side by side.
@@ -26,7 +36,9 @@ removes everything it wrote when it ends.
 import argparse
 import ctypes
 import os
+import shlex
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -92,14 +104,31 @@ def table(header, rows):
         print(line(r))
 
 
+def join_large(scratch):
+    """The large corpus pages joined into one file in `scratch` (made once)."""
+    joined = os.path.join(scratch, "joined.html")
+    if not os.path.exists(joined):
+        large = os.path.join(corpus_dir(), "large")
+        with open(joined, "wb") as out:
+            for name in sorted(os.listdir(large)):
+                with open(os.path.join(large, name), "rb") as page:
+                    out.write(page.read())
+    return joined
+
+
+def copy_corpus(scratch, copies):
+    """The corpus copied `copies` times under `scratch`/batch (made once)."""
+    tree = os.path.join(scratch, "batch")
+    if not os.path.isdir(tree):
+        for k in range(copies):
+            shutil.copytree(corpus_dir(), os.path.join(tree, f"copy{k:02d}"))
+    return tree
+
+
 def files_table(build, scratch, runs, library_path=None):
     library = ctypes.CDLL(library_path or os.path.join(build, "libvormik.so"))
     large = os.path.join(corpus_dir(), "large")
-    joined = os.path.join(scratch, "joined.html")
-    with open(joined, "wb") as out:
-        for name in sorted(os.listdir(large)):
-            with open(os.path.join(large, name), "rb") as page:
-                out.write(page.read())
+    joined = join_large(scratch)
     size = os.path.getsize(joined)
     copy = os.path.join(scratch, "copy.html")
     output = os.path.join(scratch, "out.html")
@@ -135,9 +164,7 @@ def files_table(build, scratch, runs, library_path=None):
 
 def batch_table(build, scratch, copies, runs):
     tool = os.path.join(build, "tool", "vormik")
-    tree = os.path.join(scratch, "batch")
-    for k in range(copies):
-        shutil.copytree(corpus_dir(), os.path.join(tree, f"copy{k:02d}"))
+    tree = copy_corpus(scratch, copies)
     size = sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(tree) for f in fs)
     widths = sorted({1, 2, 4, 8, os.cpu_count() or 1})
     rows = []
@@ -163,6 +190,147 @@ def batch_table(build, scratch, copies, runs):
     table(["threads", "MB/s", "x 1 thread"], rows)
 
 
+# ---- the command beside perl and sed ---------------------------------------
+
+# Each subcommand with its options, and the one-liner that does the same to
+# the same tags (perl -0777 reads the whole file as one string, as the tool
+# does). The one-liners are what a user would write, not exact equivalents:
+# the tool's rules are finer (comments, literals, what a tag ends at).
+FORM_TAGS = "input|form|button|textarea|select|option|optgroup|label|fieldset|legend"
+COMMAND_PAIRS = [
+    (["marquee"], ["perl", "-0777", "-pe", r"s{</?marquee\b[^>]*>}{}gi"]),
+    (["forms", "--kinds", "all"], ["perl", "-0777", "-pe", r"s{</?(?:" + FORM_TAGS + r")\b[^>]*>}{}gi"]),
+    (["images", "--all"], ["perl", "-0777", "-pe", r"s{<img\b[^>]*>}{}gi"]),
+    (["strip-br"], ["perl", "-0777", "-pe", r"s{<br\b[^>]*>}{}gi"]),
+    (["br", "--marker", "entity"], ["perl", "-0777", "-pe", r"s{<br\b[^>]*>}{&#1;}gi"]),
+    (["nbsp"], ["sed", "s/&nbsp;/ /g"]),
+    (["nbsp"], ["perl", "-0777", "-pe", r"s/&nbsp;/ /g"]),
+    (["cut", "--start", "<!--", "--end", "-->"], ["perl", "-0777", "-pe", r"s{<!--.*?-->}{}gs"]),
+]
+
+# The README's steps as perl substitutions, for every file named after the
+# output folder: marquee and form-control tags go, &nbsp; becomes a space,
+# and a head without a character-set declaration gets one (end tags that
+# close nothing have no one-line form and are left).
+PERL_BATCH = r"""
+use File::Path qw(make_path);
+use File::Basename qw(dirname);
+my $out = shift @ARGV;
+local $/;
+for my $in (@ARGV) {
+  open(my $f, "<:raw", $in) or die "$in: $!";
+  my $t = <$f>;
+  close $f;
+  $t =~ s{</?marquee\b[^>]*>}{}gi;
+  $t =~ s{</?(?:FORM_TAGS)\b[^>]*>}{}gi;
+  $t =~ s/&nbsp;/ /g;
+  $t =~ s{<head\b[^>]*>}{$&<meta charset="utf-8">}i unless $t =~ /<meta\b[^>]*charset/i;
+  my $to = "$out/$in";
+  make_path(dirname($to));
+  open(my $g, ">:raw", $to) or die "$to: $!";
+  print $g $t;
+  close $g or die "$to: $!";
+}
+""".replace("FORM_TAGS", FORM_TAGS)
+
+
+def timed(argv, stdout=subprocess.DEVNULL, cwd=None, stdin=None):
+    start = time.perf_counter()
+    subprocess.run(argv, check=False, stdout=stdout, stderr=subprocess.DEVNULL, cwd=cwd, stdin=stdin)
+    return time.perf_counter() - start
+
+
+def peak_mb(argv, stdout=subprocess.DEVNULL, cwd=None, stdin=None):
+    """The largest resident size of the command's processes, from /usr/bin/time -v."""
+    report = tempfile.NamedTemporaryFile(prefix="time-", suffix=".txt", delete=False)
+    report.close()
+    try:
+        subprocess.run(["/usr/bin/time", "-v", "-o", report.name] + argv, check=False, stdout=stdout,
+                       stderr=subprocess.DEVNULL, cwd=cwd, stdin=stdin)
+        with open(report.name) as text:
+            for line in text:
+                if "Maximum resident set size" in line:
+                    return int(line.split(":")[1]) / 1024
+    finally:
+        os.remove(report.name)
+    return float("nan")
+
+
+def paired(runs, first, second):
+    """Medians of two commands run in turn, and the median pair by pair of how many times
+    faster the first ran."""
+    first(), second()  # warm-up, not counted
+    a, b = [], []
+    for _ in range(runs):
+        a.append(first())
+        b.append(second())
+    return statistics.median(a), statistics.median(b), statistics.median(y / x for x, y in zip(a, b))
+
+
+def command_table(build, scratch, runs):
+    tool = os.path.join(build, "tool", "vormik")
+    joined = join_large(scratch)
+    size = os.path.getsize(joined)
+    out = os.path.join(scratch, "out.html")
+    other = os.path.join(scratch, "other.html")
+    rows = []
+    for sub, one_liner in COMMAND_PAIRS:
+        ours = [tool] + sub + [joined, out]
+
+        def theirs_run(timer):
+            with open(other, "wb") as sink:
+                return timer(one_liner + [joined], stdout=sink)
+
+        t, p, faster = paired(runs, lambda: timed(ours), lambda: theirs_run(timed))
+        rows.append([" ".join(shlex.quote(w) for w in sub), f"{t * 1e3:.1f}", f"{peak_mb(ours):.0f}",
+                     one_liner[0], f"{p * 1e3:.1f}", f"{theirs_run(peak_mb):.0f}", f"{faster:.2f}",
+                     f"{size / t / 1e6:.0f}"])
+        for path in (out, other):
+            if os.path.exists(path):
+                os.remove(path)
+    print(f"vormik SUB BIG out.html beside a one-liner on {scratch}: the large corpus pages joined, "
+          f"{size / 1e6:.1f} MB; medians of {runs} paired whole-process runs")
+    table(["subcommand", "ms", "peak MiB", "beside", "ms", "peak MiB", "x faster", "MB/s"], rows)
+
+
+def command_batch_table(build, scratch, copies, runs):
+    tool = os.path.abspath(os.path.join(build, "tool", "vormik"))
+    tree = copy_corpus(scratch, copies)
+    # The same files on both sides: those the tool takes, as it lists them.
+    listing = subprocess.run([tool, "charset", "-r", "-0", "--no-progress", "-q", "batch"], cwd=scratch,
+                             check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    names = [line.split(b"\t")[0] for line in listing.split(b"\0") if line]
+    size = sum(os.path.getsize(os.path.join(scratch, n.decode())) for n in names)
+    names_file = os.path.join(scratch, "names.txt")
+    with open(names_file, "wb") as f:
+        f.write(b"\0".join(names) + b"\0")
+    script = os.path.join(scratch, "steps.pl")
+    with open(script, "w") as f:
+        f.write(PERL_BATCH)
+    out = os.path.join(scratch, "batch-out")
+    rows = []
+    for jobs in sorted({1, os.cpu_count() or 1}):
+        ours = [tool, "run", "--steps", STEPS, "-r", tree, "--out-dir", out, "-j", str(jobs), "-q"]
+        theirs = ["xargs", "-0", "-P", str(jobs), "-n", "64", "perl", script, out]
+
+        def run_ours(timer=timed):
+            shutil.rmtree(out, ignore_errors=True)
+            return timer(ours)
+
+        def run_theirs(timer=timed):
+            shutil.rmtree(out, ignore_errors=True)
+            with open(names_file, "rb") as listed:
+                return timer(theirs, cwd=scratch, stdin=listed)
+
+        t, p, faster = paired(runs, run_ours, run_theirs)
+        rows.append([str(jobs), f"{t:.2f}", f"{size / t / 1e6:.0f}", f"{run_ours(peak_mb):.0f}", f"{p:.2f}",
+                     f"{size / p / 1e6:.0f}", f"{run_theirs(peak_mb):.0f}", f"{faster:.2f}"])
+    shutil.rmtree(out, ignore_errors=True)
+    print(f"vormik run --steps {STEPS} beside the same steps in perl (xargs -P N, 64 files a perl): "
+          f"{len(names)} pages, {size / 1e6:.0f} MB on {scratch}; medians of {runs} paired runs")
+    table(["threads", "vormik s", "MB/s", "peak MiB", "perl s", "MB/s", "peak MiB", "x faster"], rows)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
@@ -170,7 +338,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--copies", type=int, default=20)
     parser.add_argument("--batch-runs", type=int, default=2)
-    parser.add_argument("--only", choices=["files", "batch"])
+    parser.add_argument("--command-runs", type=int, default=7)
+    parser.add_argument("--only", choices=["files", "batch", "command"])
     parser.add_argument("--scratch", default="/dev/shm" if os.path.isdir("/dev/shm") else None)
     args = parser.parse_args()
     if not os.path.isdir(os.path.join(corpus_dir(), "large")):
@@ -184,6 +353,12 @@ def main():
             print()
         if args.only in (None, "batch"):
             batch_table(args.build, scratch, args.copies, args.batch_runs)
+        if args.only is None:
+            print()
+        if args.only in (None, "command"):
+            command_table(args.build, scratch, args.command_runs)
+            print()
+            command_batch_table(args.build, scratch, args.copies, args.command_runs)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     return 0

@@ -56,6 +56,9 @@ BatchTotals RunBatch(const std::vector<InputFile>& files, unsigned threads, bool
   std::mutex mutex;
   std::condition_variable finished;
   std::uint64_t files_done = 0, bytes_done = 0;
+  // The next outcome to print: a worker wakes the printing thread only for
+  // that one, not for every file, and never waits while reports are printed.
+  std::size_t printed = 0;
 
   auto worker = [&] {
     for (std::size_t k; (k = next++) < files.size();) {
@@ -65,33 +68,42 @@ BatchTotals RunBatch(const std::vector<InputFile>& files, unsigned threads, bool
       ++files_done;
       bytes_done += files[i].size;
       outcomes[i] = std::move(outcome);
-      finished.notify_one();
+      if (i == printed) finished.notify_one();
     }
   };
   const unsigned count = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(files.size())));
   std::vector<std::jthread> pool;
   for (unsigned t = 0; t < count && !files.empty(); ++t) pool.emplace_back(worker);
 
-  // This thread prints the outcomes in input order as they come in.
+  // This thread prints the outcomes in input order as they come in, the
+  // lock released while it prints.
   BatchTotals totals;
+  std::vector<FileOutcome> ready;
   std::unique_lock lock(mutex);
-  for (std::size_t printed = 0; printed < files.size();) {
+  while (printed < files.size()) {
     finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return outcomes[printed].has_value(); });
-    while (printed < files.size() && outcomes[printed]) {
-      FileOutcome& o = *outcomes[printed];
+    const std::size_t first = printed;
+    for (; printed < files.size() && outcomes[printed]; ++printed) {
+      ready.push_back(std::move(*outcomes[printed]));
+      outcomes[printed].reset();
+    }
+    const std::uint64_t files_shown = files_done, bytes_shown = bytes_done;
+    lock.unlock();
+    for (std::size_t k = 0; k < ready.size(); ++k) {
+      const FileOutcome& o = ready[k];
       bar.Clear();
       WriteOut(o.report);
       if (o.failed)
-        std::fprintf(stderr, "vormik: %s: %s\n", PathInLine(files[printed].path, false).c_str(), o.cause.c_str());
+        std::fprintf(stderr, "vormik: %s: %s\n", PathInLine(files[first + k].path, false).c_str(), o.cause.c_str());
       ++totals.files;
       totals.bytes_in += o.bytes_in;
       totals.bytes_out += o.bytes_out;
       totals.changed += o.changed;
       totals.failed += o.failed;
-      outcomes[printed].reset();
-      ++printed;
     }
-    bar.Show(files_done, bytes_done);
+    ready.clear();
+    bar.Show(files_shown, bytes_shown);
+    lock.lock();
   }
   lock.unlock();
   pool.clear();

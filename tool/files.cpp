@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <iterator>
 #include <mutex>
@@ -22,6 +25,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <utility>
 
 #include "tool/commands.h"
@@ -131,46 +135,107 @@ struct Walk {
   std::vector<InputFile>& files;
 
   bool Takes(const std::string& relative) const {
-    const bool by_name = !options.include_only && IsPageName(fs::path(relative).filename().string());
+    const bool by_name = !options.include_only && IsPageName(relative.substr(relative.rfind('/') + 1));
     return (by_name || MatchesAny(options.include, relative)) && !MatchesAny(options.exclude, relative);
   }
 
   // `folder` is the path as found, `under` its path below the walked root
   // (empty for the root), `prefix` what goes before it under an output folder.
-  void Folder(const std::string& folder, const std::string& under, const std::string& prefix) {
+  // `spread`: the first level below with several folders walks them on
+  // threads of their own (a batch waits for the whole list before its first
+  // file); below that level a thread walks its folders alone.
+  void Folder(const std::string& folder, const std::string& under, const std::string& prefix, bool spread) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) {
       files.push_back({folder, "", 0, {}, "cannot read the folder: " + Cause(errno)});
       return;
     }
-    std::vector<std::string> names;
+    // Each name with the type the listing gives (DT_UNKNOWN where the
+    // filesystem gives none).
+    std::vector<std::pair<std::string, unsigned char>> names;
     errno = 0;
     while (const dirent* entry = readdir(dir)) {
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        names.emplace_back(entry->d_name, entry->d_type);
       errno = 0;
     }
     const int cause = errno;
-    closedir(dir);
     if (cause != 0) files.push_back({folder, "", 0, {}, "cannot read the folder: " + Cause(cause)});
     std::sort(names.begin(), names.end());
-    for (const auto& name : names) {
-      const std::string path = folder.back() == '/' ? folder + name : folder + "/" + name;
-      const std::string relative = under.empty() ? name : under + "/" + name;
+    const auto path_of = [&](const std::string& name) { return folder.back() == '/' ? folder + name : folder + "/" + name; };
+    const auto relative_of = [&](const std::string& name) { return under.empty() ? name : under + "/" + name; };
+    // A regular file by the listing costs one look, from the open folder (a
+    // name to resolve, not a whole path), and none when the walk does not
+    // take its name. Folders and links come after the folder is closed, so
+    // that a deep tree holds one folder open at a time; the order does not
+    // matter, as the list is sorted by path when the walk ends.
+    std::vector<std::string> rest;
+    for (const auto& [name, type] : names) {
+      if (type != DT_REG) {
+        rest.push_back(name);
+        continue;
+      }
+      const std::string relative = relative_of(name);
+      struct stat st{};
+      if (Takes(relative) && fstatat(dirfd(dir), name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode))
+        Take(path_of(name), relative, prefix, st);
+    }
+    closedir(dir);
+    std::vector<std::pair<std::string, std::string>> folders;  // path, relative
+    for (const auto& name : rest) {
+      const std::string path = path_of(name);
+      const std::string relative = relative_of(name);
       struct stat link_st{}, st{};
       if (lstat(path.c_str(), &link_st) != 0) continue;  // gone since the listing
       if (S_ISDIR(link_st.st_mode)) {
         // Links to folders are not followed (no loops); the output folder is left out.
-        if (IdentityOf(link_st).SameFile(out_dir)) continue;
-        Folder(path, relative, prefix);
+        if (!IdentityOf(link_st).SameFile(out_dir)) folders.emplace_back(path, relative);
         continue;
       }
       // A link to a file is taken as the file: the same file found twice is
       // taken once, by its first path.
-      if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      if (Takes(relative))
-        files.push_back({path, prefix.empty() ? relative : prefix + "/" + relative,
-                         static_cast<std::uint64_t>(st.st_size), IdentityOf(st), {}});
+      if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && Takes(relative)) Take(path, relative, prefix, st);
     }
+    if (!spread || folders.size() < 2 || options.threads < 2) {
+      for (const auto& [path, relative] : folders) Folder(path, relative, prefix, spread);
+      return;
+    }
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>(folders.size(), options.threads));
+    std::atomic<std::size_t> next{0};
+    const auto walk_folders = [&] {
+      std::vector<InputFile> found;
+      Walk walk{options, out_dir, found};
+      for (std::size_t k; (k = next++) < folders.size();) walk.Folder(folders[k].first, folders[k].second, prefix, false);
+      return found;
+    };
+    // This thread walks too, and alone when no other thread can be started.
+    std::vector<std::future<std::vector<InputFile>>> walks;
+    try {
+      for (unsigned t = 1; t < threads; ++t) walks.push_back(std::async(std::launch::async, walk_folders));
+    } catch (const std::system_error&) {
+    }
+    std::vector<std::vector<InputFile>> found;
+    std::exception_ptr failure;
+    try {
+      found.push_back(walk_folders());
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    // Every walk is waited for before a failure of one goes on.
+    for (auto& w : walks) {
+      try {
+        found.push_back(w.get());
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    if (failure) std::rethrow_exception(failure);
+    for (auto& part : found) files.insert(files.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+  }
+
+  void Take(const std::string& path, const std::string& relative, const std::string& prefix, const struct stat& st) {
+    files.push_back({path, prefix.empty() ? relative : prefix + "/" + relative, static_cast<std::uint64_t>(st.st_size),
+                     IdentityOf(st), {}});
   }
 };
 
@@ -192,7 +257,7 @@ void AddPath(const std::string& path, const Walk& walk_template, bool several, s
   if (IdentityOf(st).SameFile(walk_template.out_dir))
     throw UsageError(path + " is the output folder: its pages would replace themselves (give --in-place for that)");
   Walk walk{walk_template.options, walk_template.out_dir, files};
-  walk.Folder(path, "", several ? WholePath(path) : std::string());
+  walk.Folder(path, "", several ? WholePath(path) : std::string(), true);
 }
 
 std::vector<std::string> ReadList(const std::string& list, bool null_separated) {
@@ -437,8 +502,7 @@ std::vector<InputFile> GatherInputs(const InputOptions& options) {
   return files;
 }
 
-std::optional<std::string> ReadWhole(const std::string& path, std::vector<std::uint8_t>& bytes,
-                                     FileIdentity* identity) {
+std::optional<std::string> ReadWhole(const std::string& path, ReadBytes& bytes, FileIdentity* identity) {
   bytes.clear();
   const bool standard_input = path == "-";
   // Without blocking: a FIFO with no writer must not hang the batch.

@@ -7,11 +7,16 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tool/memory.h"
 
 namespace vormik::tool {
 
@@ -28,6 +33,7 @@ struct InputOptions {
   bool null_separated = false;     // the list's paths end in NUL bytes, not line ends
   std::string shard;               // "K/N": the K-th of N slices of the sorted list
   std::string out_dir;             // never walked into
+  unsigned threads = 1;            // folders walked at the same time
 };
 
 // Which file a path reaches, and its state when it was read.
@@ -60,6 +66,38 @@ std::vector<InputFile> GatherInputs(const InputOptions& options);
 // Whether a file found in a folder walk is a page by its name alone.
 bool IsPageName(const std::string& name);
 
+// Room for the bytes of a file as it is read: not zero-filled first (the
+// read fills every byte that is used), a large block on huge pages
+// (AllocateBlock). A batch keeps one per thread from one file to the next.
+template <class T>
+struct ReadAllocator {
+  using value_type = T;
+  ReadAllocator() = default;
+  template <class U>
+  ReadAllocator(const ReadAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    void* block = AllocateBlock(n * sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, std::size_t) noexcept { std::free(block); }
+  // Default-initialised: a resize leaves the new bytes as they are.
+  template <class U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const ReadAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
+using ReadBytes = std::vector<std::uint8_t, ReadAllocator<std::uint8_t>>;
+
 // The largest input the filters take: 4 GiB - 3 bytes.
 inline constexpr std::uint64_t kLargestInput = 0xFFFFFFFDull;
 
@@ -67,7 +105,7 @@ inline constexpr std::uint64_t kLargestInput = 0xFFFFFFFDull;
 // a FIFO, device or socket is refused at once, a file above kLargestInput
 // before any byte is read, and a file that shrinks while it is read (a
 // short read) fails. `identity` receives the state of the file as read.
-std::optional<std::string> ReadWhole(const std::string& path, std::vector<std::uint8_t>& bytes,
+std::optional<std::string> ReadWhole(const std::string& path, ReadBytes& bytes,
                                      FileIdentity* identity = nullptr);
 
 // How an output may be written.

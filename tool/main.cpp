@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -156,10 +157,12 @@ std::string DescribeValues(const Steps& steps, const std::vector<std::int32_t>& 
   return text;
 }
 
-std::string_view View(const Document& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+std::string_view View(Bytes bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+
+bool Changed(Bytes before, Bytes after) { return !std::ranges::equal(before, after); }
 
 // The JSON object of one document that went through.
-nlohmann::json FileJson(const std::string& path, const Steps& steps, const Names& names, const Document& before,
+nlohmann::json FileJson(const std::string& path, const Steps& steps, const Names& names, Bytes before,
                         const Result& r) {
   nlohmann::json results = nlohmann::json::array();
   nlohmann::json marker;
@@ -169,7 +172,7 @@ nlohmann::json FileJson(const std::string& path, const Steps& steps, const Names
     if (const auto m = steps[i]->Marker(r.values[i])) marker = *m;
   }
   nlohmann::json object{{"path", JsonPath(path)}, {"bytes_in", before.size()}, {"bytes_out", r.bytes.size()},
-                        {"changed", before != r.bytes}, {"results", results}};
+                        {"changed", Changed(before, r.bytes)}, {"results", results}};
   if (!marker.is_null()) object["marker"] = marker;
   return object;
 }
@@ -177,8 +180,8 @@ nlohmann::json FileJson(const std::string& path, const Steps& steps, const Names
 // What is printed for one document that went through: the JSON object, the
 // lines of --dry-run and --diff, or the values a written file reports.
 std::string FileReport(const BatchOptions& o, const std::string& path, const Steps& steps, const Names& names,
-                       const Document& before, const Result& r) {
-  const bool changed = before != r.bytes;
+                       Bytes before, const Result& r) {
+  const bool changed = Changed(before, r.bytes);
   const bool preview = o.dry_run || o.diff;
   EditCounts counts;
   if ((o.dry_run || (o.json && o.diff)) && changed) counts = CountEdits(View(before), View(r.bytes));
@@ -222,6 +225,27 @@ void PrintJsonSummary(const BatchTotals& t, nlohmann::json extra = nlohmann::jso
   WriteOut(JsonLine({{"summary", summary}}));
 }
 
+// The read buffer of a batch's thread, kept from one file to the next so
+// that a batch does not fault in fresh pages for every file; one that a
+// large file grew is given back after it, so that it pins no memory.
+class ReadRoom {
+ public:
+  ReadBytes& bytes = Kept();
+  ReadRoom() = default;
+  ReadRoom(const ReadRoom&) = delete;
+  ReadRoom& operator=(const ReadRoom&) = delete;
+  ~ReadRoom() {
+    if (bytes.capacity() > kLargestKept) ReadBytes().swap(bytes);
+  }
+
+ private:
+  static constexpr std::size_t kLargestKept = std::size_t{8} << 20;
+  static ReadBytes& Kept() {
+    thread_local ReadBytes kept;
+    return kept;
+  }
+};
+
 // ---- the commands ------------------------------------------------------------
 
 int Failed(const std::string& path, const std::string& cause) {
@@ -233,10 +257,10 @@ int Failed(const std::string& path, const std::string& cause) {
 // to standard error when the document goes to standard output.
 int RunOneFile(const BatchOptions& o, const Steps& steps, const Names& names, const std::string& in,
                const std::string& out) {
-  Document bytes;
+  ReadBytes bytes;
   FileIdentity read;
   if (auto cause = ReadWhole(in, bytes, &read)) return Failed(in, *cause);
-  const Document& before = bytes;
+  const Bytes before = bytes;
   Result r;
   try {
     r = ApplySteps(steps, names, before);
@@ -274,6 +298,7 @@ int RunFilters(const BatchOptions& o, const Steps& steps, const Names& names) {
   }
   InputOptions inputs = o.inputs;
   inputs.out_dir = o.out_dir;
+  inputs.threads = o.jobs;
   if (inputs.paths.empty() && inputs.files_from.empty() && inputs.shard.empty() && !o.in_place && o.out_dir.empty())
     inputs.paths.push_back("-");
   const auto files = GatherInputs(inputs);
@@ -288,14 +313,15 @@ int RunFilters(const BatchOptions& o, const Steps& steps, const Names& names) {
   }
   const BatchTotals totals = RunBatch(files, o.jobs, ShowProgress(o), [&](const InputFile& f) {
     FileOutcome outcome;
-    Document before;
+    ReadRoom room;
     FileIdentity read;
-    if (auto cause = ReadWhole(f.path, before, &read)) return Failure(o, f.path, *cause);
+    if (auto cause = ReadWhole(f.path, room.bytes, &read)) return Failure(o, f.path, *cause);
+    const Bytes before = room.bytes;
     outcome.bytes_in = before.size();
     Result r = ApplySteps(steps, names, before);
     if (r.failed) return Failure(o, f.path, r.cause, outcome.bytes_in);
     outcome.bytes_out = r.bytes.size();
-    outcome.changed = r.bytes != before;
+    outcome.changed = Changed(before, r.bytes);
     if (writes) {
       std::string target = f.path;
       if (!o.out_dir.empty()) {
@@ -322,12 +348,14 @@ int RunFilters(const BatchOptions& o, const Steps& steps, const Names& names) {
 
 int RunDetector(const BatchOptions& o, const Detector& detector) {
   InputOptions inputs = o.inputs;
+  inputs.threads = o.jobs;
   if (inputs.paths.empty() && inputs.files_from.empty() && inputs.shard.empty()) inputs.paths.push_back("-");
   const auto files = GatherInputs(inputs);
   std::vector<std::atomic<std::uint64_t>> counts(detector.words.size());
   const BatchTotals totals = RunBatch(files, o.jobs, ShowProgress(o), [&](const InputFile& f) {
-    Document bytes;
-    if (auto cause = ReadWhole(f.path, bytes)) return Failure(o, f.path, *cause);
+    ReadRoom room;
+    if (auto cause = ReadWhole(f.path, room.bytes)) return Failure(o, f.path, *cause);
+    const Bytes bytes = room.bytes;
     const std::int32_t value = detector.detect(bytes);
     for (std::size_t i = 0; i < detector.words.size(); ++i)
       if (detector.words[i].first == value) ++counts[i];
@@ -365,7 +393,7 @@ struct UnionOptions {
 };
 
 int RunUnion(const UnionOptions& u) {
-  Document first, second;
+  ReadBytes first, second;
   FileIdentity first_read, second_read;
   if (auto cause = ReadWhole(u.first, first, &first_read)) return Failed(u.first, *cause);
   if (auto cause = ReadWhole(u.second, second, &second_read)) return Failed(u.second, *cause);
@@ -382,7 +410,7 @@ int RunUnion(const UnionOptions& u) {
   r.bytes = out.bytes;
   if (u.dry_run || u.diff) {
     WriteOut(FileReport(preview, u.first, Steps(), Names(), first, r));
-    return u.exit_code && first != r.bytes ? 1 : 0;
+    return u.exit_code && Changed(first, r.bytes) ? 1 : 0;
   }
   // Into the first document (its own place, left when it changed meanwhile),
   // or into another file that must not be the second document.
