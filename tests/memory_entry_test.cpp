@@ -96,17 +96,23 @@ std::vector<FileCase> FileCases() {
   for (const auto& [length, mode] : std::vector<std::pair<std::int32_t, std::int32_t>>{
            {kNamesLength, 1}, {kNamesLength, 2}, {0, 0}, {0, 2}, {0x8000, 1}})
     cases.push_back({"fHtmlDeleteImgTag", {length, mode}, {kNames},
-                     [=](auto in, auto out) { return fHtmlDeleteImgTag(in, out, kNames, length, mode, 0); }});
+                     [length = length, mode = mode](auto in, auto out) {
+                       return fHtmlDeleteImgTag(in, out, kNames, length, mode, 0);
+                     }});
   for (const auto& [code, use, runs] : std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>>{
            {0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {7, 1, 0}, {0xFFFF, 1, 1}, {200, 1, 2}})
     cases.push_back({"fHtmlChangeBR", {code, use, runs}, {},
-                     [=](auto in, auto out) { return fHtmlChangeBR(in, out, code, use, runs); }});
+                     [code = code, use = use, runs = runs](auto in, auto out) {
+                       return fHtmlChangeBR(in, out, code, use, runs);
+                     }});
   for (const auto& [start, end] : std::vector<std::pair<std::int32_t, std::int32_t>>{
            {kStartLength, kEndLength}, {4, 5}, {0, kEndLength}, {kStartLength, 0x8000}}) {
-    cases.push_back({"fHtmlDeleteSelectCommentData", {start, end}, {kStart, kEnd}, [=](auto in, auto out) {
+    cases.push_back({"fHtmlDeleteSelectCommentData", {start, end}, {kStart, kEnd},
+                     [start = start, end = end](auto in, auto out) {
                        return fHtmlDeleteSelectCommentData(in, out, kStart, start, kEnd, end, 0, 0);
                      }});
-    cases.push_back({"fHtmlLeaveSelectCommentData", {start, end}, {kStart, kEnd}, [=](auto in, auto out) {
+    cases.push_back({"fHtmlLeaveSelectCommentData", {start, end}, {kStart, kEnd},
+                     [start = start, end = end](auto in, auto out) {
                        return fHtmlLeaveSelectCommentData(in, out, kStart, start, kEnd, end, 0, 0);
                      }});
   }
