@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "tool/diff.h"
 #include "vormik.h"
@@ -67,6 +69,12 @@ std::string Joined(const std::vector<std::string>& args) {
   return s;
 }
 
+// A case of the tool's own tables is named by its command line.
+template <class Case>
+std::string Why(const Case& c) {
+  return Joined(c.args);
+}
+
 constexpr std::string_view kForms =
     "<html><head><title>forms</title></head><body>\r\n"
     "<marquee>m</marquee><form action=x><input type=text><select><option>o</option></select>"
@@ -84,15 +92,20 @@ constexpr std::string_view kOfficePage =
     "<body><p>x<br>y</p></body></html>";
 constexpr std::string_view kBare = "plain text, no markup at all";
 
-// The pages every subcommand runs on: hand-made ones, the sample, and some
-// pages of the corpus.
+// The pages every subcommand runs on: hand-made ones, the sample, and the
+// first three pages of some folders of the corpus, when there is one.
 const std::vector<ByteVector>& Pages() {
   static const std::vector<ByteVector> pages = [] {
     std::vector<ByteVector> p{ToBytes(kForms), ToBytes(kOfficePage), ToBytes(kBare), ByteVector{}};
     if (auto sample = ReadFile(std::string(VORMIK_SOURCE_DIR) + "/samples/sample.html")) p.push_back(*sample);
+    if (CorpusDir().empty()) return p;
     for (const char* folder : {"tables-forms", "office", "ja-web"}) {
-      const auto files = CorpusFiles(folder);
-      for (std::size_t i = 0; i < files.size() && i < 3; ++i) p.push_back(ReadFile(files[i].string()).value());
+      std::size_t taken = 0;
+      ForEachCorpusPage(
+          [&](const CorpusPage& page) {
+            if (taken++ < 3) p.push_back(page.bytes);
+          },
+          folder);
     }
     return p;
   }();
@@ -112,7 +125,7 @@ std::string MarkerWords(std::int32_t value) {
   return "no marker (no line break replaced)";
 }
 
-struct FilterCase {
+struct ToolCase {
   std::vector<std::string> args;  // the subcommand and its options
   std::function<Output(Bytes)> library;  // the filter with the same arguments
   bool prints_marker = false;
@@ -131,7 +144,7 @@ Output DeclareFound(Bytes d) {
 
 const std::string kStart = "<!--a-->", kEnd = "<!--/a-->";
 
-std::vector<FilterCase> FilterCases() {
+std::vector<ToolCase> ToolCases() {
   using B = Bytes;
   const std::string two = "logo.gif\r\nad.png";
   return {
@@ -215,8 +228,8 @@ TEST(ToolFilters, EachSubcommandWritesWhatTheFilterGives) {
   for (std::size_t p = 0; p < pages.size(); ++p) {
     const std::string in = dir.File("page" + std::to_string(p) + ".html");
     WriteFile(in, pages[p]);
-    for (const auto& c : FilterCases()) {
-      SCOPED_TRACE("page " + std::to_string(p) + ":" + Joined(c.args));
+    SCOPED_TRACE("page " + std::to_string(p));
+    ForEachCase(ToolCases(), [&](const ToolCase& c) {
       const Output expected = c.library(View(pages[p]));
       const std::string out = dir.File("out.html");
       fs::remove(out);
@@ -236,7 +249,7 @@ TEST(ToolFilters, EachSubcommandWritesWhatTheFilterGives) {
         EXPECT_NE(ran.err.find(in), std::string::npos) << ran.err;
         EXPECT_FALSE(fs::exists(out));
       }
-    }
+    });
   }
 }
 
@@ -286,8 +299,7 @@ TEST(ToolFilters, ListsAndMarkersFromFiles) {
       {{"keep", "--start-from", dir.File("start.txt"), "--end", kEnd},
        LeaveSelectCommentData(d, kStart.data(), 8, kEnd.data(), 9)},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Joined(c.args));
+  ForEachCase(cases, [&](const Case& c) {
     auto args = c.args;
     args.insert(args.end(), {in, dir.File("out.html")});
     fs::remove(dir.File("out.html"));
@@ -296,7 +308,7 @@ TEST(ToolFilters, ListsAndMarkersFromFiles) {
     if (c.expected.written) {
       EXPECT_EQ(ReadFile(dir.File("out.html")).value(), c.expected.bytes);
     }
-  }
+  });
 }
 
 // union FIRST SECOND: into FIRST, or into --output.
@@ -501,14 +513,13 @@ TEST(ToolUsage, ErrorsGiveStatusTwoAndAMessage) {
       {{"union", in}, "SECOND is required"},
       {{"charset", "--out-dir", out, in}, "--out-dir"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Joined(c.args));
+  ForEachCase(cases, [&](const Case& c) {
     const Ran ran = RunTool(c.args);
     EXPECT_EQ(ran.status, 2);
     EXPECT_NE(ran.err.find(c.message), std::string::npos) << ran.err;
     EXPECT_EQ(ran.err.rfind("vormik: ", 0), 0u) << ran.err;
     EXPECT_FALSE(fs::exists(out));
-  }
+  });
 }
 
 // `vormik --help` lists every subcommand on a line of its own, and each
@@ -575,11 +586,11 @@ TEST(ToolDiff, CountsAreTheSmallestEdit) {
       {"300 lines of marquee: 19 bytes each", Repeated(kMarqueeLine, 300), Repeated(kPlainLine, 300), 5700, 0},
       {"a declaration added: '<', '>' and '</head>' stay", "<head></head>", "<HEAD><META x></head>", 4, 12},
   };
-  for (const auto& c : cases) {
+  ForEachCase(cases, [](const Case& c) {
     const EditCounts counts = CountEdits(c.before, c.after);
-    EXPECT_EQ(counts.removed, c.removed) << c.why;
-    EXPECT_EQ(counts.added, c.added) << c.why;
-  }
+    EXPECT_EQ(counts.removed, c.removed);
+    EXPECT_EQ(counts.added, c.added);
+  });
 }
 
 // On many small pairs over a small alphabet the counts are those of the
@@ -676,10 +687,10 @@ TEST(ToolDiff, UnifiedHunks) {
       {"no line break at the end", "a\nb", "a\nc", "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+c\n\\ No newline at end of file\n"},
       {"a moved line is one removal and one addition", "a\nb\nc\n", "b\nc\na\n", "@@ -1,3 +1,3 @@\n-a\n b\n c\n+a\n"},
   };
-  for (const auto& c : cases) {
+  ForEachCase(cases, [](const Case& c) {
     const std::string diff = UnifiedDiff(c.before, c.after, "old", "new", false);
-    EXPECT_EQ(diff, c.hunks.empty() ? "" : "--- old\n+++ new\n" + c.hunks) << c.why;
-  }
+    EXPECT_EQ(diff, c.hunks.empty() ? "" : "--- old\n+++ new\n" + c.hunks);
+  });
   const std::string painted = UnifiedDiff("a\nb\n", "a\nc\n", "old", "new", true);
   EXPECT_EQ(painted, "\x1b[1m--- old\x1b[0m\n\x1b[1m+++ new\x1b[0m\n\x1b[36m@@ -1,2 +1,2 @@\x1b[0m\n a\n"
                      "\x1b[31m-b\x1b[0m\n\x1b[32m+c\x1b[0m\n");
