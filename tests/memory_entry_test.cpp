@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "exports/own_buffers.h"
+#include "support/cases.h"
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "vormik.h"
 #include "vormik.hpp"
@@ -146,10 +148,14 @@ std::vector<ByteVector> Documents() {
     documents.push_back(ToBytes(text));
   const std::pair<const char*, std::size_t> samples[] = {
       {"tables-forms", 1}, {"office", 2}, {"ja-web", 4}, {"tokenizer", 20}};
+  if (testing::CorpusDir().empty()) return documents;
   for (const auto& [folder, every] : samples) {
-    const auto files = testing::CorpusFiles(folder);
-    for (std::size_t i = 0; i < files.size(); i += every)
-      if (auto bytes = ReadFile(files[i].string())) documents.push_back(std::move(*bytes));
+    std::size_t k = 0;
+    testing::ForEachCorpusPage(
+        [&, every = every](const testing::CorpusPage& page) {
+          if (k++ % every == 0) documents.push_back(page.bytes);
+        },
+        folder);
   }
   return documents;
 }
@@ -332,17 +338,17 @@ TEST(MemoryEntry, RefusesCallsItCannotCarryOut) {
                               nullptr);
        }},
   };
-  for (const Bad& c : cases) {
+  testing::ForEachCase(cases, [&](const Bad& c) {
     value = 5;
     output = const_cast<std::uint8_t*>(doc);
     length = 3;
-    EXPECT_EQ(c.call(), c.want) << c.why;
+    EXPECT_EQ(c.call(), c.want);
     if (std::strncmp(c.why, "no place", 8) != 0) {
-      EXPECT_EQ(value, 0) << c.why;
-      EXPECT_EQ(output, nullptr) << c.why;
-      EXPECT_EQ(length, 0u) << c.why;
+      EXPECT_EQ(value, 0);
+      EXPECT_EQ(output, nullptr);
+      EXPECT_EQ(length, 0u);
     }
-  }
+  });
 }
 
 // The facts that callers turn their words into arguments by, against the
