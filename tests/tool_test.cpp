@@ -75,6 +75,12 @@ std::string Why(const Case& c) {
   return Joined(c.args);
 }
 
+// A row of a table of command lines, and what standard input reads.
+struct CommandLine {
+  std::vector<std::string> args;
+  std::string input = "/dev/null";
+};
+
 constexpr std::string_view kForms =
     "<html><head><title>forms</title></head><body>\r\n"
     "<marquee>m</marquee><form action=x><input type=text><select><option>o</option></select>"
@@ -803,9 +809,10 @@ TEST(ToolReports, DeclareCharsetNeverDeclaresAnEmptyName) {
   const std::string in = dir.File("p.html"), out = dir.File("out");
   WriteFile(in, page);
   ASSERT_EQ(GetCharset(View(ToBytes(page))), -1);
-  for (const auto& args : std::vector<std::vector<std::string>>{{"declare-charset", "--charset", "auto"},
-                                                                {"run", "--steps", "marquee,declare-charset=auto"}}) {
-    SCOPED_TRACE(Joined(args));
+  const CommandLine commands[] = {{{"declare-charset", "--charset", "auto"}},
+                                  {{"run", "--steps", "marquee,declare-charset=auto"}}};
+  ForEachCase(commands, [&](const CommandLine& c) {
+    const auto& args = c.args;
     auto batch = args;
     batch.insert(batch.end(), {in, "--out-dir", out, "-q"});
     Ran ran = RunTool(batch);
@@ -822,7 +829,7 @@ TEST(ToolReports, DeclareCharsetNeverDeclaresAnEmptyName) {
     EXPECT_EQ(ran.out, page);
     EXPECT_EQ(ran.out.find("charset=\"\""), std::string::npos);
     EXPECT_EQ(ran.err, "character set not found: page left unchanged\n");
-  }
+  });
 }
 
 // Every report checks its writes: a full standard output is a failure that
@@ -832,27 +839,26 @@ TEST(ToolReports, WriteErrorsOnStandardOutputFail) {
   const std::string in = dir.File("p.html");
   WriteFile(in, kForms);
   const std::string out = dir.File("out");
-  const std::vector<std::vector<std::string>> cases{
-      {"charset", in},
-      {"charset", "--summary", "-r", dir.path().string()},
-      {"office", "--json", in},
-      {"marquee", "--dry-run", in},
-      {"marquee", "--dry-run", "--json", in},
-      {"marquee", "--diff", in},
-      {"marquee", in},
-      {"br", in, "--out-dir", out, "-q"},
-      {"run", "--steps", "br,nbsp", in, "--out-dir", out, "--json"},
-      {"br", in, dir.File("one.html")},
-      {"union", in, in, "--dry-run"},
-      {"--help"},
-      {"charset", "--help"},
+  const std::vector<CommandLine> cases{
+      {{"charset", in}},
+      {{"charset", "--summary", "-r", dir.path().string()}},
+      {{"office", "--json", in}},
+      {{"marquee", "--dry-run", in}},
+      {{"marquee", "--dry-run", "--json", in}},
+      {{"marquee", "--diff", in}},
+      {{"marquee", in}},
+      {{"br", in, "--out-dir", out, "-q"}},
+      {{"run", "--steps", "br,nbsp", in, "--out-dir", out, "--json"}},
+      {{"br", in, dir.File("one.html")}},
+      {{"union", in, in, "--dry-run"}},
+      {{"--help"}},
+      {{"charset", "--help"}},
   };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(Joined(args));
-    const Ran ran = RunTool(args, "/dev/null", "/dev/full");
+  ForEachCase(cases, [](const CommandLine& c) {
+    const Ran ran = RunTool(c.args, c.input, "/dev/full");
     EXPECT_EQ(ran.status, 1);
     EXPECT_NE(ran.err.find("standard output: No space left on device"), std::string::npos) << ran.err;
-  }
+  });
 }
 
 // --json with every command: one object per file with its path, values and
@@ -943,17 +949,14 @@ TEST(ToolReports, StandardOutputForm) {
   const std::string in = dir.File("in.html");
   WriteFile(in, kForms);
   const std::string expected = ToString(DeleteMarqueeTag(View(ToBytes(kForms))).bytes);
-  for (const auto& [args, input] :
-       std::vector<std::pair<std::vector<std::string>, std::string>>{{{"marquee", in}, "/dev/null"},
-                                                                     {{"marquee"}, in},
-                                                                     {{"marquee", "-"}, in},
-                                                                     {{"marquee", "-", "-"}, in}}) {
-    SCOPED_TRACE(Joined(args));
-    const Ran ran = RunTool(args, input);
+  const CommandLine commands[] = {
+      {{"marquee", in}, "/dev/null"}, {{"marquee"}, in}, {{"marquee", "-"}, in}, {{"marquee", "-", "-"}, in}};
+  ForEachCase(commands, [&](const CommandLine& c) {
+    const Ran ran = RunTool(c.args, c.input);
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(ran.out, expected);
     EXPECT_EQ(ran.err, "");
-  }
+  });
   const Ran detected = RunTool({"charset"}, in);
   EXPECT_EQ(detected.out, "-\t" + std::string(GetCharset(View(ToBytes(kForms))) == -1 ? "none" : "utf-8") + "\n");
 }
