@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/files.h"
 #include "support/japanese_text.h"
@@ -41,15 +42,23 @@ constexpr std::int32_t kBytes = VORMIK_FOUND_BYTES;
 constexpr std::int32_t kContradicted = VORMIK_FOUND_CONTRADICTED;
 constexpr std::int32_t kMark = VORMIK_FOUND_BYTE_ORDER_MARK;
 
+// The guess of each case: its encoding, basis and declared encoding.
 void ExpectGuesses(std::initializer_list<GuessCase> cases) {
-  for (const GuessCase& c : cases) {
-    SCOPED_TRACE(c.why);
+  ForEachCase(cases, [](const GuessCase& c) {
     const CharsetGuess g = GuessCharset(View(c.input));
     EXPECT_EQ(EncodingName(g.encoding), std::string(EncodingName(c.encoding)));
     EXPECT_EQ(g.basis, c.basis);
     EXPECT_EQ(EncodingName(g.declared), std::string(EncodingName(c.declared)));
-  }
+  });
 }
+
+// A declared name and the encoding it stands for.
+struct NameCase {
+  const char* name;
+  std::int32_t encoding;
+};
+
+std::string Why(const NameCase& c) { return c.name; }
 
 TEST(CharsetGuess, FromTheBytesOfShortUndeclaredPages) {
   ExpectGuesses({
@@ -160,17 +169,13 @@ TEST(CharsetGuess, DeclaredNamesAndWhereTheyStand) {
   const CharsetGuess g = GuessCharset(View(page));
   EXPECT_EQ(g.declared, kEuc);
   EXPECT_EQ(page.substr(g.declared_at, g.declared_length), "EUC_jp");
-  struct NameCase {
-    const char* name;
-    std::int32_t encoding;
-  };
-  for (const NameCase& c : {NameCase{"Shift_JIS", kSjis}, {"x-sjis", kSjis}, {"CP932", kSjis}, {"csShiftJIS", kSjis},
+  const NameCase names[] = {{"Shift_JIS", kSjis}, {"x-sjis", kSjis}, {"CP932", kSjis}, {"csShiftJIS", kSjis},
                             {"EUC-JP", kEuc}, {"x-euc-jp", kEuc}, {"iso-2022-jp-2", kJis}, {"UTF-8", kUtf8},
-                            {"utf8", kUtf8}, {"us-ascii", kAscii}, {"windows-1252", kOther}, {"shift_jisx", kOther}}) {
-    SCOPED_TRACE(c.name);
+                            {"utf8", kUtf8}, {"us-ascii", kAscii}, {"windows-1252", kOther}, {"shift_jisx", kOther}};
+  ForEachCase(names, [](const NameCase& c) {
     const std::string p = "<head><meta charset=\"" + std::string(c.name) + "\"></head>";
     EXPECT_EQ(GuessCharset(View(p)).declared, c.encoding);
-  }
+  });
 }
 
 TEST(CharsetGuess, TheInMemoryEntryPacksTheThreeCodes) {

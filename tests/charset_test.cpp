@@ -4,13 +4,16 @@
 // corpus pages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "support/cases.h"
+#include "support/corpus_pages.h"
 #include "support/faults.h"
 #include "support/files.h"
 #include "vormik.h"
@@ -250,20 +253,27 @@ TEST(CharsetCorpus, AgreementWithTheLabels) {
   if (root.empty()) GTEST_SKIP() << "no corpus";
   std::ifstream manifest(root / "MANIFEST.tsv");
   ASSERT_TRUE(manifest) << "no MANIFEST.tsv";
+  // The label of each page, by its path under the corpus.
+  std::map<std::string, std::string> labels;
   std::string line;
   std::getline(manifest, line);  // the header
-  std::map<std::string, Tally> tallies;
-  int clear = 0;
   while (std::getline(manifest, line)) {
     std::vector<std::string> fields;
     std::stringstream row(line);
     for (std::string field; std::getline(row, field, '\t');) fields.push_back(field);
     if (fields.size() < 6) continue;
-    const std::string& file = fields[0];
-    const std::string& label = fields[5];
-    const auto bytes = testing::ReadFile((root / file).string());
-    ASSERT_TRUE(bytes.has_value()) << file;
-    const std::int32_t answer = GetCharset(Bytes(bytes->data(), bytes->size()));
+    labels[fields[0]] = fields[5];
+  }
+  std::map<std::string, Tally> tallies;
+  std::set<std::string> walked;
+  int clear = 0;
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    const std::string file = std::filesystem::path(page.path).lexically_relative(root).generic_string();
+    const auto listed = labels.find(file);
+    if (listed == labels.end()) return;  // a page without a row has no label to agree with
+    walked.insert(file);
+    const std::string& label = listed->second;
+    const std::int32_t answer = GetCharset(page.View());
     std::string folder = file.substr(0, file.find('/'));
     if (folder == "ja-web") folder = file.substr(0, file.find('/', folder.size() + 1));
     const auto expected = LabelCode(label);
@@ -272,10 +282,13 @@ TEST(CharsetCorpus, AgreementWithTheLabels) {
     ++tally.answers[CodeName(answer)];
     if (expected && answer == *expected) ++tally.agree;
     if (folder.rfind("ja-web", 0) == 0 && expected &&
-        HasClearDeclaration(std::string(bytes->begin(), bytes->end()), *expected)) {
+        HasClearDeclaration(std::string(page.bytes.begin(), page.bytes.end()), *expected)) {
       ++clear;
       EXPECT_EQ(answer, *expected) << file << " declares " << label;
     }
+  });
+  for (const auto& [file, label] : labels) {
+    EXPECT_TRUE(walked.count(file) == 1) << file << ": listed in MANIFEST.tsv, but no page of the corpus";
   }
   std::ostringstream report;
   report << "folder\tlabel\tpages\tagree\tanswers\n";

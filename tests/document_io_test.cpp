@@ -23,6 +23,7 @@
 
 #include "frame/document_io.h"
 #include "frame/platform.h"
+#include "support/cases.h"
 #include "support/export_table.h"
 #include "support/faults.h"
 #include "support/files.h"
@@ -105,16 +106,22 @@ TEST(Frame, OutputInAMissingDirectoryFails) {
 
 TEST(Frame, TrailingZeroBytesOfTheDocumentAreKept) {
   ScratchDir dir;
-  const std::string cases[] = {
-      std::string("a\0", 2), std::string("a\0\0", 3), std::string("a\0\0\0", 4), std::string("\0", 1),
-      // A UTF-16 page: zero bytes everywhere, the last one included.
-      std::string("<\0h\0t\0m\0l\0>\0", 12),
+  struct Case {
+    const char* why;
+    std::string page;
   };
-  for (const std::string& page : cases) {
-    WriteFile(dir.File("in.html"), page);
+  const Case cases[] = {
+      {"one zero byte at the end", std::string("a\0", 2)},
+      {"two zero bytes at the end", std::string("a\0\0", 3)},
+      {"three zero bytes at the end", std::string("a\0\0\0", 4)},
+      {"a document of one zero byte", std::string("\0", 1)},
+      {"a UTF-16 page: zero bytes everywhere, the last one included", std::string("<\0h\0t\0m\0l\0>\0", 12)},
+  };
+  testing::ForEachCase(cases, [&](const Case& c) {
+    WriteFile(dir.File("in.html"), c.page);
     ASSERT_EQ(Marquee(dir.File("in.html"), dir.File("out.html")), 1);
-    EXPECT_EQ(ToString(*ReadFile(dir.File("out.html"))), page) << page.size() << " bytes";
-  }
+    EXPECT_EQ(ToString(*ReadFile(dir.File("out.html"))), c.page) << c.page.size() << " bytes";
+  });
 }
 
 TEST(Frame, TwoCallsInARowAreIndependent) {
@@ -428,6 +435,19 @@ TEST(Frame, TheColumnSpanRepairOfItsOwnInputReplacesIt) {
   EXPECT_NE(StateOf(page).inode, before.inode);
 }
 
+// A kind of platform call, and whether it fails or comes up short.
+struct FaultKind {
+  platform::Call call;
+  Short shortfall;
+};
+
+std::string Why(const FaultKind& kind) {
+  std::string why = "call ";
+  why += std::to_string(static_cast<int>(kind.call));
+  if (kind.shortfall != Short::kNo) why += " short";
+  return why;
+}
+
 // Every platform call failing in turn while a page is written over itself:
 // the page holds its old bytes or its new ones, nothing is left open or
 // allocated, and no new file stays in the folder.
@@ -436,29 +456,24 @@ TEST(Frame, FaultsWhileAPageIsWrittenOverItselfLeaveTheOldPageOrTheNew) {
   const std::string page = dir.File("page.html");
   const std::string old_bytes = "<marquee>" + std::string(5000, 'n') + "</marquee>";
   const std::string new_bytes(5000, 'n');
-  const struct {
-    platform::Call call;
-    Short shortfall;
-  } kinds[] = {{platform::Call::kOpen, Short::kNo},     {platform::Call::kSize, Short::kNo},
-               {platform::Call::kRead, Short::kNo},     {platform::Call::kRead, Short::kRead},
-               {platform::Call::kWrite, Short::kNo},    {platform::Call::kWrite, Short::kWrite},
-               {platform::Call::kSetLength, Short::kNo}, {platform::Call::kAllocate, Short::kNo},
-               {platform::Call::kReplace, Short::kNo}};
-  for (const auto& kind : kinds) {
+  const FaultKind kinds[] = {{platform::Call::kOpen, Short::kNo},     {platform::Call::kSize, Short::kNo},
+                             {platform::Call::kRead, Short::kNo},     {platform::Call::kRead, Short::kRead},
+                             {platform::Call::kWrite, Short::kNo},    {platform::Call::kWrite, Short::kWrite},
+                             {platform::Call::kSetLength, Short::kNo}, {platform::Call::kAllocate, Short::kNo},
+                             {platform::Call::kReplace, Short::kNo}};
+  testing::ForEachCase(kinds, [&](const FaultKind& kind) {
     for (unsigned k = 1; k < 8; ++k) {
-      const std::string why = "call " + std::to_string(static_cast<int>(kind.call)) + " #" + std::to_string(k) +
-                              (kind.shortfall == Short::kNo ? "" : " short");
       WriteFile(page, old_bytes);
       platform::InstallFaultPlan(testing::PlanAt(kind.call, k, kind.shortfall));
       const std::int32_t result = Marquee(page, page);
       const platform::CallCounts counts = platform::CurrentCounts();
       platform::ClearFaultPlan();
-      EXPECT_EQ(counts.open_files, 0) << why;
-      EXPECT_EQ(counts.live_blocks, 0) << why;
-      EXPECT_EQ(ToString(*ReadFile(page)), result == 1 ? new_bytes : old_bytes) << why << ", result " << result;
-      EXPECT_TRUE(OtherNames(dir, {"page.html"}).empty()) << why;
+      EXPECT_EQ(counts.open_files, 0) << "#" << k;
+      EXPECT_EQ(counts.live_blocks, 0) << "#" << k;
+      EXPECT_EQ(ToString(*ReadFile(page)), result == 1 ? new_bytes : old_bytes) << "#" << k << ", result " << result;
+      EXPECT_TRUE(OtherNames(dir, {"page.html"}).empty()) << "#" << k;
     }
-  }
+  });
 }
 
 // A child writes a large page over itself and is killed at a random moment

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
 #include "support/export_table.h"
 #include "support/files.h"
 
@@ -67,11 +68,11 @@ TEST_P(ExportArguments, PathsThatNameNoFileFail) {
       {"a folder as input", folder.c_str(), out_.c_str()},
       {"a missing input", missing.c_str(), out_.c_str()},
   };
-  for (const Case& c : cases) {
+  testing::ForEachCase(cases, [&](const Case& c) {
     PrepareOutput();
-    EXPECT_EQ(Call(c.input, c.output), entry_->failure) << c.why;
-    EXPECT_TRUE(OutputAsPrepared()) << c.why;
-  }
+    EXPECT_EQ(Call(c.input, c.output), entry_->failure);
+    EXPECT_TRUE(OutputAsPrepared());
+  });
   if (entry_->shape == Shape::kValue) return;
   const Case outputs[] = {
       {"no output path", in_.c_str(), nullptr},
@@ -79,11 +80,11 @@ TEST_P(ExportArguments, PathsThatNameNoFileFail) {
       {"a folder as output", in_.c_str(), folder.c_str()},
       {"an output in a missing folder", in_.c_str(), nowhere.c_str()},
   };
-  for (const Case& c : outputs) {
-    EXPECT_EQ(Call(c.input, c.output), entry_->failure) << c.why;
-    EXPECT_TRUE(std::filesystem::is_directory(folder)) << c.why;
-    EXPECT_EQ(ToString(*ReadFile(in_)), testing::PageFor(*entry_)) << c.why << ": the input was changed";
-  }
+  testing::ForEachCase(outputs, [&](const Case& c) {
+    EXPECT_EQ(Call(c.input, c.output), entry_->failure);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(ToString(*ReadFile(in_)), testing::PageFor(*entry_)) << "the input was changed";
+  });
 }
 
 TEST_P(ExportArguments, OnePathForInputAndOutputGetsTheResult) {
@@ -138,14 +139,14 @@ TEST(ExportArgumentLists, MissingListWithALengthFails) {
       {"no end marker", "fHtmlLeaveSelectCommentData", with(0, marker, 10, nullptr, 10)},
       {"no markers at all", "fHtmlLeaveSelectCommentData", with(0, nullptr, 0x7FFF, nullptr, -1)},
   };
-  for (const Case& c : cases) {
+  testing::ForEachCase(cases, [&](const Case& c) {
     const ExportEntry& e = testing::FindExport(c.name);
     std::filesystem::remove(out);
-    EXPECT_EQ(e.on_files(in.c_str(), out.c_str(), c.args), e.failure) << c.name << ": " << c.why;
-    EXPECT_FALSE(ReadFile(out)) << c.name << ": " << c.why;
+    EXPECT_EQ(e.on_files(in.c_str(), out.c_str(), c.args), e.failure) << c.name;
+    EXPECT_FALSE(ReadFile(out)) << c.name;
     const Output memory = e.in_memory(View(testing::RichPage()), {}, c.args);
-    EXPECT_FALSE(memory.written) << c.name << " in memory: " << c.why;
-  }
+    EXPECT_FALSE(memory.written) << c.name << " in memory";
+  });
 }
 
 // Outside modes 1 and 2 the image list is not read at all: a missing one

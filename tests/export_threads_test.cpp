@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/corpus_pages.h"
 #include "support/export_table.h"
 #include "support/files.h"
 
@@ -42,14 +43,16 @@ Bytes AsBytes(const ByteVector& v) { return {v.data(), v.size()}; }
 // Pages for the threads: corpus pages of moderate size, spread over its
 // folders, then generated ones, so that the test runs without the corpus too.
 std::vector<ByteVector> Documents(std::size_t count) {
-  std::vector<std::filesystem::path> pages;
-  for (const auto& path : testing::CorpusFiles()) {
-    if (std::filesystem::file_size(path) <= kLargestPage) pages.push_back(path);
+  std::vector<ByteVector> pages;
+  if (!testing::CorpusDir().empty()) {
+    testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+      if (page.bytes.size() <= kLargestPage) pages.push_back(page.bytes);
+    });
   }
   std::vector<ByteVector> docs;
   const std::size_t stride = pages.size() / count + 1;
   for (std::size_t i = 0; i < pages.size() && docs.size() < count; i += stride) {
-    docs.push_back(*testing::ReadFile(pages[i].string()));
+    docs.push_back(pages[i]);
   }
   for (std::size_t k = 0; docs.size() < count; ++k) {
     std::string page = testing::RichPage();

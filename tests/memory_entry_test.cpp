@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "exports/own_buffers.h"
+#include "support/cases.h"
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "vormik.h"
 #include "vormik.hpp"
@@ -96,17 +98,23 @@ std::vector<FileCase> FileCases() {
   for (const auto& [length, mode] : std::vector<std::pair<std::int32_t, std::int32_t>>{
            {kNamesLength, 1}, {kNamesLength, 2}, {0, 0}, {0, 2}, {0x8000, 1}})
     cases.push_back({"fHtmlDeleteImgTag", {length, mode}, {kNames},
-                     [=](auto in, auto out) { return fHtmlDeleteImgTag(in, out, kNames, length, mode, 0); }});
+                     [length = length, mode = mode](auto in, auto out) {
+                       return fHtmlDeleteImgTag(in, out, kNames, length, mode, 0);
+                     }});
   for (const auto& [code, use, runs] : std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>>{
            {0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {7, 1, 0}, {0xFFFF, 1, 1}, {200, 1, 2}})
     cases.push_back({"fHtmlChangeBR", {code, use, runs}, {},
-                     [=](auto in, auto out) { return fHtmlChangeBR(in, out, code, use, runs); }});
+                     [code = code, use = use, runs = runs](auto in, auto out) {
+                       return fHtmlChangeBR(in, out, code, use, runs);
+                     }});
   for (const auto& [start, end] : std::vector<std::pair<std::int32_t, std::int32_t>>{
            {kStartLength, kEndLength}, {4, 5}, {0, kEndLength}, {kStartLength, 0x8000}}) {
-    cases.push_back({"fHtmlDeleteSelectCommentData", {start, end}, {kStart, kEnd}, [=](auto in, auto out) {
+    cases.push_back({"fHtmlDeleteSelectCommentData", {start, end}, {kStart, kEnd},
+                     [start = start, end = end](auto in, auto out) {
                        return fHtmlDeleteSelectCommentData(in, out, kStart, start, kEnd, end, 0, 0);
                      }});
-    cases.push_back({"fHtmlLeaveSelectCommentData", {start, end}, {kStart, kEnd}, [=](auto in, auto out) {
+    cases.push_back({"fHtmlLeaveSelectCommentData", {start, end}, {kStart, kEnd},
+                     [start = start, end = end](auto in, auto out) {
                        return fHtmlLeaveSelectCommentData(in, out, kStart, start, kEnd, end, 0, 0);
                      }});
   }
@@ -140,10 +148,14 @@ std::vector<ByteVector> Documents() {
     documents.push_back(ToBytes(text));
   const std::pair<const char*, std::size_t> samples[] = {
       {"tables-forms", 1}, {"office", 2}, {"ja-web", 4}, {"tokenizer", 20}};
+  if (testing::CorpusDir().empty()) return documents;
   for (const auto& [folder, every] : samples) {
-    const auto files = testing::CorpusFiles(folder);
-    for (std::size_t i = 0; i < files.size(); i += every)
-      if (auto bytes = ReadFile(files[i].string())) documents.push_back(std::move(*bytes));
+    std::size_t k = 0;
+    testing::ForEachCorpusPage(
+        [&, every = every](const testing::CorpusPage& page) {
+          if (k++ % every == 0) documents.push_back(page.bytes);
+        },
+        folder);
   }
   return documents;
 }
@@ -326,17 +338,17 @@ TEST(MemoryEntry, RefusesCallsItCannotCarryOut) {
                               nullptr);
        }},
   };
-  for (const Bad& c : cases) {
+  testing::ForEachCase(cases, [&](const Bad& c) {
     value = 5;
     output = const_cast<std::uint8_t*>(doc);
     length = 3;
-    EXPECT_EQ(c.call(), c.want) << c.why;
+    EXPECT_EQ(c.call(), c.want);
     if (std::strncmp(c.why, "no place", 8) != 0) {
-      EXPECT_EQ(value, 0) << c.why;
-      EXPECT_EQ(output, nullptr) << c.why;
-      EXPECT_EQ(length, 0u) << c.why;
+      EXPECT_EQ(value, 0);
+      EXPECT_EQ(output, nullptr);
+      EXPECT_EQ(length, 0u);
     }
-  }
+  });
 }
 
 // The facts that callers turn their words into arguments by, against the

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
+
 namespace vormik {
 namespace {
 
@@ -28,10 +30,10 @@ TEST(MatchLiteral, FoldsTheDocumentsCapitalsOnly) {
       {"[marquee", 0, "{marquee", 0, "only A-Z fold: '[' is not '{'"},
       {"\xC1", 0, "\xE1", 0, "bytes from 0x80 up are not folded"},
   };
-  for (const Case& c : cases) {
+  testing::ForEachCase(cases, [](const Case& c) {
     const auto d = Doc(c.text);
-    EXPECT_EQ(MatchLiteral(d.data(), c.at, c.literal), c.want) << c.why;
-  }
+    EXPECT_EQ(MatchLiteral(d.data(), c.at, c.literal), c.want);
+  });
 }
 
 TEST(IsCommentMarker, OpenerAndCloserAreExactBytes) {
@@ -55,10 +57,10 @@ TEST(MatchAttributeName, NeedsABlankBeforeAndAnEqualsRightAfter) {
       {"<imgxsrc=a>", 5, 0, "glued to the byte before"},
       {"<img srcset=a>", 5, 0, "the byte after the name must be '='"},
   };
-  for (const Case& c : cases) {
+  testing::ForEachCase(cases, [](const Case& c) {
     const auto d = Doc(c.text);
-    EXPECT_EQ(MatchAttributeName(d.data(), c.at, "src"), c.want) << c.why;
-  }
+    EXPECT_EQ(MatchAttributeName(d.data(), c.at, "src"), c.want);
+  });
 }
 
 TEST(IsAttributeStart, ALetterBehindABlank) {
@@ -84,11 +86,11 @@ TEST(IsTagDelimiter, LineEndsSpaceAndCloserButNotTab) {
       {0x3F, 0xFF, "'?' on: letters, the rest of ASCII and every high byte"},
   };
   int counted = 0;
-  for (const Range& r : others) {
+  testing::ForEachCase(others, [&](const Range& r) {
     for (int b = r.first; b <= r.last; ++b, ++counted) {
-      EXPECT_EQ(IsTagDelimiter(static_cast<std::uint8_t>(b)), 0) << b << ": " << r.why;
+      EXPECT_EQ(IsTagDelimiter(static_cast<std::uint8_t>(b)), 0) << b;
     }
-  }
+  });
   EXPECT_EQ(counted + 4, 256) << "the table covers every byte once";
 }
 
@@ -136,13 +138,13 @@ TEST(TagTracker, CommentsHideTagsAndTheFirstCloserEndsThem) {
       {"a>b", " E ", "a '>' outside any tag is still a tag end"},
       {"-->", "  E", "a closer outside a comment changes nothing"},
   };
-  for (const Case& c : cases) {
+  testing::ForEachCase(cases, [](const Case& c) {
     const auto d = Doc(c.text);
     TagTracker tags;
     std::string ends;
     for (std::uint32_t i = 0; i + 2 < d.size(); ++i) ends += tags.Step(d.data(), i) == TagStep::kTagEnds ? 'E' : ' ';
-    EXPECT_EQ(ends, c.ends) << c.text << ": " << c.why;
-  }
+    EXPECT_EQ(ends, c.ends) << c.text;
+  });
 }
 
 }  // namespace

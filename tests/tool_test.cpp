@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/cases.h"
+#include "support/corpus_pages.h"
 #include "support/files.h"
 #include "tool/diff.h"
 #include "vormik.h"
@@ -67,6 +69,18 @@ std::string Joined(const std::vector<std::string>& args) {
   return s;
 }
 
+// A case of the tool's own tables is named by its command line.
+template <class Case>
+std::string Why(const Case& c) {
+  return Joined(c.args);
+}
+
+// A row of a table of command lines, and what standard input reads.
+struct CommandLine {
+  std::vector<std::string> args;
+  std::string input = "/dev/null";
+};
+
 constexpr std::string_view kForms =
     "<html><head><title>forms</title></head><body>\r\n"
     "<marquee>m</marquee><form action=x><input type=text><select><option>o</option></select>"
@@ -84,15 +98,20 @@ constexpr std::string_view kOfficePage =
     "<body><p>x<br>y</p></body></html>";
 constexpr std::string_view kBare = "plain text, no markup at all";
 
-// The pages every subcommand runs on: hand-made ones, the sample, and some
-// pages of the corpus.
+// The pages every subcommand runs on: hand-made ones, the sample, and the
+// first three pages of some folders of the corpus, when there is one.
 const std::vector<ByteVector>& Pages() {
   static const std::vector<ByteVector> pages = [] {
     std::vector<ByteVector> p{ToBytes(kForms), ToBytes(kOfficePage), ToBytes(kBare), ByteVector{}};
     if (auto sample = ReadFile(std::string(VORMIK_SOURCE_DIR) + "/samples/sample.html")) p.push_back(*sample);
+    if (CorpusDir().empty()) return p;
     for (const char* folder : {"tables-forms", "office", "ja-web"}) {
-      const auto files = CorpusFiles(folder);
-      for (std::size_t i = 0; i < files.size() && i < 3; ++i) p.push_back(ReadFile(files[i].string()).value());
+      std::size_t taken = 0;
+      ForEachCorpusPage(
+          [&](const CorpusPage& page) {
+            if (taken++ < 3) p.push_back(page.bytes);
+          },
+          folder);
     }
     return p;
   }();
@@ -112,7 +131,7 @@ std::string MarkerWords(std::int32_t value) {
   return "no marker (no line break replaced)";
 }
 
-struct FilterCase {
+struct ToolCase {
   std::vector<std::string> args;  // the subcommand and its options
   std::function<Output(Bytes)> library;  // the filter with the same arguments
   bool prints_marker = false;
@@ -131,7 +150,7 @@ Output DeclareFound(Bytes d) {
 
 const std::string kStart = "<!--a-->", kEnd = "<!--/a-->";
 
-std::vector<FilterCase> FilterCases() {
+std::vector<ToolCase> ToolCases() {
   using B = Bytes;
   const std::string two = "logo.gif\r\nad.png";
   return {
@@ -215,8 +234,8 @@ TEST(ToolFilters, EachSubcommandWritesWhatTheFilterGives) {
   for (std::size_t p = 0; p < pages.size(); ++p) {
     const std::string in = dir.File("page" + std::to_string(p) + ".html");
     WriteFile(in, pages[p]);
-    for (const auto& c : FilterCases()) {
-      SCOPED_TRACE("page " + std::to_string(p) + ":" + Joined(c.args));
+    SCOPED_TRACE("page " + std::to_string(p));
+    ForEachCase(ToolCases(), [&](const ToolCase& c) {
       const Output expected = c.library(View(pages[p]));
       const std::string out = dir.File("out.html");
       fs::remove(out);
@@ -236,7 +255,7 @@ TEST(ToolFilters, EachSubcommandWritesWhatTheFilterGives) {
         EXPECT_NE(ran.err.find(in), std::string::npos) << ran.err;
         EXPECT_FALSE(fs::exists(out));
       }
-    }
+    });
   }
 }
 
@@ -286,8 +305,7 @@ TEST(ToolFilters, ListsAndMarkersFromFiles) {
       {{"keep", "--start-from", dir.File("start.txt"), "--end", kEnd},
        LeaveSelectCommentData(d, kStart.data(), 8, kEnd.data(), 9)},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Joined(c.args));
+  ForEachCase(cases, [&](const Case& c) {
     auto args = c.args;
     args.insert(args.end(), {in, dir.File("out.html")});
     fs::remove(dir.File("out.html"));
@@ -296,7 +314,7 @@ TEST(ToolFilters, ListsAndMarkersFromFiles) {
     if (c.expected.written) {
       EXPECT_EQ(ReadFile(dir.File("out.html")).value(), c.expected.bytes);
     }
-  }
+  });
 }
 
 // union FIRST SECOND: into FIRST, or into --output.
@@ -501,14 +519,13 @@ TEST(ToolUsage, ErrorsGiveStatusTwoAndAMessage) {
       {{"union", in}, "SECOND is required"},
       {{"charset", "--out-dir", out, in}, "--out-dir"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Joined(c.args));
+  ForEachCase(cases, [&](const Case& c) {
     const Ran ran = RunTool(c.args);
     EXPECT_EQ(ran.status, 2);
     EXPECT_NE(ran.err.find(c.message), std::string::npos) << ran.err;
     EXPECT_EQ(ran.err.rfind("vormik: ", 0), 0u) << ran.err;
     EXPECT_FALSE(fs::exists(out));
-  }
+  });
 }
 
 // `vormik --help` lists every subcommand on a line of its own, and each
@@ -575,11 +592,11 @@ TEST(ToolDiff, CountsAreTheSmallestEdit) {
       {"300 lines of marquee: 19 bytes each", Repeated(kMarqueeLine, 300), Repeated(kPlainLine, 300), 5700, 0},
       {"a declaration added: '<', '>' and '</head>' stay", "<head></head>", "<HEAD><META x></head>", 4, 12},
   };
-  for (const auto& c : cases) {
+  ForEachCase(cases, [](const Case& c) {
     const EditCounts counts = CountEdits(c.before, c.after);
-    EXPECT_EQ(counts.removed, c.removed) << c.why;
-    EXPECT_EQ(counts.added, c.added) << c.why;
-  }
+    EXPECT_EQ(counts.removed, c.removed);
+    EXPECT_EQ(counts.added, c.added);
+  });
 }
 
 // On many small pairs over a small alphabet the counts are those of the
@@ -676,10 +693,10 @@ TEST(ToolDiff, UnifiedHunks) {
       {"no line break at the end", "a\nb", "a\nc", "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+c\n\\ No newline at end of file\n"},
       {"a moved line is one removal and one addition", "a\nb\nc\n", "b\nc\na\n", "@@ -1,3 +1,3 @@\n-a\n b\n c\n+a\n"},
   };
-  for (const auto& c : cases) {
+  ForEachCase(cases, [](const Case& c) {
     const std::string diff = UnifiedDiff(c.before, c.after, "old", "new", false);
-    EXPECT_EQ(diff, c.hunks.empty() ? "" : "--- old\n+++ new\n" + c.hunks) << c.why;
-  }
+    EXPECT_EQ(diff, c.hunks.empty() ? "" : "--- old\n+++ new\n" + c.hunks);
+  });
   const std::string painted = UnifiedDiff("a\nb\n", "a\nc\n", "old", "new", true);
   EXPECT_EQ(painted, "\x1b[1m--- old\x1b[0m\n\x1b[1m+++ new\x1b[0m\n\x1b[36m@@ -1,2 +1,2 @@\x1b[0m\n a\n"
                      "\x1b[31m-b\x1b[0m\n\x1b[32m+c\x1b[0m\n");
@@ -792,9 +809,10 @@ TEST(ToolReports, DeclareCharsetNeverDeclaresAnEmptyName) {
   const std::string in = dir.File("p.html"), out = dir.File("out");
   WriteFile(in, page);
   ASSERT_EQ(GetCharset(View(ToBytes(page))), -1);
-  for (const auto& args : std::vector<std::vector<std::string>>{{"declare-charset", "--charset", "auto"},
-                                                                {"run", "--steps", "marquee,declare-charset=auto"}}) {
-    SCOPED_TRACE(Joined(args));
+  const CommandLine commands[] = {{{"declare-charset", "--charset", "auto"}},
+                                  {{"run", "--steps", "marquee,declare-charset=auto"}}};
+  ForEachCase(commands, [&](const CommandLine& c) {
+    const auto& args = c.args;
     auto batch = args;
     batch.insert(batch.end(), {in, "--out-dir", out, "-q"});
     Ran ran = RunTool(batch);
@@ -811,7 +829,7 @@ TEST(ToolReports, DeclareCharsetNeverDeclaresAnEmptyName) {
     EXPECT_EQ(ran.out, page);
     EXPECT_EQ(ran.out.find("charset=\"\""), std::string::npos);
     EXPECT_EQ(ran.err, "character set not found: page left unchanged\n");
-  }
+  });
 }
 
 // Every report checks its writes: a full standard output is a failure that
@@ -821,27 +839,26 @@ TEST(ToolReports, WriteErrorsOnStandardOutputFail) {
   const std::string in = dir.File("p.html");
   WriteFile(in, kForms);
   const std::string out = dir.File("out");
-  const std::vector<std::vector<std::string>> cases{
-      {"charset", in},
-      {"charset", "--summary", "-r", dir.path().string()},
-      {"office", "--json", in},
-      {"marquee", "--dry-run", in},
-      {"marquee", "--dry-run", "--json", in},
-      {"marquee", "--diff", in},
-      {"marquee", in},
-      {"br", in, "--out-dir", out, "-q"},
-      {"run", "--steps", "br,nbsp", in, "--out-dir", out, "--json"},
-      {"br", in, dir.File("one.html")},
-      {"union", in, in, "--dry-run"},
-      {"--help"},
-      {"charset", "--help"},
+  const std::vector<CommandLine> cases{
+      {{"charset", in}},
+      {{"charset", "--summary", "-r", dir.path().string()}},
+      {{"office", "--json", in}},
+      {{"marquee", "--dry-run", in}},
+      {{"marquee", "--dry-run", "--json", in}},
+      {{"marquee", "--diff", in}},
+      {{"marquee", in}},
+      {{"br", in, "--out-dir", out, "-q"}},
+      {{"run", "--steps", "br,nbsp", in, "--out-dir", out, "--json"}},
+      {{"br", in, dir.File("one.html")}},
+      {{"union", in, in, "--dry-run"}},
+      {{"--help"}},
+      {{"charset", "--help"}},
   };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(Joined(args));
-    const Ran ran = RunTool(args, "/dev/null", "/dev/full");
+  ForEachCase(cases, [](const CommandLine& c) {
+    const Ran ran = RunTool(c.args, c.input, "/dev/full");
     EXPECT_EQ(ran.status, 1);
     EXPECT_NE(ran.err.find("standard output: No space left on device"), std::string::npos) << ran.err;
-  }
+  });
 }
 
 // --json with every command: one object per file with its path, values and
@@ -932,17 +949,14 @@ TEST(ToolReports, StandardOutputForm) {
   const std::string in = dir.File("in.html");
   WriteFile(in, kForms);
   const std::string expected = ToString(DeleteMarqueeTag(View(ToBytes(kForms))).bytes);
-  for (const auto& [args, input] :
-       std::vector<std::pair<std::vector<std::string>, std::string>>{{{"marquee", in}, "/dev/null"},
-                                                                     {{"marquee"}, in},
-                                                                     {{"marquee", "-"}, in},
-                                                                     {{"marquee", "-", "-"}, in}}) {
-    SCOPED_TRACE(Joined(args));
-    const Ran ran = RunTool(args, input);
+  const CommandLine commands[] = {
+      {{"marquee", in}, "/dev/null"}, {{"marquee"}, in}, {{"marquee", "-"}, in}, {{"marquee", "-", "-"}, in}};
+  ForEachCase(commands, [&](const CommandLine& c) {
+    const Ran ran = RunTool(c.args, c.input);
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(ran.out, expected);
     EXPECT_EQ(ran.err, "");
-  }
+  });
   const Ran detected = RunTool({"charset"}, in);
   EXPECT_EQ(detected.out, "-\t" + std::string(GetCharset(View(ToBytes(kForms))) == -1 ? "none" : "utf-8") + "\n");
 }

@@ -7,7 +7,7 @@
 // it. No other entity is touched.
 // Result: 1 (the output is written, whether or not anything was replaced).
 // Cost: one forward walk of the document, no working buffer.
-// Tested by tests/br_nbsp_test.cpp.
+// Tested by tests/change_nbsp_test.cpp.
 #include <cstring>
 
 #include "filters/cleanup/copy_until.h"

@@ -6,7 +6,7 @@
 // Result: 1 when at least one tag was deleted, 0 when there was none (the
 // output, then equal to the document, is written in both cases).
 // Cost: one forward walk of the document, no working buffer.
-// Tested by tests/br_nbsp_test.cpp.
+// Tested by tests/delete_br_test.cpp.
 #include "filters/cleanup/copy_until.h"
 #include "filters/filters.h"
 #include "frame/byte_search.h"

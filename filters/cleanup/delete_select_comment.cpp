@@ -10,7 +10,7 @@
 // low 16 bits as a signed number, is below 1.
 // Cost: one forward walk of the document (a marker compared at each position
 // that holds its first byte), no working buffer.
-// Tested by tests/select_comment_test.cpp.
+// Tested by tests/delete_select_comment_test.cpp.
 #include "filters/cleanup/marker_sections.h"
 #include "filters/filters.h"
 

@@ -1,4 +1,4 @@
-// Tested by tests/select_comment_test.cpp.
+// Tested by tests/delete_select_comment_test.cpp and tests/leave_select_comment_test.cpp.
 #include "filters/cleanup/marker_sections.h"
 
 #include <cstring>

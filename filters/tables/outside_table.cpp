@@ -8,7 +8,7 @@
 // without "</table>" keeps its tags, and so does every table after it, as
 // they all count as nested in it. Result: 1 (the output is written).
 // Cost: one walk of the document.
-// Tested by tests/table_isolation_test.cpp.
+// Tested by tests/outside_table_test.cpp.
 #include "filters/filters.h"
 #include "frame/scanner.h"
 

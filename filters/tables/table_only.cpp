@@ -9,7 +9,7 @@
 // counts like any other. A document without "<body" (or without a '>' after
 // it) is copied whole. Result: 1 (the output is written). Cost: one walk of
 // the document; the output is never longer than the input.
-// Tested by tests/table_isolation_test.cpp.
+// Tested by tests/table_only_test.cpp.
 #include <cstring>
 
 #include "filters/filters.h"

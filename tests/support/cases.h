@@ -1,6 +1,7 @@
-// Tables of cases for the filters, run by one loop: each case is why it
-// holds, the input, the arguments of the call beyond the document, the
-// bytes the filter writes and the value it returns.
+// Tables of cases, run by one loop (`ForEachCase`) that names each case in
+// a failure. The filters' cases are why each holds, the input, the arguments
+// of the call beyond the document, the bytes the filter writes and the value
+// it returns.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,35 @@
 #include "vormik.hpp"
 
 namespace vormik::testing {
+
+// What a failure calls a case: its `why`; a table whose rows have none
+// gives them a name with a `Why(row)` of its own (found beside the row).
+template <class Case>
+std::string CaseName(const Case& c) {
+  if constexpr (requires { c.why; }) {
+    return std::string(c.why);
+  } else {
+    return Why(c);
+  }
+}
+
+// The one loop over a table of cases: check(case) for every row, in order,
+// under a trace that names the row.
+template <class Cases, class Check>
+void ForEachCase(const Cases& cases, Check&& check) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CaseName(c));
+    check(c);
+  }
+}
+
+template <class Case, class Check>
+void ForEachCase(std::initializer_list<Case> cases, Check&& check) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CaseName(c));
+    check(c);
+  }
+}
 
 // The arguments of a call beyond its document, in the order the filter
 // takes them: integers (kinds, selection, mode, marker code, form, charset)
@@ -58,12 +88,16 @@ inline Output ValueOnly(std::int32_t value) {
 // Runs call(input, arguments) for every case of the table.
 template <class Cases, class Call>
 void ExpectFilterCases(const Cases& cases, Call&& call) {
-  for (const FilterCase& c : cases) ExpectOutput(call(View(c.input), c.args), c.expected, c.value, c.why);
+  ForEachCase(cases, [&](const FilterCase& c) {
+    ExpectOutput(call(View(c.input), c.args), c.expected, c.value, c.why);
+  });
 }
 
 template <class Call>
 void ExpectFilterCases(std::initializer_list<FilterCase> cases, Call&& call) {
-  for (const FilterCase& c : cases) ExpectOutput(call(View(c.input), c.args), c.expected, c.value, c.why);
+  ForEachCase(cases, [&](const FilterCase& c) {
+    ExpectOutput(call(View(c.input), c.args), c.expected, c.value, c.why);
+  });
 }
 
 // The cases of a filter that takes nothing but the document and returns 1.
@@ -80,7 +114,7 @@ inline void ExpectWritten(const Output& out, std::string_view expected, const ch
 
 template <class Filter, std::size_t N>
 void ExpectCases(const DocumentCase (&cases)[N], Filter&& filter) {
-  for (const DocumentCase& c : cases) ExpectWritten(filter(View(c.input)), c.expected, c.why);
+  ForEachCase(cases, [&](const DocumentCase& c) { ExpectWritten(filter(View(c.input)), c.expected, c.why); });
 }
 
 }  // namespace vormik::testing

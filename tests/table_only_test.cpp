@@ -1,5 +1,4 @@
-// Table isolation: removal of the tags of outermost tables, and the copy that
-// keeps only the tables of the body.
+// The copy that keeps only the tables of the body: the cases, and the export.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,27 +16,6 @@ namespace {
 using testing::ToString;
 
 using testing::DocumentCase;
-
-const DocumentCase kOutSideCases[] = {
-    {"outer tags go, the nested table keeps its tags",
-     "<table><tr><td><table>x</table></td></tr></table>", "<tr><td><table>x</table></td></tr>"},
-    {"two tables in the one pass", "<table>a</table>b<table class=c>c</table>", "abc"},
-    {"a single pass: the second level is not moved up",
-     "<table>1<table>2<table>3</table></table></table>", "1<table>2<table>3</table></table>"},
-    {"tables before the body count like any other", "<head><table>h</table></head><body>b</body>",
-     "<head>h</head><body>b</body>"},
-    {"a table inside a comment stays", "<!--<table>x</table>--><table>y</table>", "<!--<table>x</table>-->y"},
-    {"an end tag with a space before '>' is no end tag", "<table>a</table >", "<table>a</table >"},
-    {"an unclosed table keeps its tags, and so do the tables after it", "<table>a<table>b</table>",
-     "<table>a<table>b</table>"},
-    {"an end tag without an open table stays", "</table><table>a</table>", "</table>a"},
-    {"upper-case markup", "<TABLE BORDER=1>a</TABLE>", "a"},
-    {"an empty document", "", ""},
-};
-
-TEST(DeleteOutSideTableTag, CasesWorkedOutByHand) {
-  testing::ExpectCases(kOutSideCases, [](Bytes d) { return DeleteOutSideTableTag(d); });
-}
 
 const DocumentCase kTableOnlyCases[] = {
     {"text between tables goes, the tables stand back to back",
@@ -68,7 +46,7 @@ TEST(LeaveTableOnlyTag, CasesWorkedOutByHand) {
   testing::ExpectCases(kTableOnlyCases, [](Bytes d) { return LeaveTableOnlyTag(d); });
 }
 
-TEST(TableIsolation, ExportsWriteFilesAndFailOnAMissingInput) {
+TEST(LeaveTableOnlyTag, ExportWritesFilesAndFailsOnAMissingInput) {
   testing::ScratchDir dir;
   const std::string in = dir.File("in.html");
   const std::string out = dir.File("out.html");
@@ -76,13 +54,10 @@ TEST(TableIsolation, ExportsWriteFilesAndFailOnAMissingInput) {
   testing::WriteFile(out, std::string(100, 'z'));
   EXPECT_EQ(fHtmlLeaveTableOnlyTag(in.c_str(), out.c_str(), 0, 0), 1);
   EXPECT_EQ(ToString(*testing::ReadFile(out)), "<body><table>a</table></body>");
-  EXPECT_EQ(fHtmlDeleteOutSideTableTag(in.c_str(), out.c_str(), 0, 0), 1);
-  EXPECT_EQ(ToString(*testing::ReadFile(out)), "<body>xay</body>");
 
   const std::string missing = dir.File("missing.html");
   const std::string fresh = dir.File("fresh.html");
   EXPECT_EQ(fHtmlLeaveTableOnlyTag(missing.c_str(), fresh.c_str(), 0, 0), 0);
-  EXPECT_EQ(fHtmlDeleteOutSideTableTag(missing.c_str(), fresh.c_str(), 0, 0), 0);
   EXPECT_FALSE(testing::ReadFile(fresh).has_value());
 }
 
@@ -93,24 +68,20 @@ bool HasBodyStart(const testing::ByteVector& doc) {
   return lower.find("<body") != std::string::npos;
 }
 
-// On real pages: the exports agree with the in-memory calls, both filters
-// only leave bytes out, and without "<body" the copy is the document itself.
-TEST(TableIsolation, CorpusExportsAgreeAndOnlyLeaveBytesOut) {
+// On real pages: the export agrees with the in-memory call, the filter only
+// leaves bytes out, and without "<body" the copy is the document itself.
+TEST(LeaveTableOnlyTag, CorpusExportAgreesAndOnlyLeavesBytesOut) {
   testing::ScratchDir dir;
   const std::string out = dir.File("out.html");
   testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
     const std::string& file = page.path;
     const auto& input = page.bytes;
-    const Output outside = DeleteOutSideTableTag(input);
     const Output only = LeaveTableOnlyTag(input);
-    ASSERT_TRUE(outside.written && only.written) << file;
-    EXPECT_TRUE(testing::IsSubsequence(outside.bytes, input)) << file;
+    ASSERT_TRUE(only.written) << file;
     EXPECT_TRUE(testing::IsSubsequence(only.bytes, input)) << file;
     if (!HasBodyStart(input)) {
       EXPECT_EQ(only.bytes, input) << file;
     }
-    ASSERT_EQ(fHtmlDeleteOutSideTableTag(file.c_str(), out.c_str(), 0, 0), 1) << file;
-    EXPECT_EQ(*testing::ReadFile(out), outside.bytes) << file;
     ASSERT_EQ(fHtmlLeaveTableOnlyTag(file.c_str(), out.c_str(), 0, 0), 1) << file;
     EXPECT_EQ(*testing::ReadFile(out), only.bytes) << file;
   });

@@ -1,15 +1,14 @@
-// Line-break removal and non-breaking-space replacement: what each deletes
-// or replaces, where it leaves the bytes alone, its result, and the export.
+// Non-breaking-space replacement: what it replaces, where it leaves the bytes
+// alone, its result, and the export.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "support/cases.h"
 #include "support/corpus_pages.h"
+#include "support/corpus_sweep.h"
 #include "support/files.h"
-#include "support/generated_documents.h"
 #include "support/literal_rules.h"
 #include "vormik.h"
 #include "vormik.hpp"
@@ -19,38 +18,9 @@ namespace {
 
 using namespace std::string_literals;
 using testing::ToBytes;
-using testing::ToString;
 using testing::View;
 
-Output DeleteBr(Bytes d, const testing::Arguments&) { return DeleteBRTag(d); }
 Output Nbsp(Bytes d, const testing::Arguments&) { return ChangeNbsp(d); }
-
-TEST(DeleteBRTag, DeletesEveryBrWhereverItStands) {
-  testing::ExpectFilterCases(
-      {
-          {"in the text", "a<br>b", {}, "ab", 1},
-          {"capitals fold", "<BR>x<Br>", {}, "x", 1},
-          {"two adjacent tags both go", "a<br><br>b", {}, "ab", 1},
-          {"the line end next to it stays", "line<br>\r\nnext", {}, "line\r\nnext", 1},
-          {"inside a comment", "<!-- <br> -->", {}, "<!--  -->", 1},
-          {"inside an attribute value", "<img alt='<br>'>", {}, "<img alt=''>", 1},
-          {"one pass: a tag that the deletion forms stays", "<<br>br>>", {}, "<br>>", 1},
-          {"the document's own zero byte is kept", "a<br>\0"s, {}, "a\0"s, 1},
-      },
-      DeleteBr);
-}
-
-TEST(DeleteBRTag, LeavesOtherFormsAndReturnsZeroWhenNothingGoes) {
-  testing::ExpectFilterCases(
-      {
-          {"only the four-byte form", "<br/><br /><br clear=all>", {}, "<br/><br /><br clear=all>", 0},
-          {"cut off by the end of the document", "x<br", {}, "x<br", 0},
-          {"unchanged", "no tags", {}, "no tags", 0},
-          {"zero bytes of the document's own", "\0\0"s, {}, "\0\0"s, 0},
-          {"empty document", "", {}, "", 0},
-      },
-      DeleteBr);
-}
 
 TEST(ChangeNbsp, ReplacesTheEntityOfTheText) {
   testing::ExpectFilterCases(
@@ -85,22 +55,7 @@ TEST(ChangeNbsp, KeepsTagsCommentsAndOtherEntities) {
       Nbsp);
 }
 
-// Both filters as they are stated, one position at a time.
-testing::ByteVector LiteralDeleteBR(std::string_view input) {
-  using namespace testing::literal;
-  const Doc doc = Loaded(input);
-  Doc out;
-  for (std::size_t i = 0; i < doc.size();) {
-    if (Literal(doc, i, "<br>")) {
-      i += 4;
-    } else {
-      out.push_back(doc[i++]);
-    }
-  }
-  out.resize(out.size() - 2);
-  return out;
-}
-
+// The filter as it is stated, one position at a time.
 testing::ByteVector LiteralChangeNbsp(std::string_view input) {
   using namespace testing::literal;
   const Doc doc = Loaded(input);
@@ -123,78 +78,46 @@ testing::ByteVector LiteralChangeNbsp(std::string_view input) {
   return out;
 }
 
-TEST(BrNbspLiteralForm, AgreesOnGeneratedDocumentsAndPages) {
-  const auto check = [](std::string_view doc) {
-    EXPECT_TRUE(DeleteBRTag(View(doc)).bytes == LiteralDeleteBR(doc));
-    EXPECT_TRUE(ChangeNbsp(View(doc)).bytes == LiteralChangeNbsp(doc));
-  };
-  for (const std::string& doc : testing::GeneratedDocuments(3000)) {
-    SCOPED_TRACE(doc);
-    check(doc);
-  }
-  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
-    check(std::string_view(reinterpret_cast<const char*>(page.bytes.data()), page.bytes.size()));
-  });
+TEST(ChangeNbspLiteralForm, AgreesOnGeneratedDocumentsAndPages) {
+  testing::ForEachGeneratedDocumentAndPage(
+      3000, [](std::string_view doc) { EXPECT_TRUE(ChangeNbsp(View(doc)).bytes == LiteralChangeNbsp(doc)); });
 }
 
-// The exports around the same cores: file in, file out, and the failures.
-TEST(BrNbspExports, WriteWhatTheCoresMake) {
+// The export around the same core: file in, file out, and the failures.
+TEST(ChangeNbspExports, WriteWhatTheCoreMakes) {
   testing::ScratchDir dir;
   const std::string in = dir.File("in.html");
   const std::string out = dir.File("out.html");
   testing::WriteFile(in, std::string("a<br>b&nbsp;c"));
   testing::WriteFile(out, std::string(100, 'z'));
-  EXPECT_EQ(fHtmlDeleteBRTag(in.c_str(), out.c_str(), 0, 0), 1);
-  EXPECT_EQ(testing::ReadFile(out), ToBytes("ab&nbsp;c"));
   EXPECT_EQ(fHtmlChange_nbsp(in.c_str(), out.c_str(), 0, 0), 1);
   EXPECT_EQ(testing::ReadFile(out), ToBytes("a<br>b c"));
 
-  // Nothing to delete: written unchanged, and the result is 0.
+  // Nothing to replace: written unchanged, and the result is still 1.
   testing::WriteFile(in, std::string("none"));
-  EXPECT_EQ(fHtmlDeleteBRTag(in.c_str(), out.c_str(), 0, 0), 0);
-  EXPECT_EQ(testing::ReadFile(out), ToBytes("none"));
   EXPECT_EQ(fHtmlChange_nbsp(in.c_str(), in.c_str(), 0, 0), 1);
   EXPECT_EQ(testing::ReadFile(in), ToBytes("none"));
 }
 
-TEST(BrNbspExports, FailuresReturnZeroAndWriteNothing) {
+TEST(ChangeNbspExports, FailuresReturnZeroAndWriteNothing) {
   testing::ScratchDir dir;
   const std::string missing = dir.File("missing.html");
   const std::string out = dir.File("out.html");
-  EXPECT_EQ(fHtmlDeleteBRTag(missing.c_str(), out.c_str(), 0, 0), 0);
   EXPECT_EQ(fHtmlChange_nbsp(missing.c_str(), out.c_str(), 0, 0), 0);
   EXPECT_FALSE(testing::ReadFile(out).has_value());
 
   const std::string in = dir.File("in.html");
   testing::WriteFile(in, std::string("a<br>&nbsp;"));
   const std::string unreachable = dir.File("no/such/dir/out.html");
-  EXPECT_EQ(fHtmlDeleteBRTag(in.c_str(), unreachable.c_str(), 0, 0), 0);
   EXPECT_EQ(fHtmlChange_nbsp(in.c_str(), unreachable.c_str(), 0, 0), 0);
 }
 
-std::size_t Count(const testing::ByteVector& bytes, std::string_view what) {
-  std::size_t count = 0;
-  for (auto it = bytes.begin(); (it = std::search(it, bytes.end(), what.begin(), what.end())) != bytes.end(); ++it) {
-    ++count;
-  }
-  return count;
-}
-
-// Properties over real pages; the exports and the in-memory calls agree.
-TEST(BrNbspCorpus, PropertiesHoldOnEveryPage) {
+// Properties over real pages; the export and the in-memory call agree.
+TEST(ChangeNbspCorpus, PropertiesHoldOnEveryPage) {
   testing::ScratchDir dir;
   const std::string out = dir.File("out.html");
   testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
     const auto& bytes = page.bytes;
-    const Output deleted = DeleteBRTag(page.View());
-    ASSERT_TRUE(deleted.written);
-    EXPECT_EQ(deleted.value == 1, deleted.bytes != bytes);
-    // Four bytes go per tag, in any case of its letters, and nothing else.
-    const std::size_t tags = Count(bytes, "<br>") + Count(bytes, "<BR>") + Count(bytes, "<Br>") + Count(bytes, "<bR>");
-    EXPECT_EQ(bytes.size() - deleted.bytes.size(), 4 * tags);
-    EXPECT_EQ(fHtmlDeleteBRTag(page.path.c_str(), out.c_str(), 0, 0), deleted.value);
-    EXPECT_EQ(testing::ReadFile(out), deleted.bytes);
-
     const Output spaced = ChangeNbsp(page.View());
     ASSERT_TRUE(spaced.written);
     EXPECT_EQ(spaced.value, 1);
