@@ -11,34 +11,36 @@
 
 #include <cstdint>
 
+#include "frame/document.h"
+#include "frame/document_io.h"
 #include "frame/filter_run.h"
 
 namespace vormik {
 
 struct LoadSizing {
   std::uint32_t extra;
-  std::uint32_t mode;
+  SizingMode mode;
 };
 
 // ---- element removal --------------------------------------------------------
-inline constexpr LoadSizing kMarqueeSizing{0, 0};
+inline constexpr LoadSizing kMarqueeSizing{0, kSizeLoadedPlusExtra};
 FilterRun DeleteMarqueeTag(std::uint32_t loaded);
 
-inline constexpr LoadSizing kFormInfoSizing{0, 0};
+inline constexpr LoadSizing kFormInfoSizing{0, kSizeLoadedPlusExtra};
 FilterRun DeleteFormInfo(std::uint32_t loaded, std::int32_t kinds);
 
-inline constexpr LoadSizing kImgTagSizing{0, 0};
+inline constexpr LoadSizing kImgTagSizing{0, kSizeLoadedPlusExtra};
 FilterRun DeleteImgTag(std::uint32_t loaded, const std::uint8_t* names, std::int32_t names_length,
                        std::int32_t mode);
 
 // ---- table handling ---------------------------------------------------------
-inline constexpr LoadSizing kTableTagSizing{0, 0};
+inline constexpr LoadSizing kTableTagSizing{0, kSizeLoadedPlusExtra};
 FilterRun DeleteTableTag(std::uint32_t loaded, std::int32_t selection);
 
-inline constexpr LoadSizing kOutSideTableSizing{0, 0};
+inline constexpr LoadSizing kOutSideTableSizing{0, kSizeLoadedPlusExtra};
 FilterRun DeleteOutSideTableTag(std::uint32_t loaded);
 
-inline constexpr LoadSizing kTableOnlySizing{0, 0};
+inline constexpr LoadSizing kTableOnlySizing{0, kSizeLoadedPlusExtra};
 FilterRun LeaveTableOnlyTag(std::uint32_t loaded);
 
 // Repairs the document in `buffer` (file bytes and two zero bytes, `length`
@@ -52,37 +54,37 @@ bool CheckColSpan(std::uint8_t* buffer, std::uint32_t length);
 std::int64_t UnionHtml(std::uint8_t* join, std::uint32_t s1, const std::uint8_t* second, std::uint32_t s2);
 
 // ---- tag clean-up -----------------------------------------------------------
-inline constexpr LoadSizing kNothingEndTagSizing{0, 0};
+inline constexpr LoadSizing kNothingEndTagSizing{0, kSizeLoadedPlusExtra};
 FilterRun DeleteNothingEndTag(std::uint32_t loaded);
 
-inline constexpr LoadSizing kChangeBRSizing{0, 1};
+inline constexpr LoadSizing kChangeBRSizing{0, kSizeTwiceLoaded};
 FilterRun ChangeBR(std::uint32_t loaded, std::int32_t code, std::int32_t use_marker, std::int32_t run_mode);
 
-inline constexpr LoadSizing kDeleteBRSizing{0, 1};
+inline constexpr LoadSizing kDeleteBRSizing{0, kSizeTwiceLoaded};
 FilterRun DeleteBRTag(std::uint32_t loaded);
 
-inline constexpr LoadSizing kNbspSizing{0, 1};
+inline constexpr LoadSizing kNbspSizing{0, kSizeTwiceLoaded};
 FilterRun ChangeNbsp(std::uint32_t loaded);
 
-inline constexpr LoadSizing kSelectCommentSizing{0, 1};
+inline constexpr LoadSizing kSelectCommentSizing{0, kSizeTwiceLoaded};
 FilterRun DeleteSelectCommentData(std::uint32_t loaded, const std::uint8_t* start, std::int32_t start_length,
                                   const std::uint8_t* end, std::int32_t end_length);
 FilterRun LeaveSelectCommentData(std::uint32_t loaded, const std::uint8_t* start, std::int32_t start_length,
                                  const std::uint8_t* end, std::int32_t end_length);
 
 // ---- extraction -------------------------------------------------------------
-inline constexpr LoadSizing kLinkTagSizing{0, 0};
+inline constexpr LoadSizing kLinkTagSizing{0, kSizeLoadedPlusExtra};
 FilterRun LeaveLinkTag(std::uint32_t loaded, std::int32_t form);
 
-inline constexpr LoadSizing kImgSrcSizing{0, 1};
+inline constexpr LoadSizing kImgSrcSizing{0, kSizeTwiceLoaded};
 FilterRun LeaveImgSrc(std::uint32_t loaded);
 
 // ---- encoding and generator detection ---------------------------------------
-inline constexpr LoadSizing kCharsetSizing{0, 0};
+inline constexpr LoadSizing kCharsetSizing{0, kSizeLoadedPlusExtra};
 // A CharsetCode for the loaded document.
 std::int32_t GetCharset(std::uint32_t loaded);
 
-inline constexpr LoadSizing kCharsetDeclarationSizing{100, 2};
+inline constexpr LoadSizing kCharsetDeclarationSizing{100, kSizeTwiceLoadedPlusExtra};
 FilterRun CheckAndCharset(std::uint32_t loaded, std::int32_t charset);
 
 // 0 to 3 for the document in `buffer` (file bytes and two zero bytes).

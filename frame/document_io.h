@@ -1,9 +1,10 @@
 // The loaded document: the two per-thread buffers and the operations that
 // fill, write and free them.
 //
-// SourceText holds the input's bytes followed by two zero bytes (L = size + 2
-// bytes in all); every scan runs over all L bytes, and the two zero bytes end
-// every literal comparison before the end of the buffer. ResultText receives
+// SourceText holds the input's bytes followed by kClosingZeros zero bytes
+// (L = size + kClosingZeros bytes in all); every scan runs over all L bytes,
+// and the zero bytes end every literal comparison before the end of the
+// buffer. ResultText receives
 // what a filter produces; its size comes from the sizing mode. Both are
 // zero-filled when allocated and belong to the calling thread, so exports can
 // run on several threads at once, each call on its own document.
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/document.h"
 #include "frame/platform.h"
 
 namespace vormik {

@@ -6,19 +6,24 @@
 namespace vormik {
 
 struct FilterRun {
-  // false: the export returns its failure result and writes nothing, because
-  // a working buffer could not be allocated or an argument rules the call
-  // out (a negative length, a missing list or marker).
+  // The output is the first `length` bytes at the document's result(), its
+  // own bytes only (never zero bytes behind them); the export returns
+  // `value` once they are written.
+  static constexpr FilterRun Written(std::uint32_t length, std::int32_t value = 1) {
+    return FilterRun{true, length, value, nullptr};
+  }
+  // A core that writes nothing and finds `value`.
+  static constexpr FilterRun Found(std::int32_t value) { return FilterRun{true, 0, value, nullptr}; }
+  // The export returns its failure result and writes nothing, because a
+  // working buffer could not be allocated or an argument rules the call out
+  // (a negative length, a missing list or marker).
+  static constexpr FilterRun Refused() { return FilterRun{false, 0, 0, nullptr}; }
+
   bool ok = false;
-  // Bytes at the start of the result buffer that form the output, the
-  // document's own bytes only (never the two zero bytes behind it).
   std::uint32_t length = 0;
-  // The export's result once the output has been written.
   std::int32_t value = 1;
-  // Null: the output is at the start of ResultText. Otherwise a buffer that
-  // the core allocated with platform::AllocateZeroed because ResultText was
-  // too small for the output: the output is at its start, and the runner
-  // frees it once the output has been written or refused.
+  // Cores that still read the per-thread buffers: a buffer of their own for
+  // an output longer than ResultText (freed by the runner).
   std::uint8_t* own_result = nullptr;
 };
 
