@@ -12,19 +12,19 @@ const std::uint8_t* AsBytes(const char* p) { return reinterpret_cast<const std::
 }  // namespace
 
 Output DeleteMarqueeTag(Bytes d) {
-  return RunMemoryFilter(d, kMarqueeSizing, [](uint32_t l) { return DeleteMarqueeTag(l); });
+  return RunMemoryFilter(d, kMarqueeSizing, [](Document& doc) { return core::DeleteMarqueeTag(doc); });
 }
 Output DeleteFormInfo(Bytes d, std::int32_t kinds) {
-  return RunMemoryFilter(d, kFormInfoSizing, [=](uint32_t l) { return DeleteFormInfo(l, kinds); });
+  return RunMemoryFilter(d, kFormInfoSizing, [=](Document& doc) { return core::DeleteFormInfo(doc, kinds); });
 }
 Output DeleteImgTag(Bytes d, const char* names, std::int32_t length, std::int32_t mode) {
   return RunMemoryFilter(d, kImgTagSizing, [=](uint32_t l) { return DeleteImgTag(l, AsBytes(names), length, mode); });
 }
 Output DeleteTableTag(Bytes d, std::int32_t selection) {
-  return RunMemoryFilter(d, kTableTagSizing, [=](uint32_t l) { return DeleteTableTag(l, selection); });
+  return RunMemoryFilter(d, kTableTagSizing, [=](Document& doc) { return core::DeleteTableTag(doc, selection); });
 }
 Output DeleteOutSideTableTag(Bytes d) {
-  return RunMemoryFilter(d, kOutSideTableSizing, [](uint32_t l) { return DeleteOutSideTableTag(l); });
+  return RunMemoryFilter(d, kOutSideTableSizing, [](Document& doc) { return core::DeleteOutSideTableTag(doc); });
 }
 Output LeaveTableOnlyTag(Bytes d) {
   return RunMemoryFilter(d, kTableOnlySizing, [](uint32_t l) { return LeaveTableOnlyTag(l); });
@@ -32,7 +32,7 @@ Output LeaveTableOnlyTag(Bytes d) {
 Output CheckColSpan(Bytes d) { return CheckColSpanMemory(d); }
 Output UnionHtml(Bytes first, Bytes second) { return UnionHtmlMemory(first, second); }
 Output DeleteNothingEndTag(Bytes d) {
-  return RunMemoryFilter(d, kNothingEndTagSizing, [](uint32_t l) { return DeleteNothingEndTag(l); });
+  return RunMemoryFilter(d, kNothingEndTagSizing, [](Document& doc) { return core::DeleteNothingEndTag(doc); });
 }
 Output ChangeBR(Bytes d, std::int32_t code, std::int32_t use_marker, std::int32_t run_mode) {
   return RunMemoryFilter(d, kChangeBRSizing, [=](uint32_t l) { return ChangeBR(l, code, use_marker, run_mode); });

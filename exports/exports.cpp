@@ -11,27 +11,27 @@ using namespace vormik;
 extern "C" {
 
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteMarqueeTag(PATHS, int32_t, int32_t) {
-  return RunFileFilter(in, out, kMarqueeSizing, [](uint32_t l) { return DeleteMarqueeTag(l); });
+  return RunFileFilter(in, out, kMarqueeSizing, [](Document& doc) { return core::DeleteMarqueeTag(doc); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteFormInfo(PATHS, int32_t kinds, int32_t) {
-  return RunFileFilter(in, out, kFormInfoSizing, [=](uint32_t l) { return DeleteFormInfo(l, kinds); });
+  return RunFileFilter(in, out, kFormInfoSizing, [=](Document& doc) { return core::DeleteFormInfo(doc, kinds); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteImgTag(PATHS, const char* names, int32_t length, int32_t mode, int32_t) {
   const auto* list = reinterpret_cast<const uint8_t*>(names);
   return RunFileFilter(in, out, kImgTagSizing, [=](uint32_t l) { return DeleteImgTag(l, list, length, mode); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteTableTag(PATHS, int32_t selection, int32_t) {
-  return RunFileFilter(in, out, kTableTagSizing, [=](uint32_t l) { return DeleteTableTag(l, selection); });
+  return RunFileFilter(in, out, kTableTagSizing, [=](Document& doc) { return core::DeleteTableTag(doc, selection); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteOutSideTableTag(PATHS, int32_t, int32_t) {
-  return RunFileFilter(in, out, kOutSideTableSizing, [](uint32_t l) { return DeleteOutSideTableTag(l); });
+  return RunFileFilter(in, out, kOutSideTableSizing, [](Document& doc) { return core::DeleteOutSideTableTag(doc); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlLeaveTableOnlyTag(PATHS, int32_t, int32_t) {
   return RunFileFilter(in, out, kTableOnlySizing, [](uint32_t l) { return LeaveTableOnlyTag(l); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlCheckColSpan(PATHS, int32_t, int32_t) { return CheckColSpanFile(in, out); }
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteNothingEndTag(PATHS, int32_t, int32_t) {
-  return RunFileFilter(in, out, kNothingEndTagSizing, [](uint32_t l) { return DeleteNothingEndTag(l); });
+  return RunFileFilter(in, out, kNothingEndTagSizing, [](Document& doc) { return core::DeleteNothingEndTag(doc); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlChangeBR(PATHS, int32_t code, int32_t use_marker, int32_t run_mode) {
   return RunFileFilter(in, out, kChangeBRSizing, [=](uint32_t l) { return ChangeBR(l, code, use_marker, run_mode); });

@@ -24,10 +24,14 @@ struct LoadSizing {
 
 // ---- element removal --------------------------------------------------------
 inline constexpr LoadSizing kMarqueeSizing{0, kSizeLoadedPlusExtra};
-FilterRun DeleteMarqueeTag(std::uint32_t loaded);
+namespace core {
+FilterRun DeleteMarqueeTag(Document& document);
+}
 
 inline constexpr LoadSizing kFormInfoSizing{0, kSizeLoadedPlusExtra};
-FilterRun DeleteFormInfo(std::uint32_t loaded, std::int32_t kinds);
+namespace core {
+FilterRun DeleteFormInfo(Document& document, std::int32_t kinds);
+}
 
 inline constexpr LoadSizing kImgTagSizing{0, kSizeLoadedPlusExtra};
 FilterRun DeleteImgTag(std::uint32_t loaded, const std::uint8_t* names, std::int32_t names_length,
@@ -35,10 +39,14 @@ FilterRun DeleteImgTag(std::uint32_t loaded, const std::uint8_t* names, std::int
 
 // ---- table handling ---------------------------------------------------------
 inline constexpr LoadSizing kTableTagSizing{0, kSizeLoadedPlusExtra};
-FilterRun DeleteTableTag(std::uint32_t loaded, std::int32_t selection);
+namespace core {
+FilterRun DeleteTableTag(Document& document, std::int32_t selection);
+}
 
 inline constexpr LoadSizing kOutSideTableSizing{0, kSizeLoadedPlusExtra};
-FilterRun DeleteOutSideTableTag(std::uint32_t loaded);
+namespace core {
+FilterRun DeleteOutSideTableTag(Document& document);
+}
 
 inline constexpr LoadSizing kTableOnlySizing{0, kSizeLoadedPlusExtra};
 FilterRun LeaveTableOnlyTag(std::uint32_t loaded);
@@ -55,7 +63,9 @@ std::int64_t UnionHtml(std::uint8_t* join, std::uint32_t s1, const std::uint8_t*
 
 // ---- tag clean-up -----------------------------------------------------------
 inline constexpr LoadSizing kNothingEndTagSizing{0, kSizeLoadedPlusExtra};
-FilterRun DeleteNothingEndTag(std::uint32_t loaded);
+namespace core {
+FilterRun DeleteNothingEndTag(Document& document);
+}
 
 inline constexpr LoadSizing kChangeBRSizing{0, kSizeTwiceLoaded};
 FilterRun ChangeBR(std::uint32_t loaded, std::int32_t code, std::int32_t use_marker, std::int32_t run_mode);
