@@ -18,7 +18,8 @@ Output DeleteFormInfo(Bytes d, std::int32_t kinds) {
   return RunMemoryFilter(d, kFormInfoSizing, [=](Document& doc) { return core::DeleteFormInfo(doc, kinds); });
 }
 Output DeleteImgTag(Bytes d, const char* names, std::int32_t length, std::int32_t mode) {
-  return RunMemoryFilter(d, kImgTagSizing, [=](uint32_t l) { return DeleteImgTag(l, AsBytes(names), length, mode); });
+  return RunMemoryFilter(d, kImgTagSizing,
+                         [=](Document& doc) { return core::DeleteImgTag(doc, AsBytes(names), length, mode); });
 }
 Output DeleteTableTag(Bytes d, std::int32_t selection) {
   return RunMemoryFilter(d, kTableTagSizing, [=](Document& doc) { return core::DeleteTableTag(doc, selection); });
@@ -27,7 +28,7 @@ Output DeleteOutSideTableTag(Bytes d) {
   return RunMemoryFilter(d, kOutSideTableSizing, [](Document& doc) { return core::DeleteOutSideTableTag(doc); });
 }
 Output LeaveTableOnlyTag(Bytes d) {
-  return RunMemoryFilter(d, kTableOnlySizing, [](uint32_t l) { return LeaveTableOnlyTag(l); });
+  return RunMemoryFilter(d, kTableOnlySizing, [](Document& doc) { return core::LeaveTableOnlyTag(doc); });
 }
 Output CheckColSpan(Bytes d) { return CheckColSpanMemory(d); }
 Output UnionHtml(Bytes first, Bytes second) { return UnionHtmlMemory(first, second); }

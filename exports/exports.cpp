@@ -18,7 +18,8 @@ VORMIK_API int32_t VORMIK_CALL fHtmlDeleteFormInfo(PATHS, int32_t kinds, int32_t
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteImgTag(PATHS, const char* names, int32_t length, int32_t mode, int32_t) {
   const auto* list = reinterpret_cast<const uint8_t*>(names);
-  return RunFileFilter(in, out, kImgTagSizing, [=](uint32_t l) { return DeleteImgTag(l, list, length, mode); });
+  return RunFileFilter(in, out, kImgTagSizing,
+                       [=](Document& doc) { return core::DeleteImgTag(doc, list, length, mode); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteTableTag(PATHS, int32_t selection, int32_t) {
   return RunFileFilter(in, out, kTableTagSizing, [=](Document& doc) { return core::DeleteTableTag(doc, selection); });
@@ -27,7 +28,7 @@ VORMIK_API int32_t VORMIK_CALL fHtmlDeleteOutSideTableTag(PATHS, int32_t, int32_
   return RunFileFilter(in, out, kOutSideTableSizing, [](Document& doc) { return core::DeleteOutSideTableTag(doc); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlLeaveTableOnlyTag(PATHS, int32_t, int32_t) {
-  return RunFileFilter(in, out, kTableOnlySizing, [](uint32_t l) { return LeaveTableOnlyTag(l); });
+  return RunFileFilter(in, out, kTableOnlySizing, [](Document& doc) { return core::LeaveTableOnlyTag(doc); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlCheckColSpan(PATHS, int32_t, int32_t) { return CheckColSpanFile(in, out); }
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteNothingEndTag(PATHS, int32_t, int32_t) {

@@ -34,8 +34,10 @@ FilterRun DeleteFormInfo(Document& document, std::int32_t kinds);
 }
 
 inline constexpr LoadSizing kImgTagSizing{0, kSizeLoadedPlusExtra};
-FilterRun DeleteImgTag(std::uint32_t loaded, const std::uint8_t* names, std::int32_t names_length,
+namespace core {
+FilterRun DeleteImgTag(Document& document, const std::uint8_t* names, std::int32_t names_length,
                        std::int32_t mode);
+}
 
 // ---- table handling ---------------------------------------------------------
 inline constexpr LoadSizing kTableTagSizing{0, kSizeLoadedPlusExtra};
@@ -49,7 +51,9 @@ FilterRun DeleteOutSideTableTag(Document& document);
 }
 
 inline constexpr LoadSizing kTableOnlySizing{0, kSizeLoadedPlusExtra};
-FilterRun LeaveTableOnlyTag(std::uint32_t loaded);
+namespace core {
+FilterRun LeaveTableOnlyTag(Document& document);
+}
 
 // Repairs the document in `buffer` (file bytes and two zero bytes, `length`
 // bytes) in place; the output is the buffer's first `length - 2` bytes.
