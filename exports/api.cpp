@@ -36,24 +36,25 @@ Output DeleteNothingEndTag(Bytes d) {
   return RunMemoryFilter(d, kNothingEndTagSizing, [](Document& doc) { return core::DeleteNothingEndTag(doc); });
 }
 Output ChangeBR(Bytes d, std::int32_t code, std::int32_t use_marker, std::int32_t run_mode) {
-  return RunMemoryFilter(d, kChangeBRSizing, [=](uint32_t l) { return ChangeBR(l, code, use_marker, run_mode); });
+  return RunMemoryFilter(d, kChangeBRSizing,
+                         [=](Document& doc) { return core::ChangeBR(doc, code, use_marker, run_mode); });
 }
 Output DeleteBRTag(Bytes d) {
-  return RunMemoryFilter(d, kDeleteBRSizing, [](uint32_t l) { return DeleteBRTag(l); });
+  return RunMemoryFilter(d, kDeleteBRSizing, [](Document& doc) { return core::DeleteBRTag(doc); });
 }
 Output ChangeNbsp(Bytes d) {
-  return RunMemoryFilter(d, kNbspSizing, [](uint32_t l) { return ChangeNbsp(l); });
+  return RunMemoryFilter(d, kNbspSizing, [](Document& doc) { return core::ChangeNbsp(doc); });
 }
 Output DeleteSelectCommentData(Bytes d, const char* start, std::int32_t start_length, const char* end,
                                std::int32_t end_length) {
-  return RunMemoryFilter(d, kSelectCommentSizing, [=](uint32_t l) {
-    return DeleteSelectCommentData(l, AsBytes(start), start_length, AsBytes(end), end_length);
+  return RunMemoryFilter(d, kSelectCommentSizing, [=](Document& doc) {
+    return core::DeleteSelectCommentData(doc, AsBytes(start), start_length, AsBytes(end), end_length);
   });
 }
 Output LeaveSelectCommentData(Bytes d, const char* start, std::int32_t start_length, const char* end,
                               std::int32_t end_length) {
-  return RunMemoryFilter(d, kSelectCommentSizing, [=](uint32_t l) {
-    return LeaveSelectCommentData(l, AsBytes(start), start_length, AsBytes(end), end_length);
+  return RunMemoryFilter(d, kSelectCommentSizing, [=](Document& doc) {
+    return core::LeaveSelectCommentData(doc, AsBytes(start), start_length, AsBytes(end), end_length);
   });
 }
 Output LeaveLinkTag(Bytes d, std::int32_t form) {

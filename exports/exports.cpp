@@ -35,27 +35,32 @@ VORMIK_API int32_t VORMIK_CALL fHtmlDeleteNothingEndTag(PATHS, int32_t, int32_t)
   return RunFileFilter(in, out, kNothingEndTagSizing, [](Document& doc) { return core::DeleteNothingEndTag(doc); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlChangeBR(PATHS, int32_t code, int32_t use_marker, int32_t run_mode) {
-  return RunFileFilter(in, out, kChangeBRSizing, [=](uint32_t l) { return ChangeBR(l, code, use_marker, run_mode); });
+  return RunFileFilter(in, out, kChangeBRSizing,
+                       [=](Document& doc) { return core::ChangeBR(doc, code, use_marker, run_mode); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteBRTag(PATHS, int32_t, int32_t) {
-  return RunFileFilter(in, out, kDeleteBRSizing, [](uint32_t l) { return DeleteBRTag(l); });
+  return RunFileFilter(in, out, kDeleteBRSizing, [](Document& doc) { return core::DeleteBRTag(doc); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlChange_nbsp(PATHS, int32_t, int32_t) {
-  return RunFileFilter(in, out, kNbspSizing, [](uint32_t l) { return ChangeNbsp(l); });
+  return RunFileFilter(in, out, kNbspSizing, [](Document& doc) { return core::ChangeNbsp(doc); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteSelectCommentData(PATHS, const char* start, int32_t start_length,
                                                             const char* end, int32_t end_length, int32_t, int32_t) {
   const auto* s = reinterpret_cast<const uint8_t*>(start);
   const auto* e = reinterpret_cast<const uint8_t*>(end);
   return RunFileFilter(in, out, kSelectCommentSizing,
-                       [=](uint32_t l) { return DeleteSelectCommentData(l, s, start_length, e, end_length); });
+                       [=](Document& doc) {
+                         return core::DeleteSelectCommentData(doc, s, start_length, e, end_length);
+                       });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlLeaveSelectCommentData(PATHS, const char* start, int32_t start_length,
                                                            const char* end, int32_t end_length, int32_t, int32_t) {
   const auto* s = reinterpret_cast<const uint8_t*>(start);
   const auto* e = reinterpret_cast<const uint8_t*>(end);
   return RunFileFilter(in, out, kSelectCommentSizing,
-                       [=](uint32_t l) { return LeaveSelectCommentData(l, s, start_length, e, end_length); });
+                       [=](Document& doc) {
+                         return core::LeaveSelectCommentData(doc, s, start_length, e, end_length);
+                       });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlLeaveLinkTag(PATHS, int32_t form, int32_t) {
   return RunFileFilter(in, out, kLinkTagSizing, [=](uint32_t l) { return LeaveLinkTag(l, form); });

@@ -72,19 +72,27 @@ FilterRun DeleteNothingEndTag(Document& document);
 }
 
 inline constexpr LoadSizing kChangeBRSizing{0, kSizeTwiceLoaded};
-FilterRun ChangeBR(std::uint32_t loaded, std::int32_t code, std::int32_t use_marker, std::int32_t run_mode);
+namespace core {
+FilterRun ChangeBR(Document& document, std::int32_t code, std::int32_t use_marker, std::int32_t run_mode);
+}
 
 inline constexpr LoadSizing kDeleteBRSizing{0, kSizeTwiceLoaded};
-FilterRun DeleteBRTag(std::uint32_t loaded);
+namespace core {
+FilterRun DeleteBRTag(Document& document);
+}
 
 inline constexpr LoadSizing kNbspSizing{0, kSizeTwiceLoaded};
-FilterRun ChangeNbsp(std::uint32_t loaded);
+namespace core {
+FilterRun ChangeNbsp(Document& document);
+}
 
 inline constexpr LoadSizing kSelectCommentSizing{0, kSizeTwiceLoaded};
-FilterRun DeleteSelectCommentData(std::uint32_t loaded, const std::uint8_t* start, std::int32_t start_length,
+namespace core {
+FilterRun DeleteSelectCommentData(Document& document, const std::uint8_t* start, std::int32_t start_length,
                                   const std::uint8_t* end, std::int32_t end_length);
-FilterRun LeaveSelectCommentData(std::uint32_t loaded, const std::uint8_t* start, std::int32_t start_length,
+FilterRun LeaveSelectCommentData(Document& document, const std::uint8_t* start, std::int32_t start_length,
                                  const std::uint8_t* end, std::int32_t end_length);
+}
 
 // ---- extraction -------------------------------------------------------------
 inline constexpr LoadSizing kLinkTagSizing{0, kSizeLoadedPlusExtra};

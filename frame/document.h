@@ -55,8 +55,7 @@ class Document {
 
   // The two buffers trade places: what the core wrote into result(), the
   // first `loaded` bytes there, becomes the document, and the old
-  // document's buffer the room for the next result. Never after Room grew
-  // the room.
+  // document's buffer the room for the next result.
   void Exchange(std::uint32_t loaded) {
     std::swap(text_, result_);
     std::swap(text_size_, result_size_);
