@@ -58,10 +58,10 @@ Output LeaveSelectCommentData(Bytes d, const char* start, std::int32_t start_len
   });
 }
 Output LeaveLinkTag(Bytes d, std::int32_t form) {
-  return RunMemoryFilter(d, kLinkTagSizing, [=](uint32_t l) { return LeaveLinkTag(l, form); });
+  return RunMemoryFilter(d, kLinkTagSizing, [=](Document& doc) { return core::LeaveLinkTag(doc, form); });
 }
 Output LeaveImgSrc(Bytes d) {
-  return RunMemoryFilter(d, kImgSrcSizing, [](uint32_t l) { return LeaveImgSrc(l); });
+  return RunMemoryFilter(d, kImgSrcSizing, [](Document& doc) { return core::LeaveImgSrc(doc); });
 }
 std::int32_t GetCharset(Bytes d) {
   return RunMemoryValue(d, kCharsetSizing, -1, [](uint32_t l) { return GetCharset(l); });

@@ -63,10 +63,10 @@ VORMIK_API int32_t VORMIK_CALL fHtmlLeaveSelectCommentData(PATHS, const char* st
                        });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlLeaveLinkTag(PATHS, int32_t form, int32_t) {
-  return RunFileFilter(in, out, kLinkTagSizing, [=](uint32_t l) { return LeaveLinkTag(l, form); });
+  return RunFileFilter(in, out, kLinkTagSizing, [=](Document& doc) { return core::LeaveLinkTag(doc, form); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlLeaveImgSrc(PATHS, int32_t, int32_t) {
-  return RunFileFilter(in, out, kImgSrcSizing, [](uint32_t l) { return LeaveImgSrc(l); });
+  return RunFileFilter(in, out, kImgSrcSizing, [](Document& doc) { return core::LeaveImgSrc(doc); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlGetCharset(const char* path) {
   return RunFileValue(path, kCharsetSizing, -1, [](uint32_t l) { return GetCharset(l); });

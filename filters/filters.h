@@ -96,10 +96,14 @@ FilterRun LeaveSelectCommentData(Document& document, const std::uint8_t* start, 
 
 // ---- extraction -------------------------------------------------------------
 inline constexpr LoadSizing kLinkTagSizing{0, kSizeLoadedPlusExtra};
-FilterRun LeaveLinkTag(std::uint32_t loaded, std::int32_t form);
+namespace core {
+FilterRun LeaveLinkTag(Document& document, std::int32_t form);
+}
 
 inline constexpr LoadSizing kImgSrcSizing{0, kSizeTwiceLoaded};
-FilterRun LeaveImgSrc(std::uint32_t loaded);
+namespace core {
+FilterRun LeaveImgSrc(Document& document);
+}
 
 // ---- encoding and generator detection ---------------------------------------
 inline constexpr LoadSizing kCharsetSizing{0, kSizeLoadedPlusExtra};
