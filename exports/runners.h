@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "filters/filters.h"
 #include "frame/document.h"
@@ -20,16 +19,10 @@ namespace vormik {
 // block as what it was allocated as.
 template <class Core, class Take>
 void RunOnLoaded(std::uint32_t loaded, Core& core, Take&& take) {
-  if constexpr (std::is_invocable_v<Core&, Document&>) {
-    Document document(SourceText, loaded, ResultText, ResultSize);
-    const FilterRun run = core(document);
-    if (document.exchanged()) ExchangeDocumentBuffers();
-    take(run, document.result());
-  } else {
-    const FilterRun run = core(loaded);
-    take(run, run.own_result != nullptr ? run.own_result : ResultText);
-    platform::FreeMemory(run.own_result);
-  }
+  Document document(SourceText, loaded, ResultText, ResultSize);
+  const FilterRun run = core(document);
+  if (document.exchanged()) ExchangeDocumentBuffers();
+  take(run, document.result());
 }
 
 // Export form: load the input path, run the core, save to the output path,
@@ -42,7 +35,7 @@ std::int32_t RunFileFilter(const char* input, const char* output, LoadSizing siz
   const std::int64_t loaded = LoadDocument(input, sizing.extra, sizing.mode, &identity);
   if (loaded >= 0) {
     RunOnLoaded(static_cast<std::uint32_t>(loaded), core, [&](const FilterRun& run, const std::uint8_t* bytes) {
-      if (run.ok && SaveResult(output, bytes, run.length, &identity) == 1) result = run.value;
+      if (run.ok() && SaveResult(output, bytes, run.length(), &identity) == 1) result = run.value();
     });
   }
   ReleaseDocument();
@@ -56,10 +49,10 @@ Output RunMemoryFilter(Bytes document, LoadSizing sizing, Core&& core) {
   const std::int64_t loaded = LoadDocumentFromMemory(document.data(), document.size(), sizing.extra, sizing.mode);
   if (loaded >= 0) {
     RunOnLoaded(static_cast<std::uint32_t>(loaded), core, [&](const FilterRun& run, const std::uint8_t* bytes) {
-      if (!run.ok) return;
-      out.value = run.value;
+      if (!run.ok()) return;
+      out.value = run.value();
       out.written = true;
-      out.bytes.assign(bytes, bytes + run.length);
+      out.bytes.assign(bytes, bytes + run.length());
     });
   }
   ReleaseDocument();
@@ -69,15 +62,11 @@ Output RunMemoryFilter(Bytes document, LoadSizing sizing, Core&& core) {
 // The value a value core found, `failure` when it refused.
 template <class Core>
 std::int32_t RunValueCore(std::uint32_t loaded, Core& core, std::int32_t failure) {
-  if constexpr (std::is_invocable_v<Core&, Document&>) {
-    std::int32_t result = failure;
-    RunOnLoaded(loaded, core, [&](const FilterRun& run, const std::uint8_t*) {
-      if (run.ok) result = run.value;
-    });
-    return result;
-  } else {
-    return core(loaded);
-  }
+  std::int32_t result = failure;
+  RunOnLoaded(loaded, core, [&](const FilterRun& run, const std::uint8_t*) {
+    if (run.ok()) result = run.value();
+  });
+  return result;
 }
 
 // Value filters that load with LoadDocument: `failure` when the document

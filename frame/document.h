@@ -14,6 +14,14 @@ namespace vormik {
 // literal comparison before the end of the buffer.
 inline constexpr std::uint32_t kClosingZeros = 2;
 
+// Sizing modes of the result room that a document is loaded with (L: the
+// loaded length).
+enum SizingMode : std::uint32_t {
+  kSizeLoadedPlusExtra = 0,       // L + extra
+  kSizeTwiceLoaded = 1,           // 2L, the extra size unused
+  kSizeTwiceLoadedPlusExtra = 2,  // 2L + extra
+};
+
 class Document {
  public:
   // `text` holds `loaded` bytes (at least kClosingZeros), the last

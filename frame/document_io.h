@@ -24,13 +24,6 @@ extern thread_local std::uint8_t* ResultText;
 extern thread_local std::uint32_t SourceSize;
 extern thread_local std::uint32_t ResultSize;
 
-// Sizing modes of ResultText.
-enum SizingMode : std::uint32_t {
-  kSizeLoadedPlusExtra = 0,       // L + extra
-  kSizeTwiceLoaded = 1,           // 2L, the extra size unused
-  kSizeTwiceLoadedPlusExtra = 2,  // 2L + extra
-};
-
 // Inputs of this size or more are refused: the loaded length would not fit
 // in 32 bits.
 inline constexpr std::uint64_t kLargestInput = 0xFFFFFFFDull;

@@ -23,7 +23,7 @@
 #include "filters/cleanup/marker_alphabet.h"
 #include "filters/filters.h"
 #include "frame/byte_search.h"
-#include "frame/document_io.h"
+#include "frame/document.h"
 #include "frame/scanner.h"
 
 namespace vormik {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "frame/document_io.h"
+#include "frame/document.h"
 
 namespace vormik {
 namespace {

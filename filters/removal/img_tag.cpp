@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "filters/filters.h"
-#include "frame/document_io.h"
+#include "frame/document.h"
 #include "frame/platform.h"
 #include "frame/scanner.h"
 

@@ -59,7 +59,11 @@ std::int64_t FindHead(const std::uint8_t* second, std::uint32_t s2) {
 
 }  // namespace
 
-std::int64_t UnionHtml(std::uint8_t* join, std::uint32_t s1, const std::uint8_t* second, std::uint32_t s2) {
+FilterRun core::UnionHtml(Document& first, const Document& second_document) {
+  std::uint8_t* const join = first.result();
+  const std::uint32_t s1 = first.own_length();
+  const std::uint8_t* const second = second_document.text();
+  const std::uint32_t s2 = second_document.own_length();
   std::uint8_t closing_tag[kClosingTagSize];
   std::uint32_t insertion = 0;
   const std::int64_t own_tag = FindLastClosingTag(join, s1);
@@ -67,15 +71,15 @@ std::int64_t UnionHtml(std::uint8_t* join, std::uint32_t s1, const std::uint8_t*
     insertion = static_cast<std::uint32_t>(own_tag);
     for (std::uint32_t k = 0; k < kClosingTagSize; ++k) closing_tag[k] = join[insertion + k];
   } else {
-    if (s1 <= 2) return -1;
+    if (s1 <= 2) return FilterRun::Refused();
     const char* built = BuiltClosingTag(join, s1);
     for (std::uint32_t k = 0; k < kClosingTagSize; ++k) closing_tag[k] = static_cast<std::uint8_t>(built[k]);
     // Only a final line end gives way; every other byte of the document stays.
     insertion = (join[s1 - 2] == '\r' && join[s1 - 1] == '\n') ? s1 - 2 : s1;
   }
-  if (s2 == 0) return -1;
+  if (s2 == 0) return FilterRun::Refused();
   const std::int64_t head = FindHead(second, s2);
-  if (head < 0) return -1;
+  if (head < 0) return FilterRun::Refused();
 
   std::uint32_t out = insertion;
   // The bytes before each '<' go at once; the copy ends at the first
@@ -90,7 +94,7 @@ std::int64_t UnionHtml(std::uint8_t* join, std::uint32_t s1, const std::uint8_t*
     join[out++] = second[k++];
   }
   for (std::uint32_t k = 0; k < kClosingTagSize; ++k) join[out++] = closing_tag[k];
-  return out;
+  return FilterRun::Written(out);
 }
 
 }  // namespace vormik
