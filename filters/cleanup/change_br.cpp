@@ -29,10 +29,6 @@
 namespace vormik {
 namespace {
 
-// The kClosingZeros zero bytes that every loaded document ends with: phase 1
-// keeps them at the end; phase 3 copies them last and they are not part of
-// the output.
-
 constexpr std::uint8_t kEntityMarkerCode = 255;
 constexpr char kEntityMarker[] = "&#1;";
 constexpr std::uint32_t kAlphabetSize = kMarkerAlphabetSize;
@@ -452,6 +448,8 @@ FilterRun core::ChangeBR(Document& document, std::int32_t code, std::int32_t use
   } else {
     r = ChangeInThreeWalks(document, caller, runs);
   }
+  // Phase 1 keeps the closing zeros at the end; phase 3 copies them last and
+  // they are not part of the output.
   return FilterRun::Written(r.length - kClosingZeros,
                             !r.marker_written ? 0 : r.marker == kEntityMarkerCode ? -1 : r.marker + 1);
 }
