@@ -57,13 +57,8 @@ std::int64_t FindHead(const std::uint8_t* second, std::uint32_t s2) {
   return -1;
 }
 
-}  // namespace
-
-FilterRun core::UnionHtml(Document& first, const Document& second_document) {
-  std::uint8_t* const join = first.result();
-  const std::uint32_t s1 = first.own_length();
-  const std::uint8_t* const second = second_document.text();
-  const std::uint32_t s2 = second_document.own_length();
+// The joined length, or -1 when nothing is to be written.
+std::int64_t JoinInto(std::uint8_t* join, std::uint32_t s1, const std::uint8_t* second, std::uint32_t s2) {
   std::uint8_t closing_tag[kClosingTagSize];
   std::uint32_t insertion = 0;
   const std::int64_t own_tag = FindLastClosingTag(join, s1);
@@ -71,15 +66,15 @@ FilterRun core::UnionHtml(Document& first, const Document& second_document) {
     insertion = static_cast<std::uint32_t>(own_tag);
     for (std::uint32_t k = 0; k < kClosingTagSize; ++k) closing_tag[k] = join[insertion + k];
   } else {
-    if (s1 <= 2) return FilterRun::Refused();
+    if (s1 <= 2) return -1;
     const char* built = BuiltClosingTag(join, s1);
     for (std::uint32_t k = 0; k < kClosingTagSize; ++k) closing_tag[k] = static_cast<std::uint8_t>(built[k]);
     // Only a final line end gives way; every other byte of the document stays.
     insertion = (join[s1 - 2] == '\r' && join[s1 - 1] == '\n') ? s1 - 2 : s1;
   }
-  if (s2 == 0) return FilterRun::Refused();
+  if (s2 == 0) return -1;
   const std::int64_t head = FindHead(second, s2);
-  if (head < 0) return FilterRun::Refused();
+  if (head < 0) return -1;
 
   std::uint32_t out = insertion;
   // The bytes before each '<' go at once; the copy ends at the first
@@ -94,7 +89,14 @@ FilterRun core::UnionHtml(Document& first, const Document& second_document) {
     join[out++] = second[k++];
   }
   for (std::uint32_t k = 0; k < kClosingTagSize; ++k) join[out++] = closing_tag[k];
-  return FilterRun::Written(out);
+  return out;
+}
+
+}  // namespace
+
+FilterRun core::UnionHtml(Document& first, const Document& second) {
+  const std::int64_t joined = JoinInto(first.result(), first.own_length(), second.text(), second.own_length());
+  return joined < 0 ? FilterRun::Refused() : FilterRun::Written(static_cast<std::uint32_t>(joined));
 }
 
 }  // namespace vormik
