@@ -4,10 +4,11 @@
 // SourceText holds the input's bytes followed by kClosingZeros zero bytes
 // (L = size + kClosingZeros bytes in all); every scan runs over all L bytes,
 // and the zero bytes end every literal comparison before the end of the
-// buffer. ResultText receives
-// what a filter produces; its size comes from the sizing mode. Both are
-// zero-filled when allocated and belong to the calling thread, so exports can
-// run on several threads at once, each call on its own document.
+// buffer. ResultText receives what a filter produces; its size comes from
+// the sizing mode (frame/document.h). Both are zero-filled when allocated
+// and belong to the calling thread, so exports can run on several threads
+// at once, each call on its own document. The runners hand the two to a
+// core as a Document.
 #pragma once
 
 #include <cstddef>
