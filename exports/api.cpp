@@ -12,60 +12,63 @@ const std::uint8_t* AsBytes(const char* p) { return reinterpret_cast<const std::
 }  // namespace
 
 Output DeleteMarqueeTag(Bytes d) {
-  return RunMemoryFilter(d, kMarqueeSizing, [](uint32_t l) { return DeleteMarqueeTag(l); });
+  return RunMemoryFilter(d, core::kMarqueeSizing, [](Document& doc) { return core::DeleteMarqueeTag(doc); });
 }
 Output DeleteFormInfo(Bytes d, std::int32_t kinds) {
-  return RunMemoryFilter(d, kFormInfoSizing, [=](uint32_t l) { return DeleteFormInfo(l, kinds); });
+  return RunMemoryFilter(d, core::kFormInfoSizing, [=](Document& doc) { return core::DeleteFormInfo(doc, kinds); });
 }
 Output DeleteImgTag(Bytes d, const char* names, std::int32_t length, std::int32_t mode) {
-  return RunMemoryFilter(d, kImgTagSizing, [=](uint32_t l) { return DeleteImgTag(l, AsBytes(names), length, mode); });
+  return RunMemoryFilter(d, core::kImgTagSizing,
+                         [=](Document& doc) { return core::DeleteImgTag(doc, AsBytes(names), length, mode); });
 }
 Output DeleteTableTag(Bytes d, std::int32_t selection) {
-  return RunMemoryFilter(d, kTableTagSizing, [=](uint32_t l) { return DeleteTableTag(l, selection); });
+  return RunMemoryFilter(d, core::kTableTagSizing, [=](Document& doc) { return core::DeleteTableTag(doc, selection); });
 }
 Output DeleteOutSideTableTag(Bytes d) {
-  return RunMemoryFilter(d, kOutSideTableSizing, [](uint32_t l) { return DeleteOutSideTableTag(l); });
+  return RunMemoryFilter(d, core::kOutSideTableSizing, [](Document& doc) { return core::DeleteOutSideTableTag(doc); });
 }
 Output LeaveTableOnlyTag(Bytes d) {
-  return RunMemoryFilter(d, kTableOnlySizing, [](uint32_t l) { return LeaveTableOnlyTag(l); });
+  return RunMemoryFilter(d, core::kTableOnlySizing, [](Document& doc) { return core::LeaveTableOnlyTag(doc); });
 }
 Output CheckColSpan(Bytes d) { return CheckColSpanMemory(d); }
 Output UnionHtml(Bytes first, Bytes second) { return UnionHtmlMemory(first, second); }
 Output DeleteNothingEndTag(Bytes d) {
-  return RunMemoryFilter(d, kNothingEndTagSizing, [](uint32_t l) { return DeleteNothingEndTag(l); });
+  return RunMemoryFilter(d, core::kNothingEndTagSizing, [](Document& doc) { return core::DeleteNothingEndTag(doc); });
 }
 Output ChangeBR(Bytes d, std::int32_t code, std::int32_t use_marker, std::int32_t run_mode) {
-  return RunMemoryFilter(d, kChangeBRSizing, [=](uint32_t l) { return ChangeBR(l, code, use_marker, run_mode); });
+  return RunMemoryFilter(d, core::kChangeBRSizing,
+                         [=](Document& doc) { return core::ChangeBR(doc, code, use_marker, run_mode); });
 }
 Output DeleteBRTag(Bytes d) {
-  return RunMemoryFilter(d, kDeleteBRSizing, [](uint32_t l) { return DeleteBRTag(l); });
+  return RunMemoryFilter(d, core::kDeleteBRSizing, [](Document& doc) { return core::DeleteBRTag(doc); });
 }
 Output ChangeNbsp(Bytes d) {
-  return RunMemoryFilter(d, kNbspSizing, [](uint32_t l) { return ChangeNbsp(l); });
+  return RunMemoryFilter(d, core::kNbspSizing, [](Document& doc) { return core::ChangeNbsp(doc); });
 }
 Output DeleteSelectCommentData(Bytes d, const char* start, std::int32_t start_length, const char* end,
                                std::int32_t end_length) {
-  return RunMemoryFilter(d, kSelectCommentSizing, [=](uint32_t l) {
-    return DeleteSelectCommentData(l, AsBytes(start), start_length, AsBytes(end), end_length);
+  return RunMemoryFilter(d, core::kSelectCommentSizing, [=](Document& doc) {
+    return core::DeleteSelectCommentData(doc, AsBytes(start), start_length, AsBytes(end), end_length);
   });
 }
 Output LeaveSelectCommentData(Bytes d, const char* start, std::int32_t start_length, const char* end,
                               std::int32_t end_length) {
-  return RunMemoryFilter(d, kSelectCommentSizing, [=](uint32_t l) {
-    return LeaveSelectCommentData(l, AsBytes(start), start_length, AsBytes(end), end_length);
+  return RunMemoryFilter(d, core::kSelectCommentSizing, [=](Document& doc) {
+    return core::LeaveSelectCommentData(doc, AsBytes(start), start_length, AsBytes(end), end_length);
   });
 }
 Output LeaveLinkTag(Bytes d, std::int32_t form) {
-  return RunMemoryFilter(d, kLinkTagSizing, [=](uint32_t l) { return LeaveLinkTag(l, form); });
+  return RunMemoryFilter(d, core::kLinkTagSizing, [=](Document& doc) { return core::LeaveLinkTag(doc, form); });
 }
 Output LeaveImgSrc(Bytes d) {
-  return RunMemoryFilter(d, kImgSrcSizing, [](uint32_t l) { return LeaveImgSrc(l); });
+  return RunMemoryFilter(d, core::kImgSrcSizing, [](Document& doc) { return core::LeaveImgSrc(doc); });
 }
 std::int32_t GetCharset(Bytes d) {
-  return RunMemoryValue(d, kCharsetSizing, -1, [](uint32_t l) { return GetCharset(l); });
+  return RunMemoryValue(d, core::kCharsetSizing, -1, [](Document& doc) { return core::GetCharset(doc); });
 }
 Output CheckAndCharset(Bytes d, std::int32_t charset) {
-  return RunMemoryFilter(d, kCharsetDeclarationSizing, [=](uint32_t l) { return CheckAndCharset(l, charset); });
+  return RunMemoryFilter(d, core::kCharsetDeclarationSizing,
+                         [=](Document& doc) { return core::CheckAndCharset(doc, charset); });
 }
 std::int32_t CheckOfficeApp(Bytes d) { return CheckOfficeAppMemory(d); }
 

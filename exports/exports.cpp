@@ -11,62 +11,72 @@ using namespace vormik;
 extern "C" {
 
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteMarqueeTag(PATHS, int32_t, int32_t) {
-  return RunFileFilter(in, out, kMarqueeSizing, [](uint32_t l) { return DeleteMarqueeTag(l); });
+  return RunFileFilter(in, out, core::kMarqueeSizing, [](Document& doc) { return core::DeleteMarqueeTag(doc); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteFormInfo(PATHS, int32_t kinds, int32_t) {
-  return RunFileFilter(in, out, kFormInfoSizing, [=](uint32_t l) { return DeleteFormInfo(l, kinds); });
+  return RunFileFilter(in, out, core::kFormInfoSizing, [=](Document& doc) { return core::DeleteFormInfo(doc, kinds); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteImgTag(PATHS, const char* names, int32_t length, int32_t mode, int32_t) {
   const auto* list = reinterpret_cast<const uint8_t*>(names);
-  return RunFileFilter(in, out, kImgTagSizing, [=](uint32_t l) { return DeleteImgTag(l, list, length, mode); });
+  return RunFileFilter(in, out, core::kImgTagSizing,
+                       [=](Document& doc) { return core::DeleteImgTag(doc, list, length, mode); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteTableTag(PATHS, int32_t selection, int32_t) {
-  return RunFileFilter(in, out, kTableTagSizing, [=](uint32_t l) { return DeleteTableTag(l, selection); });
+  return RunFileFilter(in, out, core::kTableTagSizing,
+                       [=](Document& doc) { return core::DeleteTableTag(doc, selection); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteOutSideTableTag(PATHS, int32_t, int32_t) {
-  return RunFileFilter(in, out, kOutSideTableSizing, [](uint32_t l) { return DeleteOutSideTableTag(l); });
+  return RunFileFilter(in, out, core::kOutSideTableSizing,
+                       [](Document& doc) { return core::DeleteOutSideTableTag(doc); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlLeaveTableOnlyTag(PATHS, int32_t, int32_t) {
-  return RunFileFilter(in, out, kTableOnlySizing, [](uint32_t l) { return LeaveTableOnlyTag(l); });
+  return RunFileFilter(in, out, core::kTableOnlySizing, [](Document& doc) { return core::LeaveTableOnlyTag(doc); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlCheckColSpan(PATHS, int32_t, int32_t) { return CheckColSpanFile(in, out); }
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteNothingEndTag(PATHS, int32_t, int32_t) {
-  return RunFileFilter(in, out, kNothingEndTagSizing, [](uint32_t l) { return DeleteNothingEndTag(l); });
+  return RunFileFilter(in, out, core::kNothingEndTagSizing,
+                       [](Document& doc) { return core::DeleteNothingEndTag(doc); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlChangeBR(PATHS, int32_t code, int32_t use_marker, int32_t run_mode) {
-  return RunFileFilter(in, out, kChangeBRSizing, [=](uint32_t l) { return ChangeBR(l, code, use_marker, run_mode); });
+  return RunFileFilter(in, out, core::kChangeBRSizing,
+                       [=](Document& doc) { return core::ChangeBR(doc, code, use_marker, run_mode); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteBRTag(PATHS, int32_t, int32_t) {
-  return RunFileFilter(in, out, kDeleteBRSizing, [](uint32_t l) { return DeleteBRTag(l); });
+  return RunFileFilter(in, out, core::kDeleteBRSizing, [](Document& doc) { return core::DeleteBRTag(doc); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlChange_nbsp(PATHS, int32_t, int32_t) {
-  return RunFileFilter(in, out, kNbspSizing, [](uint32_t l) { return ChangeNbsp(l); });
+  return RunFileFilter(in, out, core::kNbspSizing, [](Document& doc) { return core::ChangeNbsp(doc); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlDeleteSelectCommentData(PATHS, const char* start, int32_t start_length,
                                                             const char* end, int32_t end_length, int32_t, int32_t) {
   const auto* s = reinterpret_cast<const uint8_t*>(start);
   const auto* e = reinterpret_cast<const uint8_t*>(end);
-  return RunFileFilter(in, out, kSelectCommentSizing,
-                       [=](uint32_t l) { return DeleteSelectCommentData(l, s, start_length, e, end_length); });
+  return RunFileFilter(in, out, core::kSelectCommentSizing,
+                       [=](Document& doc) {
+                         return core::DeleteSelectCommentData(doc, s, start_length, e, end_length);
+                       });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlLeaveSelectCommentData(PATHS, const char* start, int32_t start_length,
                                                            const char* end, int32_t end_length, int32_t, int32_t) {
   const auto* s = reinterpret_cast<const uint8_t*>(start);
   const auto* e = reinterpret_cast<const uint8_t*>(end);
-  return RunFileFilter(in, out, kSelectCommentSizing,
-                       [=](uint32_t l) { return LeaveSelectCommentData(l, s, start_length, e, end_length); });
+  return RunFileFilter(in, out, core::kSelectCommentSizing,
+                       [=](Document& doc) {
+                         return core::LeaveSelectCommentData(doc, s, start_length, e, end_length);
+                       });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlLeaveLinkTag(PATHS, int32_t form, int32_t) {
-  return RunFileFilter(in, out, kLinkTagSizing, [=](uint32_t l) { return LeaveLinkTag(l, form); });
+  return RunFileFilter(in, out, core::kLinkTagSizing, [=](Document& doc) { return core::LeaveLinkTag(doc, form); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlLeaveImgSrc(PATHS, int32_t, int32_t) {
-  return RunFileFilter(in, out, kImgSrcSizing, [](uint32_t l) { return LeaveImgSrc(l); });
+  return RunFileFilter(in, out, core::kImgSrcSizing, [](Document& doc) { return core::LeaveImgSrc(doc); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlGetCharset(const char* path) {
-  return RunFileValue(path, kCharsetSizing, -1, [](uint32_t l) { return GetCharset(l); });
+  return RunFileValue(path, core::kCharsetSizing, -1, [](Document& doc) { return core::GetCharset(doc); });
 }
 VORMIK_API int32_t VORMIK_CALL fHtmlCheckAndCharset(PATHS, int32_t charset, int32_t) {
-  return RunFileFilter(in, out, kCharsetDeclarationSizing, [=](uint32_t l) { return CheckAndCharset(l, charset); });
+  return RunFileFilter(in, out, core::kCharsetDeclarationSizing,
+                       [=](Document& doc) { return core::CheckAndCharset(doc, charset); });
 }
 VORMIK_API int32_t VORMIK_CALL fCheckOfficeApp(const char* path) { return CheckOfficeAppFile(path); }
 

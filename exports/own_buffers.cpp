@@ -8,6 +8,17 @@
 
 namespace vormik {
 
+namespace {
+
+// A document read into a buffer of its own (ReadPaddedFile, CopyPadded:
+// `length` bytes, the closing zeros included), worked on in place.
+Document InPlace(std::uint8_t* buffer, std::int64_t length) {
+  const auto l = static_cast<std::uint32_t>(length);
+  return Document(buffer, l, buffer, l);
+}
+
+}  // namespace
+
 // ---- column-span repair: read into its own buffer, repair, SaveResult -------
 
 // The input is opened for reading and writing (an existing file only), so a
@@ -19,9 +30,12 @@ std::int32_t CheckColSpanFile(const char* input, const char* output) {
   platform::FileIdentity identity;
   const std::int64_t length = ReadPaddedFile(input, &buffer, platform::OpenMode::kReadWriteExisting, &identity);
   if (length < 0) return 0;
-  const auto l = static_cast<std::uint32_t>(length);
   std::int32_t result = 0;
-  if (CheckColSpan(buffer, l)) result = SaveResult(output, buffer, l - 2, &identity);
+  {
+    Document document = InPlace(buffer, length);
+    const FilterRun run = core::CheckColSpan(document);
+    if (run.ok() && SaveResult(output, document.result(), run.length(), &identity) == 1) result = run.value();
+  }
   platform::FreeMemory(buffer);
   return result;
 }
@@ -31,11 +45,14 @@ Output CheckColSpanMemory(Bytes document) {
   std::uint8_t* buffer = nullptr;
   const std::int64_t length = CopyPadded(document.data(), document.size(), &buffer);
   if (length < 0) return out;
-  const auto l = static_cast<std::uint32_t>(length);
-  if (CheckColSpan(buffer, l)) {
-    out.value = 1;
-    out.written = true;
-    out.bytes.assign(buffer, buffer + (l - 2));
+  {
+    Document document = InPlace(buffer, length);
+    const FilterRun run = core::CheckColSpan(document);
+    if (run.ok()) {
+      out.value = run.value();
+      out.written = true;
+      out.bytes.assign(document.result(), document.result() + run.length());
+    }
   }
   platform::FreeMemory(buffer);
   return out;
@@ -45,15 +62,27 @@ Output CheckColSpanMemory(Bytes document) {
 
 namespace {
 
+// Bytes of the joining buffer beyond the two documents' own.
+constexpr std::uint64_t kUnionRoom = 8;
+
 // Joining buffer: room for the joined text (at most s1 + s2 + 4 bytes) and
-// zero bytes behind it; second buffer: s2 bytes and two zero bytes.
+// zero bytes behind it; second buffer: s2 bytes and the closing zeros.
 bool AllocateUnionBuffers(std::uint64_t s1, std::uint64_t s2, std::uint8_t** join, std::uint8_t** second) {
   *join = nullptr;
   *second = nullptr;
-  if (s1 > kLargestInput || s2 > kLargestInput || s1 + s2 + 8 > 0xFFFFFFFFull) return false;
-  *join = static_cast<std::uint8_t*>(platform::AllocateZeroed(static_cast<std::size_t>(s1 + s2 + 8)));
-  *second = static_cast<std::uint8_t*>(platform::AllocateZeroed(static_cast<std::size_t>(s2 + 2)));
+  if (s1 > kLargestInput || s2 > kLargestInput || s1 + s2 + kUnionRoom > 0xFFFFFFFFull) return false;
+  *join = static_cast<std::uint8_t*>(platform::AllocateZeroed(static_cast<std::size_t>(s1 + s2 + kUnionRoom)));
+  *second = static_cast<std::uint8_t*>(platform::AllocateZeroed(static_cast<std::size_t>(s2 + kClosingZeros)));
   return *join != nullptr && *second != nullptr;
+}
+
+// Joins the two documents in their buffers; the run's output is at the
+// start of `join`.
+FilterRun JoinDocuments(std::uint8_t* join, std::uint64_t s1, std::uint8_t* other, std::uint64_t s2) {
+  Document first(join, static_cast<std::uint32_t>(s1 + kClosingZeros), join,
+                 static_cast<std::uint32_t>(s1 + s2 + kUnionRoom));
+  const Document second(other, static_cast<std::uint32_t>(s2 + kClosingZeros), nullptr, 0);
+  return core::UnionHtml(first, second);
 }
 
 }  // namespace
@@ -75,9 +104,8 @@ std::int32_t UnionHtmlFiles(const char* first_path, const char* second_path) {
     // A document that reads short is not joined: nothing is written.
     if (ReadWhole(first, join, static_cast<std::uint32_t>(s1)) &&
         ReadWhole(second, other, static_cast<std::uint32_t>(s2))) {
-      const std::int64_t joined =
-          UnionHtml(join, static_cast<std::uint32_t>(s1), other, static_cast<std::uint32_t>(s2));
-      if (joined >= 0) RewriteOpenFile(first, join, static_cast<std::uint32_t>(joined));
+      const FilterRun run = JoinDocuments(join, s1, other, s2);
+      if (run.ok()) RewriteOpenFile(first, join, run.length());
     }
   }
   platform::FreeMemory(join);
@@ -95,11 +123,10 @@ Output UnionHtmlMemory(Bytes first, Bytes second) {
       AllocateUnionBuffers(first.size(), second.size(), &join, &other)) {
     if (!first.empty()) std::copy(first.begin(), first.end(), join);
     if (!second.empty()) std::copy(second.begin(), second.end(), other);
-    const std::int64_t joined = UnionHtml(join, static_cast<std::uint32_t>(first.size()), other,
-                                          static_cast<std::uint32_t>(second.size()));
-    if (joined >= 0) {
+    const FilterRun run = JoinDocuments(join, first.size(), other, second.size());
+    if (run.ok()) {
       out.written = true;
-      out.bytes.assign(join, join + joined);
+      out.bytes.assign(join, join + run.length());
     }
   }
   platform::FreeMemory(join);
@@ -113,7 +140,7 @@ std::int32_t CheckOfficeAppFile(const char* path) {
   std::uint8_t* buffer = nullptr;
   const std::int64_t length = ReadPaddedFile(path, &buffer);
   if (length < 0) return 0;
-  const std::int32_t code = CheckOfficeApp(buffer, static_cast<std::uint32_t>(length));
+  const std::int32_t code = core::CheckOfficeApp(InPlace(buffer, length)).value();
   platform::FreeMemory(buffer);
   return code;
 }
@@ -122,7 +149,7 @@ std::int32_t CheckOfficeAppMemory(Bytes document) {
   std::uint8_t* buffer = nullptr;
   const std::int64_t length = CopyPadded(document.data(), document.size(), &buffer);
   if (length < 0) return 0;
-  const std::int32_t code = CheckOfficeApp(buffer, static_cast<std::uint32_t>(length));
+  const std::int32_t code = core::CheckOfficeApp(InPlace(buffer, length)).value();
   platform::FreeMemory(buffer);
   return code;
 }

@@ -5,11 +5,25 @@
 #include <cstdint>
 
 #include "filters/filters.h"
+#include "frame/document.h"
 #include "frame/document_io.h"
 #include "frame/platform.h"
 #include "vormik.hpp"
 
 namespace vormik {
+
+// Runs `core` on the document just loaded into SourceText (`loaded` bytes)
+// and ResultText, and hands its run and the output's first byte to `take`
+// while the output is still there. Buffers that the core exchanged are
+// exchanged under their names too, so that ReleaseDocument gives back each
+// block as what it was allocated as.
+template <class Core, class Take>
+void RunOnLoaded(std::uint32_t loaded, Core& core, Take&& take) {
+  Document document(SourceText, loaded, ResultText, ResultSize);
+  const FilterRun run = core(document);
+  if (document.exchanged()) ExchangeDocumentBuffers();
+  take(run, document.result());
+}
 
 // Export form: load the input path, run the core, save to the output path,
 // release on every path. The core's value is the result once the output was
@@ -20,10 +34,9 @@ std::int32_t RunFileFilter(const char* input, const char* output, LoadSizing siz
   platform::FileIdentity identity;
   const std::int64_t loaded = LoadDocument(input, sizing.extra, sizing.mode, &identity);
   if (loaded >= 0) {
-    const FilterRun run = core(static_cast<std::uint32_t>(loaded));
-    const std::uint8_t* bytes = run.own_result != nullptr ? run.own_result : ResultText;
-    if (run.ok && SaveResult(output, bytes, run.length, &identity) == 1) result = run.value;
-    platform::FreeMemory(run.own_result);
+    RunOnLoaded(static_cast<std::uint32_t>(loaded), core, [&](const FilterRun& run, const std::uint8_t* bytes) {
+      if (run.ok() && SaveResult(output, bytes, run.length(), &identity) == 1) result = run.value();
+    });
   }
   ReleaseDocument();
   return result;
@@ -35,17 +48,25 @@ Output RunMemoryFilter(Bytes document, LoadSizing sizing, Core&& core) {
   Output out;
   const std::int64_t loaded = LoadDocumentFromMemory(document.data(), document.size(), sizing.extra, sizing.mode);
   if (loaded >= 0) {
-    const FilterRun run = core(static_cast<std::uint32_t>(loaded));
-    const std::uint8_t* bytes = run.own_result != nullptr ? run.own_result : ResultText;
-    if (run.ok) {
-      out.value = run.value;
+    RunOnLoaded(static_cast<std::uint32_t>(loaded), core, [&](const FilterRun& run, const std::uint8_t* bytes) {
+      if (!run.ok()) return;
+      out.value = run.value();
       out.written = true;
-      out.bytes.assign(bytes, bytes + run.length);
-    }
-    platform::FreeMemory(run.own_result);
+      out.bytes.assign(bytes, bytes + run.length());
+    });
   }
   ReleaseDocument();
   return out;
+}
+
+// The value a value core found, `failure` when it refused.
+template <class Core>
+std::int32_t RunValueCore(std::uint32_t loaded, Core& core, std::int32_t failure) {
+  std::int32_t result = failure;
+  RunOnLoaded(loaded, core, [&](const FilterRun& run, const std::uint8_t*) {
+    if (run.ok()) result = run.value();
+  });
+  return result;
 }
 
 // Value filters that load with LoadDocument: `failure` when the document
@@ -54,7 +75,7 @@ template <class Core>
 std::int32_t RunFileValue(const char* input, LoadSizing sizing, std::int32_t failure, Core&& core) {
   std::int32_t result = failure;
   const std::int64_t loaded = LoadDocument(input, sizing.extra, sizing.mode);
-  if (loaded >= 0) result = core(static_cast<std::uint32_t>(loaded));
+  if (loaded >= 0) result = RunValueCore(static_cast<std::uint32_t>(loaded), core, failure);
   ReleaseDocument();
   return result;
 }
@@ -63,7 +84,7 @@ template <class Core>
 std::int32_t RunMemoryValue(Bytes document, LoadSizing sizing, std::int32_t failure, Core&& core) {
   std::int32_t result = failure;
   const std::int64_t loaded = LoadDocumentFromMemory(document.data(), document.size(), sizing.extra, sizing.mode);
-  if (loaded >= 0) result = core(static_cast<std::uint32_t>(loaded));
+  if (loaded >= 0) result = RunValueCore(static_cast<std::uint32_t>(loaded), core, failure);
   ReleaseDocument();
   return result;
 }

@@ -1,91 +1,100 @@
 // The in-memory cores of the filters.
 //
-// A core runs on the document loaded into SourceText (L bytes, the last two
-// zero) and leaves its output at the start of ResultText; the FilterRun says
-// how many bytes to write and what the export returns. Each core names the
-// sizing mode and extra size that its document must be loaded with.
+// A core receives the loaded document (its bytes and the closing zeros, L
+// bytes, and the result room it may write) and leaves its output at the
+// start of the document's result(), growing the room through the document
+// when the output may be longer; the FilterRun says how many bytes to write
+// and what the export returns. Each core names the sizing mode and extra
+// size that its document must be loaded with.
 //
 // The three filters that keep their documents in buffers of their own
-// (column spans, union, office generator) take those buffers instead.
+// (column spans, union, office generator) receive those buffers as their
+// document, their result room the same buffer.
+//
+// The cores live in vormik::core, apart from the public calls of vormik.hpp
+// that run them.
 #pragma once
 
 #include <cstdint>
 
+#include "frame/document.h"
 #include "frame/filter_run.h"
 
 namespace vormik {
 
 struct LoadSizing {
   std::uint32_t extra;
-  std::uint32_t mode;
+  SizingMode mode;
 };
 
+namespace core {
+
 // ---- element removal --------------------------------------------------------
-inline constexpr LoadSizing kMarqueeSizing{0, 0};
-FilterRun DeleteMarqueeTag(std::uint32_t loaded);
+inline constexpr LoadSizing kMarqueeSizing{0, kSizeLoadedPlusExtra};
+FilterRun DeleteMarqueeTag(Document& document);
 
-inline constexpr LoadSizing kFormInfoSizing{0, 0};
-FilterRun DeleteFormInfo(std::uint32_t loaded, std::int32_t kinds);
+inline constexpr LoadSizing kFormInfoSizing{0, kSizeLoadedPlusExtra};
+FilterRun DeleteFormInfo(Document& document, std::int32_t kinds);
 
-inline constexpr LoadSizing kImgTagSizing{0, 0};
-FilterRun DeleteImgTag(std::uint32_t loaded, const std::uint8_t* names, std::int32_t names_length,
+inline constexpr LoadSizing kImgTagSizing{0, kSizeLoadedPlusExtra};
+FilterRun DeleteImgTag(Document& document, const std::uint8_t* names, std::int32_t names_length,
                        std::int32_t mode);
 
 // ---- table handling ---------------------------------------------------------
-inline constexpr LoadSizing kTableTagSizing{0, 0};
-FilterRun DeleteTableTag(std::uint32_t loaded, std::int32_t selection);
+inline constexpr LoadSizing kTableTagSizing{0, kSizeLoadedPlusExtra};
+FilterRun DeleteTableTag(Document& document, std::int32_t selection);
 
-inline constexpr LoadSizing kOutSideTableSizing{0, 0};
-FilterRun DeleteOutSideTableTag(std::uint32_t loaded);
+inline constexpr LoadSizing kOutSideTableSizing{0, kSizeLoadedPlusExtra};
+FilterRun DeleteOutSideTableTag(Document& document);
 
-inline constexpr LoadSizing kTableOnlySizing{0, 0};
-FilterRun LeaveTableOnlyTag(std::uint32_t loaded);
+inline constexpr LoadSizing kTableOnlySizing{0, kSizeLoadedPlusExtra};
+FilterRun LeaveTableOnlyTag(Document& document);
 
-// Repairs the document in `buffer` (file bytes and two zero bytes, `length`
-// bytes) in place; the output is the buffer's first `length - 2` bytes.
-// Returns false when a working buffer cannot be allocated.
-bool CheckColSpan(std::uint8_t* buffer, std::uint32_t length);
+// Repairs the document in place (its result() is its text()); the output is
+// its own bytes. Refused when a working buffer cannot be allocated.
+FilterRun CheckColSpan(Document& document);
 
-// Joins `second` (s2 bytes and two zero bytes) into `join`, which holds the
-// first document (s1 bytes) and has room for s1 + s2 + 8 bytes. Returns the
-// joined length, or -1 when nothing is to be written.
-std::int64_t UnionHtml(std::uint8_t* join, std::uint32_t s1, const std::uint8_t* second, std::uint32_t s2);
+// Joins `second` into `first`, whose result() holds the first document's
+// own bytes and has room for those of both and 8 bytes more. Refused when
+// nothing is to be written.
+FilterRun UnionHtml(Document& first, const Document& second);
 
 // ---- tag clean-up -----------------------------------------------------------
-inline constexpr LoadSizing kNothingEndTagSizing{0, 0};
-FilterRun DeleteNothingEndTag(std::uint32_t loaded);
+inline constexpr LoadSizing kNothingEndTagSizing{0, kSizeLoadedPlusExtra};
+FilterRun DeleteNothingEndTag(Document& document);
 
-inline constexpr LoadSizing kChangeBRSizing{0, 1};
-FilterRun ChangeBR(std::uint32_t loaded, std::int32_t code, std::int32_t use_marker, std::int32_t run_mode);
+inline constexpr LoadSizing kChangeBRSizing{0, kSizeTwiceLoaded};
+FilterRun ChangeBR(Document& document, std::int32_t code, std::int32_t use_marker, std::int32_t run_mode);
 
-inline constexpr LoadSizing kDeleteBRSizing{0, 1};
-FilterRun DeleteBRTag(std::uint32_t loaded);
+inline constexpr LoadSizing kDeleteBRSizing{0, kSizeTwiceLoaded};
+FilterRun DeleteBRTag(Document& document);
 
-inline constexpr LoadSizing kNbspSizing{0, 1};
-FilterRun ChangeNbsp(std::uint32_t loaded);
+inline constexpr LoadSizing kNbspSizing{0, kSizeTwiceLoaded};
+FilterRun ChangeNbsp(Document& document);
 
-inline constexpr LoadSizing kSelectCommentSizing{0, 1};
-FilterRun DeleteSelectCommentData(std::uint32_t loaded, const std::uint8_t* start, std::int32_t start_length,
+inline constexpr LoadSizing kSelectCommentSizing{0, kSizeTwiceLoaded};
+FilterRun DeleteSelectCommentData(Document& document, const std::uint8_t* start, std::int32_t start_length,
                                   const std::uint8_t* end, std::int32_t end_length);
-FilterRun LeaveSelectCommentData(std::uint32_t loaded, const std::uint8_t* start, std::int32_t start_length,
+FilterRun LeaveSelectCommentData(Document& document, const std::uint8_t* start, std::int32_t start_length,
                                  const std::uint8_t* end, std::int32_t end_length);
 
 // ---- extraction -------------------------------------------------------------
-inline constexpr LoadSizing kLinkTagSizing{0, 0};
-FilterRun LeaveLinkTag(std::uint32_t loaded, std::int32_t form);
+inline constexpr LoadSizing kLinkTagSizing{0, kSizeLoadedPlusExtra};
+FilterRun LeaveLinkTag(Document& document, std::int32_t form);
 
-inline constexpr LoadSizing kImgSrcSizing{0, 1};
-FilterRun LeaveImgSrc(std::uint32_t loaded);
+inline constexpr LoadSizing kImgSrcSizing{0, kSizeTwiceLoaded};
+FilterRun LeaveImgSrc(Document& document);
 
 // ---- encoding and generator detection ---------------------------------------
-inline constexpr LoadSizing kCharsetSizing{0, 0};
-// A CharsetCode for the loaded document.
-std::int32_t GetCharset(std::uint32_t loaded);
+inline constexpr LoadSizing kCharsetSizing{0, kSizeLoadedPlusExtra};
+// Finds a CharsetCode for the document; writes nothing.
+FilterRun GetCharset(const Document& document);
 
-inline constexpr LoadSizing kCharsetDeclarationSizing{100, 2};
-FilterRun CheckAndCharset(std::uint32_t loaded, std::int32_t charset);
+inline constexpr LoadSizing kCharsetDeclarationSizing{100, kSizeTwiceLoadedPlusExtra};
+FilterRun CheckAndCharset(Document& document, std::int32_t charset);
 
-// 0 to 3 for the document in `buffer` (file bytes and two zero bytes).
-std::int32_t CheckOfficeApp(const std::uint8_t* buffer, std::uint32_t length);
+// Finds 0 to 3 for the document; writes nothing.
+FilterRun CheckOfficeApp(const Document& document);
 
+}  // namespace core
 }  // namespace vormik

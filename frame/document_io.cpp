@@ -141,7 +141,7 @@ void TakeBuffers(std::uint32_t loaded, std::uint64_t result_size, std::uint32_t 
 // Sets up both buffers for a document of `size` bytes. Returns L, or -1.
 std::int64_t AllocateDocument(std::uint64_t size, std::uint32_t extra, std::uint32_t mode) {
   if (size > kLargestInput) return -1;
-  const auto loaded = static_cast<std::uint32_t>(size + 2);
+  const auto loaded = static_cast<std::uint32_t>(size + kClosingZeros);
   TakeBuffers(loaded, ResultSizeFor(loaded, extra, mode), static_cast<std::uint32_t>(size));
   if (SourceText == nullptr || ResultText == nullptr) return -1;
   return loaded;
@@ -318,9 +318,9 @@ std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer, platform::O
   std::int64_t loaded = -1;
   if (platform::GetFileSize(file, &size) && size <= kLargestInput &&
       (identity == nullptr || platform::IdentifyFile(file, identity))) {
-    const auto length = static_cast<std::uint32_t>(size + 2);
+    const auto length = static_cast<std::uint32_t>(size + kClosingZeros);
     auto* block = static_cast<std::uint8_t*>(platform::AllocateZeroed(length));
-    if (block != nullptr && ReadWhole(file, block, length - 2)) {
+    if (block != nullptr && ReadWhole(file, block, length - kClosingZeros)) {
       *buffer = block;
       loaded = length;
     } else {
@@ -334,7 +334,7 @@ std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer, platform::O
 std::int64_t CopyPadded(const std::uint8_t* bytes, std::size_t size, std::uint8_t** buffer) {
   *buffer = nullptr;
   if ((bytes == nullptr && size != 0) || size > kLargestInput) return -1;
-  const auto length = static_cast<std::uint32_t>(size + 2);
+  const auto length = static_cast<std::uint32_t>(size + kClosingZeros);
   auto* block = static_cast<std::uint8_t*>(platform::AllocateZeroed(length));
   if (block == nullptr) return -1;
   if (size != 0) std::memcpy(block, bytes, size);

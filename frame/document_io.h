@@ -1,17 +1,20 @@
 // The loaded document: the two per-thread buffers and the operations that
 // fill, write and free them.
 //
-// SourceText holds the input's bytes followed by two zero bytes (L = size + 2
-// bytes in all); every scan runs over all L bytes, and the two zero bytes end
-// every literal comparison before the end of the buffer. ResultText receives
-// what a filter produces; its size comes from the sizing mode. Both are
-// zero-filled when allocated and belong to the calling thread, so exports can
-// run on several threads at once, each call on its own document.
+// SourceText holds the input's bytes followed by kClosingZeros zero bytes
+// (L = size + kClosingZeros bytes in all); every scan runs over all L bytes,
+// and the zero bytes end every literal comparison before the end of the
+// buffer. ResultText receives what a filter produces; its size comes from
+// the sizing mode (frame/document.h). Both are zero-filled when allocated
+// and belong to the calling thread, so exports can run on several threads
+// at once, each call on its own document. The runners hand the two to a
+// core as a Document.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/document.h"
 #include "frame/platform.h"
 
 namespace vormik {
@@ -21,13 +24,6 @@ extern thread_local std::uint8_t* ResultText;
 // Sizes of the two buffers while a document is loaded (0 otherwise).
 extern thread_local std::uint32_t SourceSize;
 extern thread_local std::uint32_t ResultSize;
-
-// Sizing modes of ResultText.
-enum SizingMode : std::uint32_t {
-  kSizeLoadedPlusExtra = 0,       // L + extra
-  kSizeTwiceLoaded = 1,           // 2L, the extra size unused
-  kSizeTwiceLoadedPlusExtra = 2,  // 2L + extra
-};
 
 // Inputs of this size or more are refused: the loaded length would not fit
 // in 32 bits.

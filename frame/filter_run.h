@@ -5,21 +5,31 @@
 
 namespace vormik {
 
-struct FilterRun {
-  // false: the export returns its failure result and writes nothing, because
-  // a working buffer could not be allocated or an argument rules the call
-  // out (a negative length, a missing list or marker).
-  bool ok = false;
-  // Bytes at the start of the result buffer that form the output, the
-  // document's own bytes only (never the two zero bytes behind it).
-  std::uint32_t length = 0;
-  // The export's result once the output has been written.
-  std::int32_t value = 1;
-  // Null: the output is at the start of ResultText. Otherwise a buffer that
-  // the core allocated with platform::AllocateZeroed because ResultText was
-  // too small for the output: the output is at its start, and the runner
-  // frees it once the output has been written or refused.
-  std::uint8_t* own_result = nullptr;
+class FilterRun {
+ public:
+  // The output is the first `length` bytes at the document's result(), its
+  // own bytes only (never zero bytes behind them); the export returns
+  // `value` once they are written.
+  static constexpr FilterRun Written(std::uint32_t length, std::int32_t value = 1) {
+    return FilterRun(true, length, value);
+  }
+  // A core that writes nothing and finds `value`.
+  static constexpr FilterRun Found(std::int32_t value) { return FilterRun(true, 0, value); }
+  // The export returns its failure result and writes nothing, because a
+  // working buffer could not be allocated or an argument rules the call out
+  // (a negative length, a missing list or marker).
+  static constexpr FilterRun Refused() { return FilterRun(false, 0, 0); }
+
+  bool ok() const { return ok_; }
+  std::uint32_t length() const { return length_; }
+  std::int32_t value() const { return value_; }
+
+ private:
+  constexpr FilterRun(bool ok, std::uint32_t length, std::int32_t value) : ok_(ok), length_(length), value_(value) {}
+
+  bool ok_;
+  std::uint32_t length_;
+  std::int32_t value_;
 };
 
 }  // namespace vormik

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "frame/document_io.h"
 #include "frame/platform.h"
 
 namespace vormik {
@@ -68,15 +67,15 @@ WalkOutcome WalkFirstPass(WalkScan walk, void* filter, const std::uint8_t* doc, 
 
 }  // namespace
 
-FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter, std::uint32_t max_passes,
+FilterRun RunRemovalPasses(Document& document, PassScan scan, void* filter, std::uint32_t max_passes,
                            std::uint32_t range_bytes_per_loaded_byte, WalkScan walk) {
-  FilterRun run;
+  const std::uint32_t loaded = document.loaded();
   auto* mask = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
   auto* slots = static_cast<TagRange*>(platform::AllocateZeroed(kRangeListBytes));
   if (mask == nullptr || slots == nullptr) {
     platform::FreeMemory(mask);
     platform::FreeMemory(slots);
-    return run;
+    return FilterRun::Refused();
   }
   const std::uint64_t capacity = std::uint64_t{range_bytes_per_loaded_byte} * loaded / sizeof(TagRange);
   RangeList ranges;
@@ -84,12 +83,12 @@ FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter, st
   ranges.room = kRangeListBytes / sizeof(TagRange);
   ranges.mask = mask;
   ranges.capacity = static_cast<std::uint32_t>(capacity > 0xFFFFFFFFu ? 0xFFFFFFFFu : capacity);
-  const bool exchange = SourceSize == ResultSize;
+  const bool exchange = document.result_size() == loaded;
 
   std::uint32_t n = loaded;
   // The two zero bytes behind the document end every pass's document; no
   // record covers them, but count what stays of them all the same.
-  std::uint32_t padding = loaded < 2 ? loaded : 2;
+  std::uint32_t padding = loaded < kClosingZeros ? loaded : kClosingZeros;
   std::uint32_t m = n;
   for (std::uint32_t pass = 0; pass < max_passes; ++pass) {
     ranges.length = n;
@@ -97,7 +96,7 @@ FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter, st
     ranges.held = 0;
     WalkOutcome outcome = WalkOutcome::kPasses;
     if (pass == 0 && walk != nullptr && !LiteralScans) {
-      outcome = WalkFirstPass(walk, filter, SourceText, n, ranges);
+      outcome = WalkFirstPass(walk, filter, document.text(), n, ranges);
       if (outcome == WalkOutcome::kPasses) {
         // Nothing the walk marked is read: the pass fills the mask afresh
         // at its first commit.
@@ -105,35 +104,32 @@ FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter, st
         ranges.held = 0;
       }
     }
-    if (outcome == WalkOutcome::kPasses) scan(filter, SourceText, n, ranges);
+    if (outcome == WalkOutcome::kPasses) scan(filter, document.text(), n, ranges);
     ranges.Flush();
     if (ranges.count == 0) {
       // The result is the document as it is.
       m = n;
       if (exchange) {
-        ExchangeDocumentBuffers();
+        document.Exchange(n);
       } else {
-        std::memcpy(ResultText, SourceText, n);
+        std::memcpy(document.result(), document.text(), n);
       }
       break;
     }
     padding = KeptPadding(mask, n, padding);
-    m = CompactKept(mask, SourceText, ResultText, n);
+    m = CompactKept(mask, document.text(), document.result(), n);
     n = m;
     if (pass + 1 == max_passes || outcome == WalkOutcome::kFinal) break;
     if (exchange) {
-      ExchangeDocumentBuffers();
+      document.Exchange(m);
     } else {
-      ReloadSource(m, SourceText, ResultText);
+      ReloadSource(m, document.text(), document.result());
     }
   }
 
   platform::FreeMemory(mask);
   platform::FreeMemory(slots);
-  run.ok = true;
-  run.length = m - padding;
-  run.value = 1;
-  return run;
+  return FilterRun::Written(m - padding);
 }
 
 }  // namespace vormik

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "frame/byte_search.h"
+#include "frame/document.h"
 #include "frame/filter_run.h"
 #include "frame/tag_tracking.h"
 
@@ -199,7 +200,7 @@ inline std::uint32_t KeptPadding(const std::uint8_t* mask, std::uint32_t n, std:
 std::uint32_t CompactKept(const std::uint8_t* mask, const std::uint8_t* source, std::uint8_t* dest,
                           std::uint32_t n);
 
-// Copies the first m bytes of ResultText over the start of SourceText.
+// Copies the first m bytes of a pass's result over the start of its source.
 void ReloadSource(std::uint32_t m, std::uint8_t* source, const std::uint8_t* result);
 
 // ---- removal in one walk ----------------------------------------------------
@@ -332,15 +333,15 @@ class TagPairs {
 // clear in every pass.
 using PassScan = void (*)(void* filter, const std::uint8_t* doc, std::uint32_t n, RangeList& ranges);
 
-// Runs the removal pass loop over the loaded document (SourceText, L bytes):
-// each pass scans and marks its records, compacts the kept bytes into
-// ResultText and, when the pass committed something, makes them the
+// Runs the removal pass loop over the loaded document (text(), L bytes):
+// each pass scans and marks its records, compacts the kept bytes into the
+// result room and, when the pass committed something, makes them the
 // document of the next pass. `max_passes` limits the passes for a filter
 // that makes only one.
 // Where the two buffers are of one size they are exchanged instead of
-// copied: a pass that commits nothing hands over SourceText itself as the
-// result, and the kept bytes of a committing pass become SourceText as they
-// are. What lies behind the kept length in either buffer is never read.
+// copied: a pass that commits nothing hands over the document itself as the
+// result, and the kept bytes of a committing pass become the document as
+// they are. What lies behind the kept length in either buffer is never read.
 // The result's length counts the document's own bytes only: the two zero
 // bytes behind it are never part of what is written.
 // `range_bytes_per_loaded_byte` is the room for records that the filter's
@@ -349,14 +350,14 @@ using PassScan = void (*)(void* filter, const std::uint8_t* doc, std::uint32_t n
 // outcome says whether the loop ends after it, goes on from the second
 // pass, or makes every pass after all (a walk that runs out of memory makes
 // every pass too).
-FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter,
+FilterRun RunRemovalPasses(Document& document, PassScan scan, void* filter,
                            std::uint32_t max_passes = 0xFFFFFFFFu,
                            std::uint32_t range_bytes_per_loaded_byte = 4, WalkScan walk = nullptr);
 
 // A filter with a Walk (WalkOutcome Walk(doc, n, ranges)) takes it for its
 // first pass.
 template <class Filter>
-FilterRun RunRemovalPasses(std::uint32_t loaded, Filter& filter, std::uint32_t max_passes = 0xFFFFFFFFu,
+FilterRun RunRemovalPasses(Document& document, Filter& filter, std::uint32_t max_passes = 0xFFFFFFFFu,
                            std::uint32_t range_bytes_per_loaded_byte = 4) {
   WalkScan walk = nullptr;
   if constexpr (requires(Filter& f, RangeList& r) { f.Walk(nullptr, 0u, r); }) {
@@ -365,7 +366,7 @@ FilterRun RunRemovalPasses(std::uint32_t loaded, Filter& filter, std::uint32_t m
     };
   }
   return RunRemovalPasses(
-      loaded,
+      document,
       [](void* self, const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
         static_cast<Filter*>(self)->Pass(doc, n, ranges);
       },

@@ -22,6 +22,12 @@ namespace {
 
 using testing::ByteVector;
 
+// The skipping form as the exports run it.
+bool RepairedInPlace(std::uint8_t* buffer, std::uint32_t length) {
+  Document document(buffer, length, buffer, length);
+  return core::CheckColSpan(document).ok();
+}
+
 // The repaired document (its own bytes and the two zero bytes) by one form.
 ByteVector Repaired(const std::string& document, bool (*repair)(std::uint8_t*, std::uint32_t)) {
   ByteVector buffer(document.begin(), document.end());
@@ -31,7 +37,7 @@ ByteVector Repaired(const std::string& document, bool (*repair)(std::uint8_t*, s
 }
 
 void ExpectSameAsLiteral(const std::string& document) {
-  ASSERT_EQ(Repaired(document, CheckColSpan), Repaired(document, CheckColSpanLiteral)) << document;
+  ASSERT_EQ(Repaired(document, RepairedInPlace), Repaired(document, CheckColSpanLiteral)) << document;
 }
 
 // `depth` start tags, a word, then `closed` end tags.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/document_io.h"
+#include "exports/runners.h"
 #include "frame/scanner.h"
 #include "support/cases.h"
 #include "support/corpus_pages.h"
@@ -77,15 +77,12 @@ ByteVector LiteralPasses(const std::string& text, std::uint32_t max_passes) {
 }
 
 ByteVector LoopPasses(const std::string& text, std::uint32_t max_passes, std::uint32_t extra) {
-  const std::int64_t loaded = LoadDocumentFromMemory(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                                     text.size(), extra, kSizeLoadedPlusExtra);
-  EXPECT_GE(loaded, 0);
   PairRemoval scan;
-  const FilterRun run = RunRemovalPasses(static_cast<std::uint32_t>(loaded), scan, max_passes);
-  EXPECT_TRUE(run.ok);
-  ByteVector out(ResultText, ResultText + run.length);
-  ReleaseDocument();
-  return out;
+  const Output out = RunMemoryFilter(Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                     LoadSizing{extra, kSizeLoadedPlusExtra},
+                                     [&](Document& document) { return RunRemovalPasses(document, scan, max_passes); });
+  EXPECT_TRUE(out.written);
+  return out.bytes;
 }
 
 std::vector<std::string> Documents() {

@@ -23,16 +23,11 @@
 #include "filters/cleanup/marker_alphabet.h"
 #include "filters/filters.h"
 #include "frame/byte_search.h"
-#include "frame/document_io.h"
+#include "frame/document.h"
 #include "frame/scanner.h"
 
 namespace vormik {
 namespace {
-
-// The two zero bytes that every loaded document ends with. Phase 1 keeps
-// them at the end; phase 3 copies them last and they are not part of the
-// output.
-constexpr std::uint32_t kPadding = 2;
 
 constexpr std::uint8_t kEntityMarkerCode = 255;
 constexpr char kEntityMarker[] = "&#1;";
@@ -413,25 +408,26 @@ void WriteChosenMarkers(std::uint8_t* out, Replacement& r, const std::uint8_t* p
 }
 
 // The three walks as the rules state them.
-Replacement ChangeInThreeWalks(std::uint32_t loaded, int caller, std::uint16_t runs) {
-  std::uint32_t n = loaded;
+Replacement ChangeInThreeWalks(Document& document, int caller, std::uint16_t runs) {
+  std::uint32_t n = document.loaded();
   if (runs == kRunsToMarker || runs == kRunsToBreak) {
-    n = CollapseRuns(SourceText, n, ResultText, runs);
+    n = CollapseRuns(document.text(), n, document.result(), runs);
     // The collapsed document becomes the one the next phases read; the old
     // one's buffer, as large as the document, takes the result.
-    ExchangeDocumentBuffers();
+    document.Exchange(n);
   }
-  const std::uint8_t marker = caller >= 0 ? static_cast<std::uint8_t>(caller) : ChooseMarker(SourceText, n);
-  Replacement r = ReplaceTags(SourceText, n, ResultText, marker, runs);
+  const std::uint8_t marker = caller >= 0 ? static_cast<std::uint8_t>(caller) : ChooseMarker(document.text(), n);
+  Replacement r = ReplaceTags(document.text(), n, document.result(), marker, runs);
   r.marker = marker;
   return r;
 }
 
 }  // namespace
 
-FilterRun ChangeBR(std::uint32_t loaded, std::int32_t code, std::int32_t use_marker, std::int32_t run_mode) {
+FilterRun core::ChangeBR(Document& document, std::int32_t code, std::int32_t use_marker, std::int32_t run_mode) {
+  const std::uint32_t loaded = document.loaded();
   // Each phase writes at most as many bytes as the loaded document has.
-  if (loaded < kPadding || ResultSize < loaded) return FilterRun{};
+  if (document.Room(loaded) == nullptr) return FilterRun::Refused();
   const auto runs = static_cast<std::uint16_t>(run_mode);
   const int caller = CallerMarker(code, use_marker);
 
@@ -440,23 +436,22 @@ FilterRun ChangeBR(std::uint32_t loaded, std::int32_t code, std::int32_t use_mar
   // while it chooses, four bytes per marker behind it (a marker replaces
   // four bytes or more).
   const bool choose = caller < 0;
-  if (!LiteralScans && (!choose || ResultSize / 2 >= loaded)) {
-    OneWalk walk(SourceText, loaded, ResultText, runs, choose, static_cast<std::uint8_t>(caller),
-                 ResultText + loaded);
+  if (!LiteralScans && (!choose || document.result_size() / 2 >= loaded)) {
+    OneWalk walk(document.text(), loaded, document.result(), runs, choose, static_cast<std::uint8_t>(caller),
+                 document.result() + loaded);
     walk.Run();
     r = Replacement{walk.length(), walk.markers() != 0, static_cast<std::uint8_t>(caller)};
     if (choose) {
       r.marker = walk.text().LowestFreeCode();
-      WriteChosenMarkers(ResultText, r, ResultText + loaded, walk.markers());
+      WriteChosenMarkers(document.result(), r, document.result() + loaded, walk.markers());
     }
   } else {
-    r = ChangeInThreeWalks(loaded, caller, runs);
+    r = ChangeInThreeWalks(document, caller, runs);
   }
-  FilterRun run;
-  run.ok = true;
-  run.length = r.length - kPadding;
-  run.value = !r.marker_written ? 0 : r.marker == kEntityMarkerCode ? -1 : r.marker + 1;
-  return run;
+  // Phase 1 keeps the closing zeros at the end; phase 3 copies them last and
+  // they are not part of the output.
+  return FilterRun::Written(r.length - kClosingZeros,
+                            !r.marker_written ? 0 : r.marker == kEntityMarkerCode ? -1 : r.marker + 1);
 }
 
 }  // namespace vormik

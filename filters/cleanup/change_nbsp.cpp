@@ -13,16 +13,17 @@
 #include "filters/cleanup/copy_until.h"
 #include "filters/filters.h"
 #include "frame/byte_search.h"
-#include "frame/document_io.h"
+#include "frame/document.h"
 #include "frame/scanner.h"
 
 namespace vormik {
 
-FilterRun ChangeNbsp(std::uint32_t loaded) {
+FilterRun core::ChangeNbsp(Document& document) {
+  const std::uint32_t loaded = document.loaded();
   // The output is never longer than the document.
-  if (loaded < 2 || ResultSize < loaded) return FilterRun{};
-  const std::uint8_t* doc = SourceText;
-  std::uint8_t* out = ResultText;
+  std::uint8_t* out = document.Room(loaded);
+  if (out == nullptr) return FilterRun::Refused();
+  const std::uint8_t* doc = document.text();
   // A tag's state ends at the byte before its '>', a comment's at the byte
   // before its "-->".
   OneAheadTagTracker tags;
@@ -55,13 +56,9 @@ FilterRun ChangeNbsp(std::uint32_t loaded) {
     }
   }
   CopyTo(doc, loaded, copied, out, o);
-  FilterRun run;
-  run.ok = true;
   // The two zero bytes behind the document are copied last; they are not
   // part of the output.
-  run.length = o - 2;
-  run.value = 1;
-  return run;
+  return FilterRun::Written(o - kClosingZeros);
 }
 
 }  // namespace vormik

@@ -10,16 +10,17 @@
 #include "filters/cleanup/copy_until.h"
 #include "filters/filters.h"
 #include "frame/byte_search.h"
-#include "frame/document_io.h"
+#include "frame/document.h"
 #include "frame/scanner.h"
 
 namespace vormik {
 
-FilterRun DeleteBRTag(std::uint32_t loaded) {
+FilterRun core::DeleteBRTag(Document& document) {
+  const std::uint32_t loaded = document.loaded();
   // The output is never longer than the document.
-  if (loaded < 2 || ResultSize < loaded) return FilterRun{};
-  const std::uint8_t* doc = SourceText;
-  std::uint8_t* out = ResultText;
+  std::uint8_t* out = document.Room(loaded);
+  if (out == nullptr) return FilterRun::Refused();
+  const std::uint8_t* doc = document.text();
   bool deleted = false;
   std::uint32_t o = 0;
   std::uint32_t i = 0;
@@ -40,13 +41,9 @@ FilterRun DeleteBRTag(std::uint32_t loaded) {
     }
   }
   CopyTo(doc, loaded, copied, out, o);
-  FilterRun run;
-  run.ok = true;
   // The two zero bytes behind the document are copied last; they are not
   // part of the output.
-  run.length = o - 2;
-  run.value = deleted ? 1 : 0;
-  return run;
+  return FilterRun::Written(o - kClosingZeros, deleted ? 1 : 0);
 }
 
 }  // namespace vormik

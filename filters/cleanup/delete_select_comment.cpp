@@ -16,9 +16,9 @@
 
 namespace vormik {
 
-FilterRun DeleteSelectCommentData(std::uint32_t loaded, const std::uint8_t* start, std::int32_t start_length,
-                                  const std::uint8_t* end, std::int32_t end_length) {
-  return CopySections(loaded, start, start_length, end, end_length, SectionBytes::kDropped);
+FilterRun core::DeleteSelectCommentData(Document& document, const std::uint8_t* start, std::int32_t start_length,
+                                        const std::uint8_t* end, std::int32_t end_length) {
+  return CopySections(document, start, start_length, end, end_length, SectionBytes::kDropped);
 }
 
 }  // namespace vormik

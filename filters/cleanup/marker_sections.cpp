@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "frame/document_io.h"
+#include "frame/document.h"
 
 namespace vormik {
 namespace {
@@ -36,26 +36,28 @@ std::int32_t MarkerLength(std::int32_t length) { return static_cast<std::int16_t
 
 }  // namespace
 
-FilterRun CopySections(std::uint32_t loaded, const std::uint8_t* start, std::int32_t start_length,
+FilterRun CopySections(Document& document, const std::uint8_t* start, std::int32_t start_length,
                        const std::uint8_t* end, std::int32_t end_length, SectionBytes sections) {
   // Every marker must move the scan forward: an empty or negative length,
   // or a missing marker, gives the failure result and no output.
   const std::int32_t start_count = MarkerLength(start_length);
   const std::int32_t end_count = MarkerLength(end_length);
-  if (start == nullptr || end == nullptr || start_count <= 0 || end_count <= 0) return FilterRun{};
+  if (start == nullptr || end == nullptr || start_count <= 0 || end_count <= 0) return FilterRun::Refused();
+  const std::uint32_t loaded = document.loaded();
   // Each byte of the document is copied at most once.
-  if (loaded < 2 || ResultSize < loaded) return FilterRun{};
+  std::uint8_t* const out = document.Room(loaded);
+  if (out == nullptr) return FilterRun::Refused();
 
   const Marker start_marker{start, static_cast<std::uint32_t>(start_count)};
   const Marker end_marker{end, static_cast<std::uint32_t>(end_count)};
-  const std::uint8_t* doc = SourceText;
+  const std::uint8_t* doc = document.text();
   // The document's own bytes; the two zero bytes behind them are scanned
   // (a marker may end in them) but never counted into the output.
-  const std::uint32_t own = loaded - 2;
+  const std::uint32_t own = document.own_length();
   std::uint32_t o = 0;
   std::uint32_t own_written = 0;
   const auto copy = [&](std::uint32_t from, std::uint32_t to) {
-    std::memcpy(ResultText + o, doc + from, to - from);
+    std::memcpy(out + o, doc + from, to - from);
     o += to - from;
     own_written += (to < own ? to : own) - (from < own ? from : own);
   };
@@ -75,13 +77,9 @@ FilterRun CopySections(std::uint32_t loaded, const std::uint8_t* start, std::int
     i = section_end;
   }
 
-  FilterRun run;
-  run.ok = true;
   // Bytes are copied in document order, so the zero bytes behind the
   // document, when copied, are the last ones written.
-  run.length = own_written;
-  run.value = 1;
-  return run;
+  return FilterRun::Written(own_written);
 }
 
 }  // namespace vormik

@@ -11,19 +11,20 @@
 
 #include <cstdint>
 
+#include "frame/document.h"
 #include "frame/filter_run.h"
 
 namespace vormik {
 
 enum class SectionBytes { kDropped, kKept };
 
-// Copies the loaded document (SourceText, `loaded` bytes) to ResultText,
-// keeping either the bytes outside every section (kDropped) or the bytes of
-// the sections, markers included (kKept). The lengths are read in their low
+// Copies the loaded document to its result room, keeping either the bytes
+// outside every section (kDropped) or the bytes of the sections, markers
+// included (kKept). The lengths are read in their low
 // 16 bits as signed numbers and must be 1 or more, and both markers must be
 // there; otherwise nothing is written. The output counts the document's own
 // bytes only, never the two zero bytes behind it.
-FilterRun CopySections(std::uint32_t loaded, const std::uint8_t* start, std::int32_t start_length,
+FilterRun CopySections(Document& document, const std::uint8_t* start, std::int32_t start_length,
                        const std::uint8_t* end, std::int32_t end_length, SectionBytes sections);
 
 }  // namespace vormik

@@ -201,11 +201,11 @@ struct NothingEndTagRemoval {
 
 }  // namespace
 
-FilterRun DeleteNothingEndTag(std::uint32_t loaded) {
+FilterRun core::DeleteNothingEndTag(Document& document) {
   NothingEndTagRemoval filter;
   // Every committed end tag takes at least four bytes ("</b>"), so one pass
   // commits at most L/4 records: seven range bytes per loaded byte.
-  return RunRemovalPasses(loaded, filter, 0xFFFFFFFFu, 7);
+  return RunRemovalPasses(document, filter, 0xFFFFFFFFu, 7);
 }
 
 }  // namespace vormik

@@ -19,7 +19,7 @@
 
 #include "filters/filters.h"
 #include "frame/byte_search.h"
-#include "frame/document_io.h"
+#include "frame/document.h"
 #include "frame/scanner.h"
 #include "vormik.h"
 
@@ -154,7 +154,7 @@ std::int32_t GuessFromBytes(const std::uint8_t* doc, std::uint32_t n) {
       return VORMIK_CHARSET_ISO_2022_JP;
     }
     if (b >= 0x80 && b <= 0xA0) {
-      return IsValidUtf8(doc, n - 2) ? VORMIK_CHARSET_UTF_8 : VORMIK_CHARSET_SHIFT_JIS;
+      return IsValidUtf8(doc, n - kClosingZeros) ? VORMIK_CHARSET_UTF_8 : VORMIK_CHARSET_SHIFT_JIS;
     }
   }
   return VORMIK_CHARSET_NONE;
@@ -162,10 +162,10 @@ std::int32_t GuessFromBytes(const std::uint8_t* doc, std::uint32_t n) {
 
 }  // namespace
 
-std::int32_t GetCharset(std::uint32_t loaded) {
-  const std::int32_t declared = ScanDeclaration(SourceText, loaded);
-  if (declared != VORMIK_CHARSET_NONE) return declared;
-  return GuessFromBytes(SourceText, loaded);
+FilterRun core::GetCharset(const Document& document) {
+  const std::int32_t declared = ScanDeclaration(document.text(), document.loaded());
+  if (declared != VORMIK_CHARSET_NONE) return FilterRun::Found(declared);
+  return FilterRun::Found(GuessFromBytes(document.text(), document.loaded()));
 }
 
 }  // namespace vormik

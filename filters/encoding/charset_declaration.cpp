@@ -16,8 +16,7 @@
 #include <cstring>
 
 #include "filters/filters.h"
-#include "frame/document_io.h"
-#include "frame/result_room.h"
+#include "frame/document.h"
 #include "frame/byte_search.h"
 #include "frame/scanner.h"
 #include "vormik.h"
@@ -90,15 +89,12 @@ void ForEachHeadTag(const std::uint8_t* doc, std::uint32_t n, OnHead&& on_head) 
 
 }  // namespace
 
-FilterRun CheckAndCharset(std::uint32_t loaded, std::int32_t charset) {
-  const std::uint8_t* doc = SourceText;
-  const std::uint32_t own_bytes = loaded - 2;  // the two zero bytes are never written
-  FilterRun run;
-  if (HasDeclaration(doc, loaded)) {
-    std::memcpy(ResultText, doc, own_bytes);
-    run.ok = true;
-    run.length = own_bytes;
-    return run;
+FilterRun core::CheckAndCharset(Document& document, std::int32_t charset) {
+  const std::uint8_t* doc = document.text();
+  const std::uint32_t own_bytes = document.own_length();  // the closing zeros are never written
+  if (HasDeclaration(doc, document.loaded())) {
+    std::memcpy(document.result(), doc, own_bytes);
+    return FilterRun::Written(own_bytes);
   }
 
   const char* name = DeclaredName(charset);
@@ -108,8 +104,8 @@ FilterRun CheckAndCharset(std::uint32_t loaded, std::int32_t charset) {
   std::uint64_t heads = 0;
   ForEachHeadTag(doc, own_bytes, [&](std::uint32_t) { ++heads; });
   const std::uint64_t needed = own_bytes + heads * growth;
-  std::uint8_t* out = ResultRoom(needed, run);
-  if (out == nullptr) return run;
+  std::uint8_t* out = document.Room(needed);
+  if (out == nullptr) return FilterRun::Refused();
   // Copies the bytes between the "<head>" tags as they are and writes the
   // block for each tag.
   std::uint32_t from = 0;
@@ -126,9 +122,7 @@ FilterRun CheckAndCharset(std::uint32_t loaded, std::int32_t charset) {
     from = head + kHeadTagLength;
   });
   copy(doc + from, own_bytes - from);
-  run.ok = true;
-  run.length = written;
-  return run;
+  return FilterRun::Written(written);
 }
 
 }  // namespace vormik

@@ -58,11 +58,9 @@ struct GeneratorChain {
   }
 };
 
-}  // namespace
-
 // The scan's tag tracking looks one byte ahead for the comment closer (a
 // comment ends at the byte before it) but takes a tag's '>' where it stands.
-std::int32_t CheckOfficeApp(const std::uint8_t* buffer, std::uint32_t length) {
+std::int32_t ScanGenerator(const std::uint8_t* buffer, std::uint32_t length) {
   CloserAheadTagTracker tags;
   GeneratorChain chain;
   for (std::uint32_t i = 0; i < length; ++i) {
@@ -78,6 +76,12 @@ std::int32_t CheckOfficeApp(const std::uint8_t* buffer, std::uint32_t length) {
     if (const std::int32_t code = chain.Advance(buffer, i); code != VORMIK_OFFICE_NONE) return code;
   }
   return VORMIK_OFFICE_NONE;
+}
+
+}  // namespace
+
+FilterRun core::CheckOfficeApp(const Document& document) {
+  return FilterRun::Found(ScanGenerator(document.text(), document.loaded()));
 }
 
 }  // namespace vormik

@@ -84,8 +84,8 @@ void ScanImages(const std::uint8_t* doc, std::uint32_t n, std::uint8_t* mask) {
 
 }  // namespace
 
-FilterRun LeaveImgSrc(std::uint32_t loaded) {
-  return RunListScan(loaded, ScanImages);
+FilterRun core::LeaveImgSrc(Document& document) {
+  return RunListScan(document, ScanImages);
 }
 
 }  // namespace vormik

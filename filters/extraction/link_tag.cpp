@@ -108,10 +108,10 @@ void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, std
 
 }  // namespace
 
-FilterRun LeaveLinkTag(std::uint32_t loaded, std::int32_t form) {
+FilterRun core::LeaveLinkTag(Document& document, std::int32_t form) {
   const auto list_form = static_cast<std::int16_t>(form);
-  if (list_form != 0 && list_form != 1) return FilterRun{};
-  return RunListScan(loaded, [&](const std::uint8_t* doc, std::uint32_t n, std::uint8_t* mask) {
+  if (list_form != 0 && list_form != 1) return FilterRun::Refused();
+  return RunListScan(document, [&](const std::uint8_t* doc, std::uint32_t n, std::uint8_t* mask) {
     ScanLinks(doc, n, list_form == 0, mask);
   });
 }

@@ -1,16 +1,14 @@
 // The row builder shared by the link list and the image source list: turns
 // the source and its RowMask into rows. Cost: one walk of the mask to measure
 // the rows and one to write them; nothing is allocated unless the rows are
-// longer than ResultText.
+// longer than the result room.
 // Tested by tests/link_tag_test.cpp and tests/img_src_test.cpp.
 #include "filters/extraction/list_rows.h"
 
 #include <cstring>
 
 #include "frame/byte_search.h"
-#include "frame/document_io.h"
 #include "frame/platform.h"
-#include "frame/result_room.h"
 #include "frame/scanner.h"
 
 namespace vormik {
@@ -95,15 +93,12 @@ std::uint32_t BuildListRows(const std::uint8_t* mask, const std::uint8_t* source
   return out + 1;
 }
 
-FilterRun WriteListRows(const std::uint8_t* mask, std::uint32_t loaded) {
-  const std::uint32_t own_bytes = loaded - 2;
+FilterRun WriteListRows(const std::uint8_t* mask, Document& document) {
+  const std::uint32_t own_bytes = document.own_length();
   const std::uint64_t needed = ListRowsLength(mask, own_bytes);
-  FilterRun run;
-  std::uint8_t* destination = ResultRoom(needed, run);
-  if (destination == nullptr) return run;
-  run.length = BuildListRows(mask, SourceText, destination, own_bytes) - 1;
-  run.ok = true;
-  return run;
+  std::uint8_t* destination = document.Room(needed);
+  if (destination == nullptr) return FilterRun::Refused();
+  return FilterRun::Written(BuildListRows(mask, document.text(), destination, own_bytes) - 1);
 }
 
 }  // namespace vormik

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "frame/document_io.h"
+#include "frame/document.h"
 #include "frame/filter_run.h"
 #include "frame/platform.h"
 
@@ -43,22 +43,23 @@ std::uint64_t ListRowsLength(const std::uint8_t* mask, std::uint32_t length);
 std::uint32_t BuildListRows(const std::uint8_t* mask, const std::uint8_t* source, std::uint8_t* destination,
                             std::uint32_t length);
 
-// Builds the rows of the loaded document's own bytes (the `loaded - 2` bytes
-// before the two zero bytes, whose codes can only copy or drop them, so they
-// are never written) into ResultText, or into a buffer of its own when the
-// rows are longer than ResultText. The run's length is the rows' length; ok
-// is false only when that buffer cannot be allocated.
-FilterRun WriteListRows(const std::uint8_t* mask, std::uint32_t loaded);
+// Builds the rows of the loaded document's own bytes (those before the
+// closing zeros, whose codes can only copy or drop them, so they are never
+// written) into the document's result room, grown when the rows are longer.
+// The run's length is the rows' length; it is refused only when the room
+// cannot grow.
+FilterRun WriteListRows(const std::uint8_t* mask, Document& document);
 
 // A list filter on the loaded document: allocates the RowMask, runs
-// scan(SourceText, loaded, mask) over all L bytes, builds the rows and frees
+// scan(text, loaded, mask) over all L bytes, builds the rows and frees
 // the mask. ok is false when the mask or the rows' buffer cannot be allocated.
 template <class Scan>
-FilterRun RunListScan(std::uint32_t loaded, Scan&& scan) {
+FilterRun RunListScan(Document& document, Scan&& scan) {
+  const std::uint32_t loaded = document.loaded();
   std::uint8_t* mask = AllocateRowMask(loaded);
-  if (mask == nullptr) return FilterRun{};
-  scan(SourceText, loaded, mask);
-  const FilterRun run = WriteListRows(mask, loaded);
+  if (mask == nullptr) return FilterRun::Refused();
+  scan(document.text(), loaded, mask);
+  const FilterRun run = WriteListRows(mask, document);
   platform::FreeMemory(mask);
   return run;
 }

@@ -225,10 +225,10 @@ struct FormInfoRemoval {
 
 }  // namespace
 
-FilterRun DeleteFormInfo(std::uint32_t loaded, std::int32_t kinds) {
+FilterRun core::DeleteFormInfo(Document& document, std::int32_t kinds) {
   FormInfoRemoval filter;
   filter.kinds = static_cast<std::uint32_t>(kinds) & VORMIK_FORM_ALL;
-  return RunRemovalPasses(loaded, filter);
+  return RunRemovalPasses(document, filter);
 }
 
 }  // namespace vormik

@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "filters/filters.h"
-#include "frame/document_io.h"
+#include "frame/document.h"
 #include "frame/platform.h"
 #include "frame/scanner.h"
 
@@ -167,39 +167,36 @@ struct ImageScan {
 
 }  // namespace
 
-FilterRun DeleteImgTag(std::uint32_t loaded, const std::uint8_t* names, std::int32_t names_length,
-                       std::int32_t mode) {
-  FilterRun run;
+FilterRun core::DeleteImgTag(Document& document, const std::uint8_t* names, std::int32_t names_length,
+                             std::int32_t mode) {
+  const std::uint32_t loaded = document.loaded();
   ImageScan scan;
   scan.mode = static_cast<std::int16_t>(mode);
   const std::int16_t list_length = static_cast<std::int16_t>(names_length);
   // A negative list length names no list, and a missing list cannot be
   // read: nothing is written.
-  if (scan.ReadsSources() && (list_length < 0 || (names == nullptr && list_length != 0))) return run;
+  if (scan.ReadsSources() && (list_length < 0 || (names == nullptr && list_length != 0))) return FilterRun::Refused();
 
   auto* mask = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
   NameTable table;
   if (mask == nullptr || (scan.ReadsSources() && !table.Build(names, static_cast<std::uint32_t>(list_length)))) {
     platform::FreeMemory(mask);
     platform::FreeMemory(table.names);
-    return run;
+    return FilterRun::Refused();
   }
   scan.table = &table;
   scan.mask = mask;
   std::memset(mask, ' ', loaded);
-  scan.Scan(SourceText, loaded);
+  scan.Scan(document.text(), loaded);
 
-  const std::uint32_t m = CompactKept(mask, SourceText, ResultText, loaded);
+  const std::uint32_t m = CompactKept(mask, document.text(), document.result(), loaded);
   // The two zero bytes behind the document stay unless an image tag left
   // open runs over them; what stays of them is not written.
-  const std::uint32_t kept_padding = KeptPadding(mask, loaded, 2);
+  const std::uint32_t kept_padding = KeptPadding(mask, loaded, kClosingZeros);
 
   platform::FreeMemory(mask);
   platform::FreeMemory(table.names);
-  run.ok = true;
-  run.length = m - kept_padding;
-  run.value = 1;
-  return run;
+  return FilterRun::Written(m - kept_padding);
 }
 
 }  // namespace vormik

@@ -102,9 +102,9 @@ struct MarqueeRemoval {
 
 }  // namespace
 
-FilterRun DeleteMarqueeTag(std::uint32_t loaded) {
+FilterRun core::DeleteMarqueeTag(Document& document) {
   MarqueeRemoval filter;
-  return RunRemovalPasses(loaded, filter);
+  return RunRemovalPasses(document, filter);
 }
 
 }  // namespace vormik

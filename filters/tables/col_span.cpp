@@ -804,8 +804,9 @@ bool RepairColSpans(std::uint8_t* buffer, std::uint32_t length, std::uint64_t* s
 template bool RepairColSpans<ColSpanForm::kLiteral>(std::uint8_t*, std::uint32_t, std::uint64_t*);
 template bool RepairColSpans<ColSpanForm::kSkipping>(std::uint8_t*, std::uint32_t, std::uint64_t*);
 
-bool CheckColSpan(std::uint8_t* buffer, std::uint32_t length) {
-  return RepairColSpans<ColSpanForm::kSkipping>(buffer, length);
+FilterRun core::CheckColSpan(Document& document) {
+  if (!RepairColSpans<ColSpanForm::kSkipping>(document.text(), document.loaded())) return FilterRun::Refused();
+  return FilterRun::Written(document.own_length());
 }
 
 }  // namespace vormik

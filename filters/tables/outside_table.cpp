@@ -65,9 +65,9 @@ struct OutSideTableRemoval {
 
 }  // namespace
 
-FilterRun DeleteOutSideTableTag(std::uint32_t loaded) {
+FilterRun core::DeleteOutSideTableTag(Document& document) {
   OutSideTableRemoval filter;
-  return RunRemovalPasses(loaded, filter, /*max_passes=*/1);
+  return RunRemovalPasses(document, filter, /*max_passes=*/1);
 }
 
 }  // namespace vormik

@@ -14,7 +14,7 @@
 
 #include "filters/filters.h"
 #include "frame/byte_search.h"
-#include "frame/document_io.h"
+#include "frame/document.h"
 #include "frame/scanner.h"
 
 namespace vormik {
@@ -68,11 +68,13 @@ struct TableOnlyCopy {
 
 }  // namespace
 
-FilterRun LeaveTableOnlyTag(std::uint32_t loaded) {
+FilterRun core::LeaveTableOnlyTag(Document& document) {
+  const std::uint8_t* const text = document.text();
+  std::uint8_t* const result = document.result();
   TableOnlyCopy copy;
   // The two zero bytes behind the document match no literal and change no
   // state; they are never part of the output.
-  const std::uint32_t own = loaded - 2;
+  const std::uint32_t own = document.own_length();
   std::uint32_t m = 0;
   // The state changes only at a '<' (where the literals begin) or a '>';
   // the bytes between two of them are all kept or all dropped, and are
@@ -80,20 +82,16 @@ FilterRun LeaveTableOnlyTag(std::uint32_t loaded) {
   std::uint32_t i = 0;
   while (i < own) {
     std::uint32_t next = i;
-    if (!LiteralScans) next = copy.after_body ? own : FindAnyOf<'<', '>'>(SourceText, i, own);
+    if (!LiteralScans) next = copy.after_body ? own : FindAnyOf<'<', '>'>(text, i, own);
     if (next > i && copy.KeepsPlainBytes()) {
-      std::memcpy(ResultText + m, SourceText + i, next - i);
+      std::memcpy(result + m, text + i, next - i);
       m += next - i;
     }
     if (next >= own) break;
-    if (copy.Keeps(SourceText, next)) ResultText[m++] = SourceText[next];
+    if (copy.Keeps(text, next)) result[m++] = text[next];
     i = next + 1;
   }
-  FilterRun run;
-  run.ok = true;
-  run.length = m;
-  run.value = 1;
-  return run;
+  return FilterRun::Written(m);
 }
 
 }  // namespace vormik

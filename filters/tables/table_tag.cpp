@@ -198,10 +198,10 @@ struct TableTagRemoval {
 
 }  // namespace
 
-FilterRun DeleteTableTag(std::uint32_t loaded, std::int32_t selection) {
+FilterRun core::DeleteTableTag(Document& document, std::int32_t selection) {
   TableTagRemoval filter;
   filter.selection = selection;
-  return RunRemovalPasses(loaded, filter);
+  return RunRemovalPasses(document, filter);
 }
 
 }  // namespace vormik

@@ -57,9 +57,8 @@ std::int64_t FindHead(const std::uint8_t* second, std::uint32_t s2) {
   return -1;
 }
 
-}  // namespace
-
-std::int64_t UnionHtml(std::uint8_t* join, std::uint32_t s1, const std::uint8_t* second, std::uint32_t s2) {
+// The joined length, or -1 when nothing is to be written.
+std::int64_t JoinInto(std::uint8_t* join, std::uint32_t s1, const std::uint8_t* second, std::uint32_t s2) {
   std::uint8_t closing_tag[kClosingTagSize];
   std::uint32_t insertion = 0;
   const std::int64_t own_tag = FindLastClosingTag(join, s1);
@@ -91,6 +90,13 @@ std::int64_t UnionHtml(std::uint8_t* join, std::uint32_t s1, const std::uint8_t*
   }
   for (std::uint32_t k = 0; k < kClosingTagSize; ++k) join[out++] = closing_tag[k];
   return out;
+}
+
+}  // namespace
+
+FilterRun core::UnionHtml(Document& first, const Document& second) {
+  const std::int64_t joined = JoinInto(first.result(), first.own_length(), second.text(), second.own_length());
+  return joined < 0 ? FilterRun::Refused() : FilterRun::Written(static_cast<std::uint32_t>(joined));
 }
 
 }  // namespace vormik
