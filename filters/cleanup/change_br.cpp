@@ -166,33 +166,47 @@ std::uint8_t ChooseMarker(const std::uint8_t* doc, std::uint32_t n) {
 }
 
 // The bytes that the text of the document uses, one flag per byte value.
+// Only the flags of the alphabet's bytes decide the choice, so once most of
+// them are set the text is tested against the few still clear, sixteen bytes
+// at a time, and only a block holding one of them is marked byte by byte.
 struct TextBytes {
   std::uint8_t seen[256] = {};
+  // The alphabet's bytes whose flag is still clear, as of the last look.
+  std::uint8_t unseen[kAlphabetSize] = {};
+  std::uint32_t unseen_count = kAlphabetSize;
   std::uint32_t since_check = 0;  // bytes marked since the last look at the codes
   bool every_code = false;        // the text uses all 81: nothing more can change the choice
 
-  // Every byte of doc[from..to): the run is text. Blocks without a byte
-  // from '!' to '~' (multi-byte text, white space) hold no code and are
-  // passed over.
-  void MarkRun(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to) {
+  // At most this many clear codes are tested one by one; with more, every
+  // block with a byte from '!' to '~' is marked.
+  static constexpr std::uint32_t kFewCodes = 16;
+
+  // Every byte of doc[from..to): the run is text. Bytes up to `readable`
+  // may be read (and are not marked) past `to`.
+  void MarkRun(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to, std::uint32_t readable) {
     if (every_code) return;
-    since_check += to - from;
 #if defined(VORMIK_HAVE_SSE2)
-    for (; from < to && to - from >= 16; from += 16) {
+    for (; from < to && readable - from >= 16; from += 16) {
+      const std::uint32_t count = to - from < 16 ? to - from : 16;
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doc + from));
-      const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(' ')),
-                                              _mm_cmplt_epi8(block, _mm_set1_epi8(0x7F)));
-      if (_mm_movemask_epi8(printable) == 0) continue;
-      for (std::uint32_t k = 0; k < 16; ++k) seen[doc[from + k]] = 1;
+      if ((_mm_movemask_epi8(Candidates(block)) & ((1u << count) - 1)) == 0) continue;
+      for (std::uint32_t k = 0; k < count; ++k) seen[doc[from + k]] = 1;
+      since_check += count;
+      // A block with a clear code sets it: a look now. With many clear,
+      // a look now and then.
+      if (unseen_count <= kFewCodes || since_check >= (1u << 12)) {
+        Look();
+        if (every_code) return;
+      }
     }
 #endif
-    for (; from < to; ++from) seen[doc[from]] = 1;
-    // A look at the codes now and then: text that uses them all stops
-    // the marking.
-    if (since_check >= (1u << 12)) {
-      since_check = 0;
-      every_code = LowestFreeCode() == kEntityMarkerCode;
+    // Byte by byte near the end: a look only when a byte is new.
+    bool fresh = false;
+    for (; from < to; ++from) {
+      fresh |= seen[doc[from]] == 0;
+      seen[doc[from]] = 1;
     }
+    if (fresh) Look();
   }
 
   // The lowest code whose character the text does not use, or
@@ -203,6 +217,33 @@ struct TextBytes {
     }
     return kEntityMarkerCode;
   }
+
+ private:
+  // Gathers the clear codes again.
+  void Look() {
+    since_check = 0;
+    unseen_count = 0;
+    for (std::uint32_t code = 0; code < kAlphabetSize; ++code) {
+      const auto b = static_cast<std::uint8_t>(kAlphabet[code]);
+      if (seen[b] == 0) unseen[unseen_count++] = b;
+    }
+    every_code = unseen_count == 0;
+  }
+
+#if defined(VORMIK_HAVE_SSE2)
+  // The lanes of `block` that may set a clear code's flag: one of the few
+  // clear codes, or with many of them any byte from '!' to '~'.
+  __m128i Candidates(__m128i block) const {
+    if (unseen_count > kFewCodes) {
+      return _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(' ')), _mm_cmplt_epi8(block, _mm_set1_epi8(0x7F)));
+    }
+    __m128i hit = _mm_setzero_si128();
+    for (std::uint32_t k = 0; k < unseen_count; ++k) {
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(unseen[k]))));
+    }
+    return hit;
+  }
+#endif
 };
 
 // The three phases in one walk of the document. It rests on three facts.
@@ -241,7 +282,7 @@ class OneWalk {
         const void* open = std::memchr(doc_ + i_, '<', n_ - i_);
         const std::uint32_t stop =
             open == nullptr ? n_ : static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(open) - doc_);
-        if (choose_) text_.MarkRun(doc_, i_, stop);
+        if (choose_) text_.MarkRun(doc_, i_, stop, n_);
         i_ = stop;
       } else {
         i_ = NextAheadTagByte<ByteSet<>, LiteralSeconds<'b', 'B'>>(doc_, i_, n_);
