@@ -19,6 +19,7 @@
 // document. Tested by change_br_test.cpp and fast_scans_test.cpp.
 #include <cstring>
 
+#include "filters/cleanup/ahead_cursor.h"
 #include "filters/cleanup/copy_until.h"
 #include "filters/cleanup/marker_alphabet.h"
 #include "filters/filters.h"
@@ -279,18 +280,17 @@ class OneWalk {
     while (i_ < n_) {
       if (!tags_.in_tag) {
         // Text up to the next '<'.
-        const void* open = std::memchr(doc_ + i_, '<', n_ - i_);
-        const std::uint32_t stop =
-            open == nullptr ? n_ : static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(open) - doc_);
+        const std::uint32_t stop = next_.Next(i_, false);
         if (choose_) text_.MarkRun(doc_, i_, stop, n_);
         i_ = stop;
       } else {
-        i_ = NextAheadTagByte<ByteSet<>, LiteralSeconds<'b', 'B'>>(doc_, i_, n_);
+        i_ = next_.Next(i_, true);
       }
       if (i_ == n_) break;
       // The byte here is a '<', or was reached inside a tag: no text.
       tags_.Step(doc_, n_, i_);
-      if (doc_[i_] == '<') {
+      // Every replacement begins with "<b" or "<B".
+      if (doc_[i_] == '<' && FoldCase(doc_[i_ + 1]) == 'b') {
         if (collapse && !tags_.in_comment && CollapseRunAt()) continue;
         if (run_mode_ == kRunsToBreak && MatchLiteral(doc_, i_, kCollapsedRun)) {
           CopyPassed();
@@ -371,6 +371,7 @@ class OneWalk {
   std::uint8_t marker_;
   std::uint8_t* positions_;
   OneAheadTagTracker tags_;
+  AheadCursor<ByteSet<'<'>, ByteSet<>, LiteralSeconds<'b', 'B'>> next_{doc_, n_};
   TextBytes text_;
   std::uint32_t i_ = 0;
   std::uint32_t copied_ = 0;  // the bytes before it are in the output
