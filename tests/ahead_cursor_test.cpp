@@ -38,8 +38,9 @@ TEST(AheadCursor, AgreesWithThePlainLoopsInEveryOrderOfAsking) {
     std::vector<std::uint8_t> d(static_cast<std::size_t>(random() % 400));
     for (auto& b : d) {
       const unsigned r = random() % (round % 3 == 0 ? 300 : 30);
-      b = r == 0 ? '<' : r == 1 ? '>' : r == 2 ? '-' : r == 3 ? '&' : r == 4 ? '!' : r == 5 ? 'b'
-                                                                               : static_cast<std::uint8_t>("=?;\x80 aB"[r % 7]);
+      // The bytes the searches look for, now and then; near misses otherwise.
+      static constexpr char kHits[] = "<>-&!b";
+      b = r < 6 ? static_cast<std::uint8_t>(kHits[r]) : static_cast<std::uint8_t>("=?;\x80 aB"[r % 7]);
     }
     const auto n = static_cast<std::uint32_t>(d.size());
     // Every position in order, both states asked at each.
