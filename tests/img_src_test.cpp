@@ -37,6 +37,7 @@ TEST(ImgSrcRows, OneRowPerQuotedSource) {
       {"a missing closing quotation mark: the tag's '>' closes the row", "<img src=\"a.gif>text",
        "<tr><td>a.gif</td></tr>"},
       {"a '>' inside the value ends the tag and the value", "<img src=\"a>b.gif\">", "<tr><td>a</td></tr>"},
+      {"a value open at the end of the document: its row stays open", "x<img src=\"a.gif", "<tr><td>a.gif"},
       {"one row per tag: a second src in the same tag gives none", "<img src=\"a\" src=\"b\">", "<tr><td>a</td></tr>"},
       {"an unquoted src: the next quoted value of the same tag becomes the row", "<img src=a.gif alt=\"x\">",
        "<tr><td>x</td></tr>"},
