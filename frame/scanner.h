@@ -84,6 +84,15 @@ inline bool MatchLiteralWithin(const std::uint8_t* doc, std::size_t n, std::size
   return true;
 }
 
+// The first position p in [from, end) at which the lower-case literal (one
+// byte or more) occurs within doc[0..end) (MatchLiteralWithin), or `end`.
+inline std::size_t FindFolded(const std::uint8_t* doc, std::size_t from, std::size_t end, std::string_view literal) {
+  for (std::size_t p = from; p < end && end - p >= literal.size(); ++p) {
+    if (FoldCase(doc[p]) == static_cast<std::uint8_t>(literal[0]) && MatchLiteralWithin(doc, end, p, literal)) return p;
+  }
+  return end;
+}
+
 // 1 when `name` occurs at p (p >= 1), is followed right away by '=', and
 // stands behind a tab, LF, CR or space.
 inline int MatchAttributeName(const std::uint8_t* doc, std::uint32_t p, const char* name) {

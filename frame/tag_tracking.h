@@ -29,6 +29,10 @@ inline bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
 // and that separate the line-break tags of a run.
 inline bool IsBlank(std::uint8_t b) { return b == '\t' || b == '\n' || b == '\r' || b == ' '; }
 
+// A blank or the form feed (0x0C): the white space of the declarations the
+// encoding guess reads, where the form feed counts as space too.
+inline bool IsBlankOrFormFeed(std::uint8_t b) { return IsBlank(b) || b == '\f'; }
+
 // 0x22 or 0x27: the bytes that may enclose an attribute value.
 inline bool IsQuotationMark(std::uint8_t b) { return b == '"' || b == '\''; }
 

@@ -236,5 +236,20 @@ TEST(CharsetGuess, ShortPagesCutFromJapaneseCorpusPages) {
   }
 }
 
+// The white space of the declarations is the blanks and the form feed: a
+// form feed may follow "<meta" and stand around the '=' and the value; a
+// vertical tab is no space.
+TEST(CharsetGuess, FormFeedsInDeclarations) {
+  ExpectGuesses({
+      {"a form feed behind <meta and around the value",
+       ShortPage(kJapanEuc, kHelloEuc, "<meta\fcharset\f=\f\"\feuc-jp\">"), kEuc, kDeclared, kEuc},
+      {"the XML declaration behind a form feed, with form feeds around its value",
+       "\f<?xml version=\"1.0\" encoding\f=\f'EUC-JP'?>\n<feed><title>" + kJapanEuc + "</title></feed>", kEuc,
+       kDeclared, kEuc},
+      {"a vertical tab behind <meta: no meta tag, the bytes decide",
+       ShortPage(kJapanEuc, kHelloEuc, "<meta\vcharset=shift_jis>"), kEuc, kBytes, kNone},
+  });
+}
+
 }  // namespace
 }  // namespace vormik

@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "filters/extraction/list_rows.h"
+#include "frame/document_io.h"
+#include "frame/platform.h"
 #include "support/cases.h"
 #include "support/corpus_sweep.h"
 #include "support/faults.h"
@@ -34,6 +37,7 @@ TEST(ImgSrcRows, OneRowPerQuotedSource) {
       {"a missing closing quotation mark: the tag's '>' closes the row", "<img src=\"a.gif>text",
        "<tr><td>a.gif</td></tr>"},
       {"a '>' inside the value ends the tag and the value", "<img src=\"a>b.gif\">", "<tr><td>a</td></tr>"},
+      {"a value open at the end of the document: its row stays open", "x<img src=\"a.gif", "<tr><td>a.gif"},
       {"one row per tag: a second src in the same tag gives none", "<img src=\"a\" src=\"b\">", "<tr><td>a</td></tr>"},
       {"an unquoted src: the next quoted value of the same tag becomes the row", "<img src=a.gif alt=\"x\">",
        "<tr><td>x</td></tr>"},
@@ -81,7 +85,7 @@ TEST_F(ImgSrcFile, FailuresWriteNothingAndLeakNothing) {
           {"the input cannot be opened", platform::Call::kOpen, 1},
           {"the input cannot be read", platform::Call::kRead, 1},
           {"the document buffers", platform::Call::kAllocate, 2},
-          {"the RowMask", platform::Call::kAllocate, 3},
+          {"the source buffer", platform::Call::kAllocate, 1},
       },
       [&] { return fHtmlLeaveImgSrc(input.c_str(), output.c_str(), 0, 0); }, output);
   EXPECT_EQ(fHtmlLeaveImgSrc(dir.File("missing.html").c_str(), output.c_str(), 0, 0), 0);
@@ -115,6 +119,100 @@ TEST(ImgSrcCorpus, OutputsAreRowsOnly) {
     ASSERT_EQ(fHtmlLeaveImgSrc(path.c_str(), output.c_str(), 0, 0), 1);
     EXPECT_EQ(testing::ReadFile(output), out.bytes);
   });
+}
+
+}  // namespace
+}  // namespace vormik
+
+namespace vormik {
+namespace {
+
+using testing::View;
+
+// The rows are written straight into the result: a call holds the document
+// (L = size + 2 bytes) and its result room of 2L, and nothing else.
+TEST(ImgSrcMemory, ACallHoldsThreeTimesTheLoadedDocumentAtMost) {
+  std::string short_tags;
+  std::string text_page;
+  for (int k = 0; k < 20000; ++k) {
+    short_tags += "<img src=\"\">";
+    text_page += "<p>some text <img alt=\"x\" src=\"pictures/a.gif\"> more text</p>\n";
+  }
+  for (const std::string* page : {&short_tags, &text_page}) {
+    platform::ResetPeakBytes();
+    const Output out = LeaveImgSrc(View(*page));
+    ASSERT_TRUE(out.written);
+    const platform::CallCounts counts = platform::CurrentCounts();
+    EXPECT_LE(counts.peak_bytes - counts.live_bytes, 3 * (page->size() + 2)) << page->substr(0, 20);
+  }
+}
+
+// A RowSink writes what fits in its room and counts every byte it would
+// write: the bytes of a copy, the literal of a code, nothing for a drop or at
+// the loaded document's two zero bytes.
+TEST(ImgSrcRowSink, WritesWhatFitsAndCountsTheWhole) {
+  const std::uint8_t source[] = {'a', 'b', 'c', 0, 0};
+  const auto feed = [&](RowSink& rows) {
+    rows.Put(0, kRowOpenAddress);  // "<tr><td>"
+    rows.Put(1, kRowCopy);         // "b"
+    rows.Put(2, kRowDrop);
+    rows.Drop(3, 3);
+    rows.Put(2, kRowCloseAddress); // "</td></tr>"
+    rows.Put(3, kRowCopy);         // a zero byte of the padding: nothing
+  };
+  const std::string whole = "<tr><td>b</td></tr>";
+  for (std::size_t room : {std::size_t{0}, std::size_t{8}, std::size_t{9}, std::size_t{10}, whole.size(),
+                           whole.size() + 5}) {
+    SCOPED_TRACE(room);
+    std::string destination(whole.size() + 5, '.');
+    RowSink rows(source, 3, reinterpret_cast<std::uint8_t*>(destination.data()), room);
+    feed(rows);
+    EXPECT_EQ(rows.length(), whole.size());
+    EXPECT_EQ(rows.fits(), room >= whole.size());
+    // The prefix of whole pieces that fit is written, and nothing past the room.
+    const std::size_t written = room >= whole.size() ? whole.size() : room >= 9 ? 9 : room >= 8 ? 8 : 0;
+    EXPECT_EQ(destination.substr(0, written), whole.substr(0, written));
+    EXPECT_EQ(destination.substr(written), std::string(destination.size() - written, '.'));
+  }
+}
+
+// Rows longer than the result room: the scan runs again into a room grown
+// to their length, which the document hands back as its result; when that
+// room cannot be had, the run is refused and nothing is left allocated.
+TEST(ImgSrcRowSink, RowsLongerThanTheResultGoToABufferOfTheirOwn) {
+  // Every byte opens a row: 8 bytes of rows per byte of the document.
+  const auto every_byte_a_row = [](const std::uint8_t*, std::uint32_t n, RowSink& rows) {
+    for (std::uint32_t i = 0; i < n; ++i) rows.Put(i, kRowOpenCell);
+  };
+  std::string expected;
+  for (int k = 0; k < 6; ++k) expected += "<tr><td>";
+
+  std::uint8_t text[] = {'a', 'b', 'c', 'd', 'e', 'f', 0, 0};
+  std::uint8_t room[sizeof text] = {};
+  {
+    Document document(text, sizeof text, room, sizeof room);
+    const FilterRun run = RunRowScan(document, every_byte_a_row);
+    ASSERT_TRUE(run.ok());
+    ASSERT_NE(document.result(), room);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(document.result()), run.length()), expected);
+  }
+
+  platform::FaultPlan plan;
+  plan.fail_at[static_cast<int>(platform::Call::kAllocate)] = 1;
+  platform::InstallFaultPlan(plan);
+  const long blocks_before = platform::CurrentCounts().live_blocks;
+  bool refused_ok = true;
+  bool room_kept = false;
+  {
+    Document document(text, sizeof text, room, sizeof room);
+    refused_ok = RunRowScan(document, every_byte_a_row).ok();
+    room_kept = document.result() == room;
+  }
+  const long blocks_after = platform::CurrentCounts().live_blocks;
+  platform::ClearFaultPlan();
+  EXPECT_FALSE(refused_ok);
+  EXPECT_TRUE(room_kept);
+  EXPECT_EQ(blocks_after, blocks_before);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 // document. Tested by change_br_test.cpp and fast_scans_test.cpp.
 #include <cstring>
 
+#include "filters/cleanup/ahead_cursor.h"
 #include "filters/cleanup/copy_until.h"
 #include "filters/cleanup/marker_alphabet.h"
 #include "filters/filters.h"
@@ -161,33 +162,47 @@ std::uint8_t ChooseMarker(const std::uint8_t* doc, std::uint32_t n) {
 }
 
 // The bytes that the text of the document uses, one flag per byte value.
+// Only the flags of the alphabet's bytes decide the choice, so once most of
+// them are set the text is tested against the few still clear, sixteen bytes
+// at a time, and only a block holding one of them is marked byte by byte.
 struct TextBytes {
   std::uint8_t seen[256] = {};
+  // The alphabet's bytes whose flag is still clear, as of the last look.
+  std::uint8_t unseen[kAlphabetSize] = {};
+  std::uint32_t unseen_count = kAlphabetSize;
   std::uint32_t since_check = 0;  // bytes marked since the last look at the codes
   bool every_code = false;        // the text uses all 81: nothing more can change the choice
 
-  // Every byte of doc[from..to): the run is text. Blocks without a byte
-  // from '!' to '~' (multi-byte text, white space) hold no code and are
-  // passed over.
-  void MarkRun(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to) {
+  // At most this many clear codes are tested one by one; with more, every
+  // block with a byte from '!' to '~' is marked.
+  static constexpr std::uint32_t kFewCodes = 16;
+
+  // Every byte of doc[from..to): the run is text. Bytes up to `readable`
+  // may be read (and are not marked) past `to`.
+  void MarkRun(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to, std::uint32_t readable) {
     if (every_code) return;
-    since_check += to - from;
 #if defined(VORMIK_HAVE_SSE2)
-    for (; from < to && to - from >= 16; from += 16) {
+    for (; from < to && readable - from >= 16; from += 16) {
+      const std::uint32_t count = to - from < 16 ? to - from : 16;
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doc + from));
-      const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(' ')),
-                                              _mm_cmplt_epi8(block, _mm_set1_epi8(0x7F)));
-      if (_mm_movemask_epi8(printable) == 0) continue;
-      for (std::uint32_t k = 0; k < 16; ++k) seen[doc[from + k]] = 1;
+      if ((_mm_movemask_epi8(Candidates(block)) & ((1u << count) - 1)) == 0) continue;
+      for (std::uint32_t k = 0; k < count; ++k) seen[doc[from + k]] = 1;
+      since_check += count;
+      // A block with a clear code sets it: a look now. With many clear,
+      // a look now and then.
+      if (unseen_count <= kFewCodes || since_check >= (1u << 12)) {
+        Look();
+        if (every_code) return;
+      }
     }
 #endif
-    for (; from < to; ++from) seen[doc[from]] = 1;
-    // A look at the codes now and then: text that uses them all stops
-    // the marking.
-    if (since_check >= (1u << 12)) {
-      since_check = 0;
-      every_code = LowestFreeCode() == kEntityMarkerCode;
+    // Byte by byte near the end: a look only when a byte is new.
+    bool fresh = false;
+    for (; from < to; ++from) {
+      fresh |= seen[doc[from]] == 0;
+      seen[doc[from]] = 1;
     }
+    if (fresh) Look();
   }
 
   // The lowest code whose character the text does not use, or
@@ -198,6 +213,33 @@ struct TextBytes {
     }
     return kEntityMarkerCode;
   }
+
+ private:
+  // Gathers the clear codes again.
+  void Look() {
+    since_check = 0;
+    unseen_count = 0;
+    for (std::uint32_t code = 0; code < kAlphabetSize; ++code) {
+      const auto b = static_cast<std::uint8_t>(kAlphabet[code]);
+      if (seen[b] == 0) unseen[unseen_count++] = b;
+    }
+    every_code = unseen_count == 0;
+  }
+
+#if defined(VORMIK_HAVE_SSE2)
+  // The lanes of `block` that may set a clear code's flag: one of the few
+  // clear codes, or with many of them any byte from '!' to '~'.
+  __m128i Candidates(__m128i block) const {
+    if (unseen_count > kFewCodes) {
+      return _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(' ')), _mm_cmplt_epi8(block, _mm_set1_epi8(0x7F)));
+    }
+    __m128i hit = _mm_setzero_si128();
+    for (std::uint32_t k = 0; k < unseen_count; ++k) {
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(unseen[k]))));
+    }
+    return hit;
+  }
+#endif
 };
 
 // The three phases in one walk of the document. It rests on three facts.
@@ -233,18 +275,17 @@ class OneWalk {
     while (i_ < n_) {
       if (!tags_.in_tag) {
         // Text up to the next '<'.
-        const void* open = std::memchr(doc_ + i_, '<', n_ - i_);
-        const std::uint32_t stop =
-            open == nullptr ? n_ : static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(open) - doc_);
-        if (choose_) text_.MarkRun(doc_, i_, stop);
+        const std::uint32_t stop = next_.Next(i_, false);
+        if (choose_) text_.MarkRun(doc_, i_, stop, n_);
         i_ = stop;
       } else {
-        i_ = NextAheadTagByte<ByteSet<>, LiteralSeconds<'b', 'B'>>(doc_, i_, n_);
+        i_ = next_.Next(i_, true);
       }
       if (i_ == n_) break;
       // The byte here is a '<', or was reached inside a tag: no text.
       tags_.Step(doc_, n_, i_);
-      if (doc_[i_] == '<') {
+      // Every replacement begins with "<b" or "<B".
+      if (doc_[i_] == '<' && FoldCase(doc_[i_ + 1]) == 'b') {
         if (collapse && !tags_.in_comment && CollapseRunAt()) continue;
         if (run_mode_ == kRunsToBreak && MatchLiteral(doc_, i_, kCollapsedRun)) {
           CopyPassed();
@@ -325,6 +366,7 @@ class OneWalk {
   std::uint8_t marker_;
   std::uint8_t* positions_;
   OneAheadTagTracker tags_;
+  AheadCursor<ByteSet<'<'>, ByteSet<>, LiteralSeconds<'b', 'B'>> next_{doc_, n_};
   TextBytes text_;
   std::uint32_t i_ = 0;
   std::uint32_t copied_ = 0;  // the bytes before it are in the output

@@ -7,9 +7,10 @@
 // it. No other entity is touched.
 // Result: 1 (the output is written, whether or not anything was replaced).
 // Cost: one forward walk of the document, no working buffer.
-// Tested by tests/change_nbsp_test.cpp.
+// Tested by tests/change_nbsp_test.cpp (the cursor by tests/ahead_cursor_test.cpp).
 #include <cstring>
 
+#include "filters/cleanup/ahead_cursor.h"
 #include "filters/cleanup/copy_until.h"
 #include "filters/filters.h"
 #include "frame/byte_search.h"
@@ -27,6 +28,7 @@ FilterRun core::ChangeNbsp(Document& document) {
   // A tag's state ends at the byte before its '>', a comment's at the byte
   // before its "-->".
   OneAheadTagTracker tags;
+  AheadCursor<ByteSet<'<', '&'>, ByteSet<>, LiteralSeconds<>> next(doc, loaded);
   std::uint32_t o = 0;
   std::uint32_t i = 0;
   // The output takes the document's bytes unchanged but for the entities:
@@ -36,11 +38,10 @@ FilterRun core::ChangeNbsp(Document& document) {
     // Outside a tag only a '<' changes the tracking and only a '&' can begin
     // the entity; inside one, nothing happens up to the next byte at which
     // the flags can change.
-    if (!tags.in_tag) {
-      if (!LiteralScans) i = FindAnyOf<'<', '&'>(doc, i, loaded);
+    if (!LiteralScans) {
+      i = next.Next(i, tags.in_tag);
+    } else if (!tags.in_tag) {
       while (i < loaded && doc[i] != '<' && doc[i] != '&') ++i;
-    } else {
-      i = NextAheadTagByte(doc, i, loaded);
     }
     if (i == loaded) break;
     // The entity is replaced only where its '&' lies outside tags and

@@ -33,8 +33,6 @@
 namespace vormik {
 namespace {
 
-bool IsSpace(std::uint8_t b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n' || b == '\f'; }
-
 bool IsNameByte(std::uint8_t b) {
   return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' || b == '_' ||
          b == '.' || b == ':';
@@ -46,31 +44,22 @@ bool IsNameByte(std::uint8_t b) {
 // mark and spaces, then the name. Its length is 0 when there is no '=' or no name.
 NameSpan ValueAfter(const std::uint8_t* doc, std::size_t end, std::size_t i) {
   NameSpan value;
-  while (i < end && IsSpace(doc[i])) ++i;
+  while (i < end && IsBlankOrFormFeed(doc[i])) ++i;
   if (i >= end || doc[i] != '=') return value;
   ++i;
-  while (i < end && IsSpace(doc[i])) ++i;
+  while (i < end && IsBlankOrFormFeed(doc[i])) ++i;
   if (i < end && IsQuotationMark(doc[i])) ++i;
-  while (i < end && IsSpace(doc[i])) ++i;
+  while (i < end && IsBlankOrFormFeed(doc[i])) ++i;
   value.at = i;
   while (i < end && IsNameByte(doc[i])) ++i;
   value.length = i - value.at;
   return value;
 }
 
-// The first occurrence of `key` (lower case) in doc[from..end), letters
-// folded, or `end`.
-std::size_t FindFolded(const std::uint8_t* doc, std::size_t from, std::size_t end, const char* key) {
-  const std::size_t length = std::strlen(key);
-  for (std::size_t i = from; i + length <= end; ++i)
-    if (FoldCase(doc[i]) == static_cast<std::uint8_t>(key[0]) && MatchLiteralWithin(doc, end, i, key)) return i;
-  return end;
-}
-
 // The XML declaration's encoding: "<?xml" at the start (behind a byte-order
 // mark and white space), its "encoding" value before "?>".
 NameSpan XmlName(const std::uint8_t* doc, std::size_t n, std::size_t start) {
-  while (start < n && IsSpace(doc[start])) ++start;
+  while (start < n && IsBlankOrFormFeed(doc[start])) ++start;
   if (!MatchLiteralWithin(doc, n, start, "<?xml")) return {};
   const void* close = std::memchr(doc + start, '>', n - start);
   const std::size_t end = close ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - doc) : n;
@@ -93,7 +82,8 @@ NameSpan MetaName(const std::uint8_t* doc, std::size_t n) {
     }
     if (MatchLiteralWithin(doc, n, i, "<body") || MatchLiteralWithin(doc, n, i, "</head")) break;
     const std::size_t behind = i + LiteralLength("<meta");
-    if (MatchLiteralWithin(doc, n, i, "<meta") && (behind == n || IsSpace(doc[behind]) || doc[behind] == '/')) {
+    if (MatchLiteralWithin(doc, n, i, "<meta") &&
+        (behind == n || IsBlankOrFormFeed(doc[behind]) || doc[behind] == '/')) {
       const void* gt = std::memchr(doc + i, '>', n - i);
       const std::size_t end = gt ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(gt) - doc) : n;
       for (std::size_t key = FindFolded(doc, i + 5, end, "charset"); key < end;

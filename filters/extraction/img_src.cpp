@@ -7,8 +7,10 @@
 // quotation mark opens the value and either closes it; a '>' closes the value
 // and the row where the tag ends first.
 // Result: 1 (an empty output when no image has a quoted src value).
-// Cost: one scan filling the RowMask (L bytes), one walk measuring the rows,
-// one writing them.
+// Cost: one scan, writing the rows into ResultText as it goes: no working
+// buffer. A row takes at least 11 bytes of the document (`<img src="">`) and
+// writes 18 more than its value, so the rows never outgrow ResultText (2L);
+// were they longer, a buffer of their length would take a second scan.
 // Tested by tests/img_src_test.cpp.
 #include <cstring>
 
@@ -27,19 +29,24 @@ enum QuoteState : std::uint32_t {
   kRowDone = 3,     // the row is done: bytes are dropped until the next image start tag
 };
 
-void ScanImages(const std::uint8_t* doc, std::uint32_t n, std::uint8_t* mask) {
+// Hands each byte's code to `rows` in order: the quotation mark that opens a
+// value kRowOpenAddress, the one (or the '>') that closes it
+// kRowCloseAddress, the value's bytes kRowCopy, every other byte kRowDrop.
+template <class Rows>
+void ScanImages(const std::uint8_t* doc, std::uint32_t n, Rows& rows) {
   TagTracker tags;
   bool in_image = false;      // set at an image start tag, cleared where any tag ends
   bool src_seen = false;      // "src=" seen in an image start tag, its value not closed yet
   std::uint32_t quotes = kNoValue;
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::uint8_t ch = doc[i];
+    std::uint8_t code = kRowCopy;
     switch (tags.Step(doc, i)) {
       case TagStep::kTagEnds:
         in_image = false;
         if (quotes == kInValue) {
           // The tag ends inside the value: its '>' closes the row.
-          mask[i] = kRowCloseAddress;
+          rows.Put(i, kRowCloseAddress);
           quotes = kNoValue;
           src_seen = false;
           continue;
@@ -56,9 +63,9 @@ void ScanImages(const std::uint8_t* doc, std::uint32_t n, std::uint8_t* mask) {
         } else if (IsQuotationMark(ch)) {
           ++quotes;
           if (quotes == kInValue) {
-            mask[i] = kRowOpenAddress;
+            code = kRowOpenAddress;
           } else if (quotes == kValueClosed) {
-            mask[i] = kRowCloseAddress;
+            code = kRowCloseAddress;
             src_seen = false;
           }
         }
@@ -69,14 +76,15 @@ void ScanImages(const std::uint8_t* doc, std::uint32_t n, std::uint8_t* mask) {
     if (quotes == kValueClosed) {
       quotes = kRowDone;
     } else if (quotes != kInValue) {
-      mask[i] = kRowDrop;
+      code = kRowDrop;
     }
+    rows.Put(i, code);
     // Outside an image start tag no value is open, every byte is dropped,
     // and only a '<' can begin one: the bytes up to the next that can
     // change a state are dropped at once.
     if (!in_image && quotes != kValueClosed) {
       const std::uint32_t next = NextTagByte<ImageStarts>(doc, i + 1, n, tags);
-      std::memset(mask + i + 1, kRowDrop, next - (i + 1));
+      rows.Drop(i + 1, next);
       i = next - 1;
     }
   }
@@ -85,7 +93,7 @@ void ScanImages(const std::uint8_t* doc, std::uint32_t n, std::uint8_t* mask) {
 }  // namespace
 
 FilterRun core::LeaveImgSrc(Document& document) {
-  return RunListScan(document, ScanImages);
+  return RunRowScan(document, [](const std::uint8_t* doc, std::uint32_t n, RowSink& rows) { ScanImages(doc, n, rows); });
 }
 
 }  // namespace vormik

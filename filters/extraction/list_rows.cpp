@@ -14,21 +14,6 @@
 namespace vormik {
 namespace {
 
-// The literal that a code writes in place of its byte; null for a code that
-// writes no literal (kRowCopy copies, every other such code drops).
-const char* RowLiteral(std::uint8_t code) {
-  switch (code) {
-    case kRowOpenElement: return "<tr><td><";
-    case kRowCloseElement: return "></td></tr>";
-    case kRowOpenCell:
-    case kRowOpenAddress: return "<tr><td>";
-    case kRowNextCell: return "</td><td>";
-    case kRowCloseCell:
-    case kRowCloseAddress: return "</td></tr>";
-    default: return nullptr;
-  }
-}
-
 // Bytes that each code appends: 1 for kRowCopy, the literal's length for a
 // code with a literal, 0 for every code that drops its byte.
 struct RowLengths {
@@ -44,6 +29,19 @@ struct RowLengths {
 };
 
 }  // namespace
+
+const char* RowLiteral(std::uint8_t code) {
+  switch (code) {
+    case kRowOpenElement: return "<tr><td><";
+    case kRowCloseElement: return "></td></tr>";
+    case kRowOpenCell:
+    case kRowOpenAddress: return "<tr><td>";
+    case kRowNextCell: return "</td><td>";
+    case kRowCloseCell:
+    case kRowCloseAddress: return "</td></tr>";
+    default: return nullptr;
+  }
+}
 
 std::uint8_t* AllocateRowMask(std::uint32_t loaded) {
   auto* mask = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));

@@ -3,10 +3,13 @@
 // A list filter's scan writes one action code per source byte into a RowMask;
 // BuildListRows then turns source and mask into table rows in one forward
 // walk, replacing each coded byte by its literal, copying each byte left at
-// space and dropping every other one.
+// space and dropping every other one. A scan that decides the codes in the
+// order of the bytes can hand them to a RowSink instead, which writes the
+// same rows at once, with no RowMask (RunRowScan).
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "frame/document.h"
 #include "frame/filter_run.h"
@@ -27,6 +30,10 @@ enum RowCode : std::uint8_t {
   kRowOpenAddress = 'A',    // "<tr><td>"
   kRowCloseAddress = 'B',   // "</td></tr>"
 };
+
+// The literal that a code writes in place of its byte; null for a code that
+// writes no literal (kRowCopy copies, every other such code drops).
+const char* RowLiteral(std::uint8_t code);
 
 // A RowMask of `loaded` bytes, all kRowCopy, from platform::AllocateZeroed;
 // null when it cannot be allocated. Freed with platform::FreeMemory.
@@ -62,6 +69,60 @@ FilterRun RunListScan(Document& document, Scan&& scan) {
   const FilterRun run = WriteListRows(mask, document);
   platform::FreeMemory(mask);
   return run;
+}
+
+// The rows of a scan that gives each byte's code in order: Put(i, code) for
+// the byte at i, Drop(from, to) for bytes that are all dropped, each byte once
+// and in order. The rows are written to `destination` while they fit in its
+// `room` bytes and counted always, so that length() is their whole length and
+// fits() says whether all of it was written. Bytes at `end` and past it (the
+// loaded document's two zero bytes) give nothing.
+class RowSink {
+ public:
+  RowSink(const std::uint8_t* source, std::uint32_t end, std::uint8_t* destination, std::uint64_t room)
+      : source_(source), end_(end), destination_(destination), room_(room) {}
+
+  void Put(std::uint32_t i, std::uint8_t code) {
+    if (code == kRowDrop || i >= end_) return;
+    if (code == kRowCopy) {
+      if (length_ < room_) destination_[length_] = source_[i];
+      ++length_;
+    } else if (const char* literal = RowLiteral(code)) {
+      const std::size_t k = std::strlen(literal);
+      if (length_ <= room_ && room_ - length_ >= k) std::memcpy(destination_ + length_, literal, k);
+      length_ += k;
+    }
+  }
+  void Drop(std::uint32_t, std::uint32_t) {}
+
+  std::uint64_t length() const { return length_; }
+  bool fits() const { return length_ <= room_; }
+
+ private:
+  const std::uint8_t* source_;
+  std::uint32_t end_;
+  std::uint8_t* destination_;
+  std::uint64_t room_;
+  std::uint64_t length_ = 0;
+};
+
+// A list filter on the loaded document with no RowMask: runs
+// scan(text, loaded, sink) over all L bytes with a RowSink writing into the
+// document's result room. When the rows are longer than the room, the room
+// grows to their length and the scan runs again into it; the run is refused
+// only when the room cannot grow.
+template <class Scan>
+FilterRun RunRowScan(Document& document, Scan&& scan) {
+  const std::uint32_t loaded = document.loaded();
+  RowSink rows(document.text(), document.own_length(), document.result(), document.result_size());
+  scan(document.text(), loaded, rows);
+  if (!rows.fits()) {
+    std::uint8_t* destination = document.Room(rows.length());
+    if (destination == nullptr) return FilterRun::Refused();
+    rows = RowSink(document.text(), document.own_length(), destination, rows.length());
+    scan(document.text(), loaded, rows);
+  }
+  return FilterRun::Written(static_cast<std::uint32_t>(rows.length()));
 }
 
 }  // namespace vormik
