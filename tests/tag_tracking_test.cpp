@@ -3,6 +3,7 @@
 #include "frame/tag_tracking.h"
 
 #include "frame/scanner.h"
+#include "support/cases.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 namespace vormik {
 namespace {
+
+using testing::ForEachCase;
 
 // A document as the loader leaves it: the text and two zero bytes.
 std::vector<std::uint8_t> Doc(const std::string& text) {
@@ -85,7 +88,7 @@ TEST(TagTracker, GivesTheRulesStepAtEachPosition) {
       {"<a<b>", "IIIIT", "a '<' inside a tag is a tag byte; one '>' ends it"},
       {"x!--<", "EEEEI", "the opener counts only right behind a '<'"},
   };
-  for (const StepCase& c : cases) EXPECT_EQ(Steps<TagTracker>(c.text), c.steps) << c.why;
+  ForEachCase(cases, [](const StepCase& c) { EXPECT_EQ(Steps<TagTracker>(c.text), c.steps); });
 }
 
 // O: outside a tag, X: examined, T: the byte before the tag's '>'.
@@ -100,7 +103,7 @@ TEST(OneAheadTagTracker, EndsTagAndCommentOneByteEarly) {
       {"<!-->x", "XXXTOO", "\"<!-->\": the closer right behind the opener ends the comment"},
       {"x-->y", "OOOOO", "a closer outside a tag is not looked at"},
   };
-  for (const StepCase& c : cases) EXPECT_EQ(Steps<OneAheadTagTracker>(c.text), c.steps) << c.why;
+  ForEachCase(cases, [](const StepCase& c) { EXPECT_EQ(Steps<OneAheadTagTracker>(c.text), c.steps); });
 }
 
 // O: outside a tag, C: in a comment, X: examined, T: the tag's '>'.
@@ -112,7 +115,7 @@ TEST(CloserAheadTagTracker, EndsCommentOneByteEarlyAndTagAtItsGreaterThan) {
       {"x>y", "OOO", "a '>' outside a tag is outside"},
       {"<a<!-- > -->", "XXCCCCCCXXXT", "a '>' in a comment is in the comment"},
   };
-  for (const StepCase& c : cases) EXPECT_EQ(Steps<CloserAheadTagTracker>(c.text), c.steps) << c.why;
+  ForEachCase(cases, [](const StepCase& c) { EXPECT_EQ(Steps<CloserAheadTagTracker>(c.text), c.steps); });
 }
 
 // The line-break and nbsp tracking as the rule is written, one byte at a
