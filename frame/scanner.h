@@ -230,21 +230,85 @@ using WalkScan = WalkOutcome (*)(void* filter, const std::uint8_t* doc, std::uin
 // '<' and the comment opener "<!--". Inside a tag or not, the filters whose
 // tests all begin with '<' read nothing else across the place.
 // No test is 16 bytes long: a '<' farther back begins none.
+// JoinPlaceBefore gives that '<', or p when there is none.
 template <class Tests>
-bool JoinsWithTagBefore(const std::uint8_t* doc, std::uint32_t p, const Tests& tests) {
+std::uint32_t JoinPlaceBefore(const std::uint8_t* doc, std::uint32_t p, const Tests& tests) {
   for (std::uint32_t k = 1; k <= p && k <= 16; ++k) {
     const std::uint8_t b = doc[p - k];
-    if (b == '>') return false;
+    if (b == '>') return p;
     if (b != '<') continue;
     for (const char* test : tests) {
       std::uint32_t j = 0;
       while (j < k && test[j] != '\0' && FoldCase(doc[p - k + j]) == static_cast<std::uint8_t>(test[j])) ++j;
-      if (j == k && test[j] != '\0') return true;
+      if (j == k && test[j] != '\0') return p - k;
     }
-    return false;
+    return p;
+  }
+  return p;
+}
+
+template <class Tests>
+bool JoinsWithTagBefore(const std::uint8_t* doc, std::uint32_t p, const Tests& tests) {
+  return JoinPlaceBefore(doc, p, tests) != p;
+}
+
+// Whether one of `tests` begins at q (a '<' that is kept) in the document
+// doc[0..n) with the bytes that `mask` marks '1' taken out; the bytes behind
+// n read as zero, which no test holds.
+template <class Tests>
+bool MatchesOnceDeleted(const std::uint8_t* doc, std::uint32_t n, const std::uint8_t* mask, std::uint32_t q,
+                        const Tests& tests) {
+  // The kept bytes from q on, as many as the longest test can read.
+  std::uint8_t kept[16];
+  std::uint32_t count = 0;
+  for (std::uint32_t x = q; x < n && count < sizeof(kept); ++x) {
+    if (mask[x] == '1') continue;
+    kept[count++] = FoldCase(doc[x]);
+    // No test holds a '<' behind its first byte: a kept '<' ends every one.
+    if (count > 1 && doc[x] == '<') break;
+  }
+  for (const char* test : tests) {
+    std::uint32_t j = 0;
+    while (test[j] != '\0' && j < count && kept[j] == static_cast<std::uint8_t>(test[j])) ++j;
+    if (test[j] == '\0') return true;
   }
   return false;
 }
+
+// The places of one walk where a deletion could join bytes into one of the
+// filter's tests (JoinPlaceBefore), checked once the walk knows every
+// deletion. A test at such a '<' reads, in the pass after the deletion, the
+// bytes behind the deleted tag; it can only match over bytes that no pass
+// deletes, since every deletion begins with a '<' and no test holds one
+// behind its first byte; those bytes are then kept in every later document
+// too. So a test that matches in some later pass matches in the walk's
+// result, and where none does, no deletion joins anything and the walk's
+// records stand.
+class JoinPlaces {
+ public:
+  // A deletion from p (a '<' outside a comment) may come.
+  template <class Tests>
+  void Note(const std::uint8_t* doc, std::uint32_t p, const Tests& tests) {
+    const std::uint32_t q = JoinPlaceBefore(doc, p, tests);
+    if (q != p) places_.push_back(q);
+  }
+
+  // After the walk: whether a test matches at one of the places once the
+  // committed records are gone. Marks what the list holds.
+  template <class Tests>
+  bool AnyJoins(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, const Tests& tests) const {
+    // A walk that commits nothing deletes nothing; the mask is not filled.
+    if (places_.empty() || ranges.count == 0) return false;
+    ranges.Flush();
+    for (const std::uint32_t q : places_) {
+      if (MatchesOnceDeleted(doc, n, ranges.mask, q, tests)) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::uint32_t> places_;
+};
 
 // Steps the tracking over doc[0..n) as a scan with NextTagByte<Seconds>
 // does, and calls visit(i, step) at each position it stops at, until visit

@@ -202,6 +202,8 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
   const DocumentCase marquee[] = {
       {"nested three deep", testing::Nested("<marquee>", "</marquee>", 3), "deep"},
       {"a deletion joins a literal: a second pass", "<mar<marquee></marquee>quee>y</marquee>", "y"},
+      {"a piece of a literal before every level, never completed", testing::Nested("<m<marquee>", "</marquee>", 2),
+       "<m<mdeep"},
       {"the outermost never closes: nothing goes", "<marquee><marquee>a</marquee>", "<marquee><marquee>a</marquee>"},
       {"a stray end tag first: depth 0 is never left", "</marquee><marquee>a</marquee>",
        "</marquee><marquee>a</marquee>"},
@@ -219,6 +221,8 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
        "deep"},
       {"an input in nested forms", "<form><input type=x><form>a</form></form>", "a"},
       {"a deletion joins a literal: a second pass", "<sel<select></select>ect>b</select>", "b"},
+      {"a piece of a literal before every level, never completed",
+       testing::Nested("<s<select><f<form>", "</form></select>", 2), "<s<f<s<fdeep"},
   };
   testing::ExpectCases(forms, [](Bytes d) { return DeleteFormInfo(d, 0x3FF); });
   const DocumentCase selects[] = {
@@ -235,6 +239,8 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
       {"the selected tables inside a kept one, in one pass",
        "<table border=1><table border=0>a</table><table>b</table></table>", "<table border=1>ab</table>"},
       {"a deletion joins a literal: a second pass", "<tab<table></table>le>z</table>", "z"},
+      {"a piece of a literal before every level, never completed",
+       testing::Nested("<t<table border=0>", "</table>", 2), "<t<tdeep"},
       {"tables inside other tags, nested", testing::Nested("<a <table>>", "</table>", 2), "<a ><a >deep"},
   };
   testing::ExpectCases(tables, [](Bytes d) { return DeleteTableTag(d, 3); });

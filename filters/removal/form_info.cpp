@@ -9,7 +9,7 @@
 // nesting level of a kind goes per pass, and the pass that records nothing
 // ends the loop. Flags 0 write the document back unchanged.
 // Result: 1 (the output is written). Cost: one walk of the document that
-// matches every nesting level at once; where a deletion could join bytes
+// matches every nesting level at once; where a deletion does join bytes
 // into something new, one walk per nesting level of the most deeply nested
 // chosen kind.
 // Tested by tests/form_info_test.cpp.
@@ -179,12 +179,13 @@ struct FormInfoRemoval {
   // outside a comment to a tag end, that joins nothing, so that the bytes
   // around it are read as before and later passes see the literals and tag
   // ends of the first, less the deleted ones. The walk leaves the passes to
-  // the loop where the bytes before a literal of a chosen kind could join
-  // those behind its tag (JoinsWithTagBefore), or where it follows an
-  // opening literal before that tag's end. An end tag of a kind that is not chosen deletes
+  // the loop where the bytes before a literal of a chosen kind do join
+  // those behind its tag once the walk's deletions are made (JoinPlaces),
+  // or where it follows an opening literal before that tag's end. An end tag of a kind that is not chosen deletes
   // nothing and changes no chosen kind: it is passed over.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
     TagPairs pairs[kKindCount];
+    JoinPlaces joins;
     std::int32_t depths[kKindCount]{};
     std::uint32_t input_start = 0;
     std::uint64_t inputs = 0;
@@ -204,7 +205,8 @@ struct FormInfoRemoval {
       const int open_kind = OpeningKind(doc, i);
       const int end_kind = open_kind == kNoKind ? EndTagKind(doc, i) : kNoKind;
       if (open_kind == kNoKind && (end_kind == kNoKind || (kinds & kKinds[end_kind].flag) == 0)) return true;
-      if (opening != kNoKind || JoinsWithTagBefore(doc, i, kFormTests)) return false;
+      if (opening != kNoKind) return false;
+      joins.Note(doc, i, kFormTests);
       if (open_kind == kInput) {
         input_start = i;
       } else if (open_kind != kNoKind) {
@@ -219,7 +221,9 @@ struct FormInfoRemoval {
     });
     std::uint64_t committed = inputs;
     for (const TagPairs& kind : pairs) committed += kind.committed();
-    return walked && committed <= ranges.capacity ? WalkOutcome::kFinal : WalkOutcome::kPasses;
+    return walked && committed <= ranges.capacity && !joins.AnyJoins(doc, n, ranges, kFormTests)
+               ? WalkOutcome::kFinal
+               : WalkOutcome::kPasses;
   }
 };
 

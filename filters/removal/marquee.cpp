@@ -5,7 +5,7 @@
 // One nesting level goes per pass: a pass records only outermost marquees
 // whose end tag arrives, and the pass that records nothing ends the loop.
 // Result: 1 (the output is written). Cost: one walk of the document that
-// matches every nesting level at once; where a deletion could join bytes
+// matches every nesting level at once; where a deletion does join bytes
 // into something new, one walk per nesting level.
 // Tested by tests/marquee_test.cpp.
 #include "filters/filters.h"
@@ -68,12 +68,13 @@ struct MarqueeRemoval {
   // begins at a '<' and every '>' outside a comment ends a tag), and the
   // later passes see the same literals and tag ends as the first, less the
   // deleted ones. The walk leaves the passes to the loop where the bytes
-  // before a literal could join those behind its tag (JoinsWithTagBefore),
-  // or where an opening literal is followed by another literal before its
-  // tag ends (the opening tag's '>' would then not be the first tag end
-  // behind it in every pass).
+  // before a literal do join those behind its tag once the walk's deletions
+  // are made (JoinPlaces), or where an opening literal is followed by
+  // another literal before its tag ends (the opening tag's '>' would then
+  // not be the first tag end behind it in every pass).
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
     TagPairs pairs;
+    JoinPlaces joins;
     std::int32_t depth = 0;
     bool opening = false;  // an opening literal waits for its tag end
     const bool walked = VisitTagSteps<MarqueeStarts>(doc, n, [&](std::uint32_t i, TagStep step) {
@@ -85,7 +86,8 @@ struct MarqueeRemoval {
       if (step != TagStep::kInsideTag) return true;
       const bool opens = MatchLiteral(doc, i, "<marquee") != 0;
       if (!opens && !MatchLiteral(doc, i, "</marquee>")) return true;
-      if (opening || JoinsWithTagBefore(doc, i, kMarqueeTests)) return false;
+      if (opening) return false;
+      joins.Note(doc, i, kMarqueeTests);
       if (opens) {
         ++depth;
         pairs.Open(i, depth >= 1);
@@ -96,7 +98,9 @@ struct MarqueeRemoval {
       }
       return true;
     });
-    return walked && pairs.committed() <= ranges.capacity ? WalkOutcome::kFinal : WalkOutcome::kPasses;
+    return walked && pairs.committed() <= ranges.capacity && !joins.AnyJoins(doc, n, ranges, kMarqueeTests)
+               ? WalkOutcome::kFinal
+               : WalkOutcome::kPasses;
   }
 };
 

@@ -8,7 +8,7 @@
 // only outermost tables, and a table nested in a deleted one is judged by
 // its own border in the next pass. The pass that deletes nothing ends the
 // loop. Result: 1 (the output is written). Cost: one walk of the document
-// that matches every nesting level at once; where a deletion could join
+// that matches every nesting level at once; where a deletion does join
 // bytes into something new, one walk per nesting level of selected tables.
 // Tested by tests/table_tag_test.cpp.
 #include "filters/filters.h"
@@ -155,10 +155,12 @@ struct TableTagRemoval {
   // before (the border is read only between "<table" and its tag end), and
   // the later passes see the literals and tag ends of the first, less the
   // deleted ones. The walk leaves the passes to the loop where the bytes
-  // before a literal could join those behind its tag (JoinsWithTagBefore),
-  // or where a literal stands inside a table start tag.
+  // before a literal do join those behind its tag once the walk's deletions
+  // are made (JoinPlaces), or where a literal stands inside a table start
+  // tag.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
     TagPairs pairs;
+    JoinPlaces joins;
     ResetRange(record);
     in_table_start_tag = false;
     TagTracker tags;
@@ -173,7 +175,8 @@ struct TableTagRemoval {
           break;
         case TagStep::kInsideTag:
           if (MatchLiteral(doc, i, "<table")) {
-            if (in_table_start_tag || JoinsWithTagBefore(doc, i, kTableTests)) return WalkOutcome::kPasses;
+            if (in_table_start_tag) return WalkOutcome::kPasses;
+            joins.Note(doc, i, kTableTests);
             // Every table is judged as the pass that finds it outermost
             // judges it: from its own start tag alone.
             in_table_start_tag = true;
@@ -184,7 +187,8 @@ struct TableTagRemoval {
           }
           if (in_table_start_tag) i = ReadBorder(doc, i);
           if (MatchLiteral(doc, i, "</table>")) {
-            if (in_table_start_tag || JoinsWithTagBefore(doc, i, kTableTests)) return WalkOutcome::kPasses;
+            if (in_table_start_tag) return WalkOutcome::kPasses;
+            joins.Note(doc, i, kTableTests);
             pairs.Close(i, i + 7, ranges);
           }
           break;
@@ -192,7 +196,9 @@ struct TableTagRemoval {
           break;
       }
     }
-    return pairs.committed() <= ranges.capacity ? WalkOutcome::kFinal : WalkOutcome::kPasses;
+    return pairs.committed() <= ranges.capacity && !joins.AnyJoins(doc, n, ranges, kTableTests)
+               ? WalkOutcome::kFinal
+               : WalkOutcome::kPasses;
   }
 };
 
