@@ -253,6 +253,11 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
   const DocumentCase end_tags[] = {
       {"one end tag too many", testing::Nested("<b>", "</b>", 3) + "</b>", testing::Nested("<b>", "</b>", 3)},
       {"a deletion joins an end tag: a second pass", "<</b>/p>", ""},
+      {"a chain of joins, one link a pass", "x<<</b>/b>/b>y", "xy"},
+      {"the joined end tag last goes where nothing is open", "<</b>/b><b>", "<b>"},
+      {"the joined end tag closes an open element and stays", "<b><</i>/b>", "<b></b>"},
+      {"a join into an end tag behind text", "x<</p>/p>y", "xy"},
+      {"a join into a comment opener", "<!</b>-->x", "<!-->x"},
       {"a deletion takes a comment closer", "<!-- </b -->x", "<!-- x"},
   };
   testing::ExpectCases(end_tags, [](Bytes d) { return DeleteNothingEndTag(d); });
