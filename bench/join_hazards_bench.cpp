@@ -47,6 +47,9 @@ const JoinHazard kHazards[] = {
     // Each deleted pair joins "<mar" and "quee>" into the next opening tag.
     {"DeleteMarqueeTag/literal chain", [](S k) { return Chain("<mar", "<marquee></marquee>", "quee></marquee>", k); },
      Marquee},
+    // One join at the innermost level of deep nesting.
+    {"DeleteMarqueeTag/one join inside deep nesting",
+     [](S k) { return Nested("<marquee>", "</marquee>", k).insert(9 * k, "<mar<marquee></marquee>quee>"); }, Marquee},
     // A prefix of a literal before every level, which no deletion completes.
     {"DeleteMarqueeTag/prefix before each level", [](S k) { return Nested("<m<marquee>", "</marquee>", k); },
      Marquee},
@@ -57,11 +60,15 @@ const JoinHazard kHazards[] = {
     {"DeleteMarqueeTag/literal inside the opening tag", [](S k) { return Nested("<marquee title=\"<marquee>\">", "</marquee></marquee>", k); },
      Marquee},
     {"DeleteFormInfo/literal chain", [](S k) { return Chain("<sel", "<select></select>", "ect></select>", k); }, Forms},
+    {"DeleteFormInfo/one join inside deep nesting",
+     [](S k) { return Nested("<select>", "</select>", k).insert(8 * k, "<sel<select></select>ect>"); }, Forms},
     {"DeleteFormInfo/prefix before each level", [](S k) { return Nested("<f<form><s<select>", "</select></form>", k); },
      Forms},
     {"DeleteFormInfo/literal inside the opening tag", [](S k) { return Nested("<form action=\"<option>\">", "</option></form>", k); },
      Forms},
     {"DeleteTableTag/literal chain", [](S k) { return Chain("<tab", "<table></table>", "le></table>", k); }, Tables},
+    {"DeleteTableTag/one join inside deep nesting",
+     [](S k) { return Nested("<table>", "</table>", k).insert(7 * k, "<tab<table></table>le>"); }, Tables},
     {"DeleteTableTag/prefix before each level", [](S k) { return Nested("<t<table border=0>", "</table>", k); },
      Tables},
     {"DeleteTableTag/literal inside the start tag", [](S k) { return Nested("<table title=\"<table>\">", "</table></table>", k); },

@@ -91,12 +91,13 @@ FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter, st
   // record covers them, but count what stays of them all the same.
   std::uint32_t padding = loaded < 2 ? loaded : 2;
   std::uint32_t m = n;
+  bool walk_again = false;
   for (std::uint32_t pass = 0; pass < max_passes; ++pass) {
     ranges.length = n;
     ranges.count = 0;
     ranges.held = 0;
     WalkOutcome outcome = WalkOutcome::kPasses;
-    if (pass == 0 && walk != nullptr && !LiteralScans) {
+    if ((pass == 0 || walk_again) && walk != nullptr && !LiteralScans) {
       outcome = WalkFirstPass(walk, filter, SourceText, n, ranges);
       if (outcome == WalkOutcome::kPasses) {
         // Nothing the walk marked is read: the pass fills the mask afresh
@@ -121,6 +122,7 @@ FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter, st
     m = CompactKept(mask, SourceText, ResultText, n);
     n = m;
     if (pass + 1 == max_passes || outcome == WalkOutcome::kFinal) break;
+    walk_again = outcome == WalkOutcome::kSomePasses;
     if (exchange) {
       ExchangeDocumentBuffers();
     } else {

@@ -215,6 +215,10 @@ enum class WalkOutcome {
   // The walk met a place where a deletion could change how later bytes are
   // read: its records are dropped and the passes run from the first.
   kPasses,
+  // The records are those of the first passes, up to the one after which a
+  // deletion joins bytes into something new; the loop walks again over
+  // their result.
+  kSomePasses,
 };
 
 // A walk of a filter that can tell every pass's records in one go: reads
@@ -284,31 +288,69 @@ bool MatchesOnceDeleted(const std::uint8_t* doc, std::uint32_t n, const std::uin
 // too. So a test that matches in some later pass matches in the walk's
 // result, and where none does, no deletion joins anything and the walk's
 // records stand.
+// Each place keeps the pass that deletes the tag at p (0: none yet known);
+// the passes up to the earliest such pass among the places that do join are
+// those of the walk, since a join changes the reading from the pass after
+// its deletion on.
 class JoinPlaces {
  public:
-  // A deletion from p (a '<' outside a comment) may come.
+  // A deletion from p (a '<' outside a comment), made by pass `level`, may
+  // come. True when p makes a place.
   template <class Tests>
-  void Note(const std::uint8_t* doc, std::uint32_t p, const Tests& tests) {
+  bool Note(const std::uint8_t* doc, std::uint32_t p, const Tests& tests, std::uint32_t level) {
     const std::uint32_t q = JoinPlaceBefore(doc, p, tests);
-    if (q != p) places_.push_back(q);
+    if (q != p) places_.push_back(Place{q, level});
+    return q != p;
   }
 
-  // After the walk: whether a test matches at one of the places once the
-  // committed records are gone. Marks what the list holds.
+  // The pass of the tag behind the last place noted, once it is known.
+  void SetLastLevel(std::uint32_t level) {
+    if (!places_.empty()) places_.back().level = level;
+  }
+
+  // After the walk: the earliest pass whose deletion makes a test match at
+  // one of the places once the committed records are gone; 0 when there is
+  // none. Marks what the list holds.
   template <class Tests>
-  bool AnyJoins(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, const Tests& tests) const {
+  std::uint32_t EarliestJoin(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, const Tests& tests) const {
     // A walk that commits nothing deletes nothing; the mask is not filled.
-    if (places_.empty() || ranges.count == 0) return false;
+    if (places_.empty() || ranges.count == 0) return 0;
     ranges.Flush();
-    for (const std::uint32_t q : places_) {
-      if (MatchesOnceDeleted(doc, n, ranges.mask, q, tests)) return true;
+    std::uint32_t earliest = 0;
+    for (const Place& place : places_) {
+      if (place.level == 0 || (earliest != 0 && place.level >= earliest)) continue;
+      if (MatchesOnceDeleted(doc, n, ranges.mask, place.at, tests)) earliest = place.level;
     }
-    return false;
+    return earliest;
   }
 
  private:
-  std::vector<std::uint32_t> places_;
+  struct Place {
+    std::uint32_t at;     // the '<' whose tests may read across
+    std::uint32_t level;  // the pass that deletes the tag behind it
+  };
+  std::vector<Place> places_;
 };
+
+// The walk of a filter whose deletions may join bytes into its tests:
+// `walk(levels, joins)` walks with the pairs of the first `levels` passes
+// and notes its join places in `joins` when that is not null. Where no
+// deletion joins, the walk is every pass; where one does, the records are
+// made again for the passes before the join takes effect, and the loop
+// walks again over their result.
+template <class Tests, class LimitedWalk>
+WalkOutcome WalkUpToJoins(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, const Tests& tests,
+                          LimitedWalk&& walk) {
+  JoinPlaces joins;
+  const WalkOutcome outcome = walk(0xFFFFFFFFu, &joins);
+  if (outcome != WalkOutcome::kFinal) return outcome;
+  const std::uint32_t joined = joins.EarliestJoin(doc, n, ranges, tests);
+  if (joined == 0) return WalkOutcome::kFinal;
+  // The mask is filled afresh at the first commit.
+  ranges.count = 0;
+  ranges.held = 0;
+  return walk(joined, nullptr) == WalkOutcome::kFinal ? WalkOutcome::kSomePasses : WalkOutcome::kPasses;
+}
 
 // Steps the tracking over doc[0..n) as a scan with NextTagByte<Seconds>
 // does, and calls visit(i, step) at each position it stops at, until visit
@@ -333,11 +375,21 @@ bool VisitTagSteps(const std::uint8_t* doc, std::uint32_t n, Visit&& visit) {
 // long as each deletion leaves the reading of the bytes around it as it was.
 class TagPairs {
  public:
+  // Pairs deeper than `levels` removable opening tags (the pair's own
+  // counted) are neither committed nor held: the records of the first
+  // `levels` passes.
+  explicit TagPairs(std::uint32_t levels = 0xFFFFFFFFu) : levels_(levels) {}
+
   // An opening tag begins at start; its '>' is not known yet.
   void Open(std::uint32_t start, bool removable) {
-    open_.push_back(OpenTag{start, 0, false});
+    open_.push_back(OpenTag{start, 0, false, 0});
     if (removable) MakeRemovable();
   }
+
+  // The removable opening tags around the innermost open one, itself
+  // counted: the pass that deletes it once the pairs around it are gone.
+  // 0 when it is not removable or none is open.
+  std::uint32_t InnermostLevel() const { return open_.empty() ? 0 : open_.back().level; }
 
   // The innermost open opening tag ends at end.
   void OpenEnds(std::uint32_t end) {
@@ -349,6 +401,7 @@ class TagPairs {
     if (open_.empty() || open_.back().removable) return;
     open_.back().removable = true;
     ++removable_open_;
+    open_.back().level = removable_open_;
   }
 
   // An end tag spans close_start..close_end.
@@ -359,6 +412,7 @@ class TagPairs {
     if (!tag.removable) return;
     --removable_open_;
     TagRange pair{0, tag.start, tag.end, close_start, close_end, 1, 1};
+    if (tag.level > levels_) return;
     if (removable_open_ != 0) {
       held_.push_back(pair);
       return;
@@ -376,6 +430,7 @@ class TagPairs {
     std::uint32_t start;
     std::uint32_t end;
     bool removable;
+    std::uint32_t level;
   };
 
   void Commit(const TagRange& pair, RangeList& ranges) {
@@ -385,6 +440,7 @@ class TagPairs {
 
   std::vector<OpenTag> open_;
   std::vector<TagRange> held_;  // closed pairs inside a removable tag still open
+  std::uint32_t levels_;
   std::uint32_t removable_open_ = 0;
   std::uint64_t committed_ = 0;
 };
@@ -411,8 +467,8 @@ using PassScan = void (*)(void* filter, const std::uint8_t* doc, std::uint32_t n
 // rules need (4 gives L/7 records a pass); the list itself holds a few.
 // With a `walk`, the first pass is the walk, unless LiteralScans is on; its
 // outcome says whether the loop ends after it, goes on from the second
-// pass, or makes every pass after all (a walk that runs out of memory makes
-// every pass too).
+// pass, walks again over its result, or makes every pass after all (a walk
+// that runs out of memory makes every pass too).
 FilterRun RunRemovalPasses(std::uint32_t loaded, PassScan scan, void* filter,
                            std::uint32_t max_passes = 0xFFFFFFFFu,
                            std::uint32_t range_bytes_per_loaded_byte = 4, WalkScan walk = nullptr);
