@@ -332,20 +332,41 @@ class JoinPlaces {
   std::vector<Place> places_;
 };
 
+// Where joins come pass after pass (pieces of a literal, each completed by
+// the deletion before it), a walk gives one pass at a time for twice the
+// cost of a pass: after such a walk the next walks make plain passes
+// instead, twice as many each time it happens again in a row, so that the
+// walks of a long chain of joins stay few beside its passes.
+struct JoinBackOff {
+  std::uint32_t plain = 0;  // plain passes still to make
+  std::uint32_t next = 1;   // plain passes after the next walk of one pass
+};
+
 // The walk of a filter whose deletions may join bytes into its tests:
 // `walk(levels, joins)` walks with the pairs of the first `levels` passes
-// and notes its join places in `joins` when that is not null. Where no
-// deletion joins, the walk is every pass; where one does, the records are
-// made again for the passes before the join takes effect, and the loop
-// walks again over their result.
-template <class Tests, class LimitedWalk>
+// and notes its join places in `joins` when that is not null; `pass()` is
+// one plain pass. Where no deletion joins, the walk is every pass; where
+// one does, the records are made again for the passes before the join takes
+// effect, and the loop walks again over their result.
+template <class Tests, class LimitedWalk, class Pass>
 WalkOutcome WalkUpToJoins(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, const Tests& tests,
-                          LimitedWalk&& walk) {
+                          JoinBackOff& back_off, LimitedWalk&& walk, Pass&& pass) {
+  if (back_off.plain > 0) {
+    --back_off.plain;
+    pass();
+    return WalkOutcome::kSomePasses;
+  }
   JoinPlaces joins;
   const WalkOutcome outcome = walk(0xFFFFFFFFu, &joins);
   if (outcome != WalkOutcome::kFinal) return outcome;
   const std::uint32_t joined = joins.EarliestJoin(doc, n, ranges, tests);
   if (joined == 0) return WalkOutcome::kFinal;
+  if (joined == 1) {
+    back_off.plain = back_off.next;
+    back_off.next = back_off.next < 0x40000000u ? back_off.next * 2 : back_off.next;
+  } else {
+    back_off.next = 1;
+  }
   // The mask is filled afresh at the first commit.
   ranges.count = 0;
   ranges.held = 0;

@@ -204,6 +204,8 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
       {"a deletion joins a literal: a second pass", "<mar<marquee></marquee>quee>y</marquee>", "y"},
       {"a piece of a literal before every level, never completed", testing::Nested("<m<marquee>", "</marquee>", 2),
        "<m<mdeep"},
+      {"a chain of joins, one link a pass",
+       "a<mar<mar<mar<marquee></marquee>quee></marquee>quee></marquee>quee></marquee>b", "ab"},
       {"a join three levels deep, then the level it makes",
        "<marquee><marquee><mar<marquee></marquee>quee>x</marquee></marquee></marquee>", "x"},
       {"the outermost never closes: nothing goes", "<marquee><marquee>a</marquee>", "<marquee><marquee>a</marquee>"},

@@ -74,6 +74,8 @@ bool BeginsALiteral(std::uint8_t second) {
 }
 
 struct FormInfoRemoval {
+  // Plain passes between walks where joins come pass after pass.
+  JoinBackOff back_off;
   std::uint32_t kinds = 0;
   TagRange records[kKindCount]{};
   // The kind whose opening literal matched last, until the next tag end.
@@ -187,9 +189,10 @@ struct FormInfoRemoval {
   // literal before that tag's end. An end tag of a kind that is not chosen deletes
   // nothing and changes no chosen kind: it is passed over.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
-    return WalkUpToJoins(doc, n, ranges, kFormTests, [&](std::uint32_t levels, JoinPlaces* joins) {
-      return Walk(doc, n, ranges, levels, joins);
-    });
+    return WalkUpToJoins(
+        doc, n, ranges, kFormTests, back_off,
+        [&](std::uint32_t levels, JoinPlaces* joins) { return Walk(doc, n, ranges, levels, joins); },
+        [&] { Pass(doc, n, ranges); });
   }
 
   // The walk with the pairs of the first `levels` passes only; notes the

@@ -23,6 +23,8 @@ using MarqueeStarts = LiteralSeconds<'m', 'M', '/'>;
 constexpr const char* kMarqueeTests[] = {"<marquee", "</marquee>", "<!--"};
 
 struct MarqueeRemoval {
+  // Plain passes between walks where joins come pass after pass.
+  JoinBackOff back_off;
   TagRange record{};
   // Set by an opening literal, cleared at the next tag end: the '>' that
   // ends the outermost opening tag gives openEnd.
@@ -76,9 +78,10 @@ struct MarqueeRemoval {
   // literal is followed by another literal before its tag ends (the opening
   // tag's '>' would then not be the first tag end behind it in every pass).
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
-    return WalkUpToJoins(doc, n, ranges, kMarqueeTests, [&](std::uint32_t levels, JoinPlaces* joins) {
-      return Walk(doc, n, ranges, levels, joins);
-    });
+    return WalkUpToJoins(
+        doc, n, ranges, kMarqueeTests, back_off,
+        [&](std::uint32_t levels, JoinPlaces* joins) { return Walk(doc, n, ranges, levels, joins); },
+        [&] { Pass(doc, n, ranges); });
   }
 
   // The walk with the pairs of the first `levels` passes only; notes the

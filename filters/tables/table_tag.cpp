@@ -33,6 +33,8 @@ constexpr std::int32_t kSelectZero = 1;
 constexpr std::int32_t kSelectNone = 2;
 
 struct TableTagRemoval {
+  // Plain passes between walks where joins come pass after pass.
+  JoinBackOff back_off;
   std::int32_t selection = 0;
 
   TagRange record{};  // the outermost open table
@@ -162,9 +164,10 @@ struct TableTagRemoval {
   // (WalkUpToJoins); it leaves the passes to the loop where a literal
   // stands inside a table start tag.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
-    return WalkUpToJoins(doc, n, ranges, kTableTests, [&](std::uint32_t levels, JoinPlaces* joins) {
-      return Walk(doc, n, ranges, levels, joins);
-    });
+    return WalkUpToJoins(
+        doc, n, ranges, kTableTests, back_off,
+        [&](std::uint32_t levels, JoinPlaces* joins) { return Walk(doc, n, ranges, levels, joins); },
+        [&] { Pass(doc, n, ranges); });
   }
 
   // The walk with the pairs of the first `levels` passes only; notes the
