@@ -225,16 +225,16 @@ enum class WalkOutcome {
 // doc[0..n) and commits to the list, as a pass would.
 using WalkScan = WalkOutcome (*)(void* filter, const std::uint8_t* doc, std::uint32_t n, RangeList& ranges);
 
-// Whether a deletion from p on (p: a '<' outside a comment) could join the
-// bytes before it with those behind it into something new: true when the
-// last '<' before p, with no '>' after it, stands close enough that the
+// Where a deletion from p on (p: a '<' outside a comment) could join the
+// bytes before it with those behind it into something new: at the last '<'
+// before p, with no '>' after it, when it stands close enough that the
 // bytes from it to p begin one of `tests` (lower case, compared as
 // MatchLiteral compares) and do not complete it. Only then can a test made
 // at that '<' read past p. A filter's tests are the literals it tries at a
 // '<' and the comment opener "<!--". Inside a tag or not, the filters whose
 // tests all begin with '<' read nothing else across the place.
 // No test is 16 bytes long: a '<' farther back begins none.
-// JoinPlaceBefore gives that '<', or p when there is none.
+// Gives that '<', or p when there is none.
 template <class Tests>
 std::uint32_t JoinPlaceBefore(const std::uint8_t* doc, std::uint32_t p, const Tests& tests) {
   for (std::uint32_t k = 1; k <= p && k <= 16; ++k) {
@@ -249,11 +249,6 @@ std::uint32_t JoinPlaceBefore(const std::uint8_t* doc, std::uint32_t p, const Te
     return p;
   }
   return p;
-}
-
-template <class Tests>
-bool JoinsWithTagBefore(const std::uint8_t* doc, std::uint32_t p, const Tests& tests) {
-  return JoinPlaceBefore(doc, p, tests) != p;
 }
 
 // Whether one of `tests` begins at q (a '<' that is kept) in the document
