@@ -90,12 +90,13 @@ FilterRun RunRemovalPasses(Document& document, PassScan scan, void* filter, std:
   // record covers them, but count what stays of them all the same.
   std::uint32_t padding = loaded < kClosingZeros ? loaded : kClosingZeros;
   std::uint32_t m = n;
+  bool walk_again = false;
   for (std::uint32_t pass = 0; pass < max_passes; ++pass) {
     ranges.length = n;
     ranges.count = 0;
     ranges.held = 0;
     WalkOutcome outcome = WalkOutcome::kPasses;
-    if (pass == 0 && walk != nullptr && !LiteralScans) {
+    if ((pass == 0 || walk_again) && walk != nullptr && !LiteralScans) {
       outcome = WalkFirstPass(walk, filter, document.text(), n, ranges);
       if (outcome == WalkOutcome::kPasses) {
         // Nothing the walk marked is read: the pass fills the mask afresh
@@ -120,6 +121,7 @@ FilterRun RunRemovalPasses(Document& document, PassScan scan, void* filter, std:
     m = CompactKept(mask, document.text(), document.result(), n);
     n = m;
     if (pass + 1 == max_passes || outcome == WalkOutcome::kFinal) break;
+    walk_again = outcome == WalkOutcome::kSomePasses;
     if (exchange) {
       document.Exchange(m);
     } else {

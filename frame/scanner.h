@@ -225,35 +225,157 @@ enum class WalkOutcome {
   // The walk met a place where a deletion could change how later bytes are
   // read: its records are dropped and the passes run from the first.
   kPasses,
+  // The records are those of the first passes, up to the one after which a
+  // deletion joins bytes into something new; the loop walks again over
+  // their result.
+  kSomePasses,
 };
 
 // A walk of a filter that can tell every pass's records in one go: reads
 // doc[0..n) and commits to the list, as a pass would.
 using WalkScan = WalkOutcome (*)(void* filter, const std::uint8_t* doc, std::uint32_t n, RangeList& ranges);
 
-// Whether a deletion from p on (p: a '<' outside a comment) could join the
-// bytes before it with those behind it into something new: true when the
-// last '<' before p, with no '>' after it, stands close enough that the
+// Where a deletion from p on (p: a '<' outside a comment) could join the
+// bytes before it with those behind it into something new: at the last '<'
+// before p, with no '>' after it, when it stands close enough that the
 // bytes from it to p begin one of `tests` (lower case, compared as
 // MatchLiteral compares) and do not complete it. Only then can a test made
 // at that '<' read past p. A filter's tests are the literals it tries at a
 // '<' and the comment opener "<!--". Inside a tag or not, the filters whose
 // tests all begin with '<' read nothing else across the place.
 // No test is 16 bytes long: a '<' farther back begins none.
+// Gives that '<', or p when there is none.
 template <class Tests>
-bool JoinsWithTagBefore(const std::uint8_t* doc, std::uint32_t p, const Tests& tests) {
+std::uint32_t JoinPlaceBefore(const std::uint8_t* doc, std::uint32_t p, const Tests& tests) {
   for (std::uint32_t k = 1; k <= p && k <= 16; ++k) {
     const std::uint8_t b = doc[p - k];
-    if (b == '>') return false;
+    if (b == '>') return p;
     if (b != '<') continue;
     for (const char* test : tests) {
       std::uint32_t j = 0;
       while (j < k && test[j] != '\0' && FoldCase(doc[p - k + j]) == static_cast<std::uint8_t>(test[j])) ++j;
-      if (j == k && test[j] != '\0') return true;
+      if (j == k && test[j] != '\0') return p - k;
     }
-    return false;
+    return p;
+  }
+  return p;
+}
+
+// Whether one of `tests` begins at q (a '<' that is kept) in the document
+// doc[0..n) with the bytes that `mask` marks '1' taken out; the bytes behind
+// n read as zero, which no test holds.
+template <class Tests>
+bool MatchesOnceDeleted(const std::uint8_t* doc, std::uint32_t n, const std::uint8_t* mask, std::uint32_t q,
+                        const Tests& tests) {
+  // The kept bytes from q on, as many as the longest test can read.
+  std::uint8_t kept[16];
+  std::uint32_t count = 0;
+  for (std::uint32_t x = q; x < n && count < sizeof(kept); ++x) {
+    if (mask[x] == '1') continue;
+    kept[count++] = FoldCase(doc[x]);
+    // No test holds a '<' behind its first byte: a kept '<' ends every one.
+    if (count > 1 && doc[x] == '<') break;
+  }
+  for (const char* test : tests) {
+    std::uint32_t j = 0;
+    while (test[j] != '\0' && j < count && kept[j] == static_cast<std::uint8_t>(test[j])) ++j;
+    if (test[j] == '\0') return true;
   }
   return false;
+}
+
+// The places of one walk where a deletion could join bytes into one of the
+// filter's tests (JoinPlaceBefore), checked once the walk knows every
+// deletion. A test at such a '<' reads, in the pass after the deletion, the
+// bytes behind the deleted tag; it can only match over bytes that no pass
+// deletes, since every deletion begins with a '<' and no test holds one
+// behind its first byte; those bytes are then kept in every later document
+// too. So a test that matches in some later pass matches in the walk's
+// result, and where none does, no deletion joins anything and the walk's
+// records stand.
+// Each place keeps the pass that deletes the tag at p (0: none yet known);
+// the passes up to the earliest such pass among the places that do join are
+// those of the walk, since a join changes the reading from the pass after
+// its deletion on.
+class JoinPlaces {
+ public:
+  // A deletion from p (a '<' outside a comment), made by pass `level`, may
+  // come. True when p makes a place.
+  template <class Tests>
+  bool Note(const std::uint8_t* doc, std::uint32_t p, const Tests& tests, std::uint32_t level) {
+    const std::uint32_t q = JoinPlaceBefore(doc, p, tests);
+    if (q != p) places_.push_back(Place{q, level});
+    return q != p;
+  }
+
+  // The pass of the tag behind the last place noted, once it is known.
+  void SetLastLevel(std::uint32_t level) {
+    if (!places_.empty()) places_.back().level = level;
+  }
+
+  // After the walk: the earliest pass whose deletion makes a test match at
+  // one of the places once the committed records are gone; 0 when there is
+  // none. Marks what the list holds.
+  template <class Tests>
+  std::uint32_t EarliestJoin(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, const Tests& tests) const {
+    // A walk that commits nothing deletes nothing; the mask is not filled.
+    if (places_.empty() || ranges.count == 0) return 0;
+    ranges.Flush();
+    std::uint32_t earliest = 0;
+    for (const Place& place : places_) {
+      if (place.level == 0 || (earliest != 0 && place.level >= earliest)) continue;
+      if (MatchesOnceDeleted(doc, n, ranges.mask, place.at, tests)) earliest = place.level;
+    }
+    return earliest;
+  }
+
+ private:
+  struct Place {
+    std::uint32_t at;     // the '<' whose tests may read across
+    std::uint32_t level;  // the pass that deletes the tag behind it
+  };
+  std::vector<Place> places_;
+};
+
+// Where joins come pass after pass (pieces of a literal, each completed by
+// the deletion before it), a walk gives one pass at a time for twice the
+// cost of a pass: after such a walk the next walks make plain passes
+// instead, twice as many each time it happens again in a row, so that the
+// walks of a long chain of joins stay few beside its passes.
+struct JoinBackOff {
+  std::uint32_t plain = 0;  // plain passes still to make
+  std::uint32_t next = 1;   // plain passes after the next walk of one pass
+};
+
+// The walk of a filter whose deletions may join bytes into its tests:
+// `walk(levels, joins)` walks with the pairs of the first `levels` passes
+// and notes its join places in `joins` when that is not null; `pass()` is
+// one plain pass. Where no deletion joins, the walk is every pass; where
+// one does, the records are made again for the passes before the join takes
+// effect, and the loop walks again over their result.
+template <class Tests, class LimitedWalk, class Pass>
+WalkOutcome WalkUpToJoins(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, const Tests& tests,
+                          JoinBackOff& back_off, LimitedWalk&& walk, Pass&& pass) {
+  if (back_off.plain > 0) {
+    --back_off.plain;
+    pass();
+    return WalkOutcome::kSomePasses;
+  }
+  JoinPlaces joins;
+  const WalkOutcome outcome = walk(0xFFFFFFFFu, &joins);
+  if (outcome != WalkOutcome::kFinal) return outcome;
+  const std::uint32_t joined = joins.EarliestJoin(doc, n, ranges, tests);
+  if (joined == 0) return WalkOutcome::kFinal;
+  if (joined == 1) {
+    back_off.plain = back_off.next;
+    back_off.next = back_off.next < 0x40000000u ? back_off.next * 2 : back_off.next;
+  } else {
+    back_off.next = 1;
+  }
+  // The mask is filled afresh at the first commit.
+  ranges.count = 0;
+  ranges.held = 0;
+  return walk(joined, nullptr) == WalkOutcome::kFinal ? WalkOutcome::kSomePasses : WalkOutcome::kPasses;
 }
 
 // Steps the tracking over doc[0..n) as a scan with NextTagByte<Seconds>
@@ -279,11 +401,21 @@ bool VisitTagSteps(const std::uint8_t* doc, std::uint32_t n, Visit&& visit) {
 // long as each deletion leaves the reading of the bytes around it as it was.
 class TagPairs {
  public:
+  // Pairs deeper than `levels` removable opening tags (the pair's own
+  // counted) are neither committed nor held: the records of the first
+  // `levels` passes.
+  explicit TagPairs(std::uint32_t levels = 0xFFFFFFFFu) : levels_(levels) {}
+
   // An opening tag begins at start; its '>' is not known yet.
   void Open(std::uint32_t start, bool removable) {
-    open_.push_back(OpenTag{start, 0, false});
+    open_.push_back(OpenTag{start, 0, false, 0});
     if (removable) MakeRemovable();
   }
+
+  // The removable opening tags around the innermost open one, itself
+  // counted: the pass that deletes it once the pairs around it are gone.
+  // 0 when it is not removable or none is open.
+  std::uint32_t InnermostLevel() const { return open_.empty() ? 0 : open_.back().level; }
 
   // The innermost open opening tag ends at end.
   void OpenEnds(std::uint32_t end) {
@@ -295,6 +427,7 @@ class TagPairs {
     if (open_.empty() || open_.back().removable) return;
     open_.back().removable = true;
     ++removable_open_;
+    open_.back().level = removable_open_;
   }
 
   // An end tag spans close_start..close_end.
@@ -305,6 +438,7 @@ class TagPairs {
     if (!tag.removable) return;
     --removable_open_;
     TagRange pair{0, tag.start, tag.end, close_start, close_end, 1, 1};
+    if (tag.level > levels_) return;
     if (removable_open_ != 0) {
       held_.push_back(pair);
       return;
@@ -322,6 +456,7 @@ class TagPairs {
     std::uint32_t start;
     std::uint32_t end;
     bool removable;
+    std::uint32_t level;
   };
 
   void Commit(const TagRange& pair, RangeList& ranges) {
@@ -331,6 +466,7 @@ class TagPairs {
 
   std::vector<OpenTag> open_;
   std::vector<TagRange> held_;  // closed pairs inside a removable tag still open
+  std::uint32_t levels_;
   std::uint32_t removable_open_ = 0;
   std::uint64_t committed_ = 0;
 };
@@ -357,8 +493,8 @@ using PassScan = void (*)(void* filter, const std::uint8_t* doc, std::uint32_t n
 // rules need (4 gives L/7 records a pass); the list itself holds a few.
 // With a `walk`, the first pass is the walk, unless LiteralScans is on; its
 // outcome says whether the loop ends after it, goes on from the second
-// pass, or makes every pass after all (a walk that runs out of memory makes
-// every pass too).
+// pass, walks again over its result, or makes every pass after all (a walk
+// that runs out of memory makes every pass too).
 FilterRun RunRemovalPasses(Document& document, PassScan scan, void* filter,
                            std::uint32_t max_passes = 0xFFFFFFFFu,
                            std::uint32_t range_bytes_per_loaded_byte = 4, WalkScan walk = nullptr);

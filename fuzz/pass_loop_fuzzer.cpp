@@ -7,7 +7,10 @@
 // made: from the tokens below, one per byte, or (high bit set) the bytes as
 // they are, so that a corpus page stays a page. The second byte gives the
 // filter's argument. A token byte of 0xF0 or above repeats the next token
-// 4 to 64 times.
+// 4 to 64 times; one from 0xE0 to 0xEF nests: the next token is repeated 2
+// to 32 times here and the token after it as many times at the end of the
+// document, so that pieces of literals before and behind a deletion stack
+// up level by level.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,6 +33,11 @@ constexpr std::string_view kTokens[] = {
     "<legend>", "</legend>", "<optgroup>", "</optgroup>", "<button>", "</button>", "</",
     "<b>", "</b>", "<i>", "</i>", "<p", "re>", "</p>", "<em", "</dl>", "</dd ", "b>",
     "a", " ", "x", "\r\n", "\"", "'", "\t",
+    // Pieces that a deletion joins into a literal, a comment opener or an
+    // end tag, and literals inside opening tags.
+    "<m", "<mar", "quee", "<sel", "ect>", "<tab", "le>", "<f", "<s", "<t", "<o", "<!-", "<<", "</b", "/b>", "/p>",
+    "<marquee title=\"<marquee>\">", "<form action=\"<option>\">", "<table title=\"<table>\">", "-<", ">-",
+    "<table x=<table>", "<input <form>",
 };
 constexpr std::size_t kTokenCount = sizeof(kTokens) / sizeof(kTokens[0]);
 
@@ -40,7 +48,17 @@ constexpr std::size_t kMostBytes = 6000;
 std::string Document(const std::uint8_t* data, std::size_t size, bool raw) {
   if (raw) return std::string(reinterpret_cast<const char*>(data), size < kMostBytes ? size : kMostBytes);
   std::string doc;
-  for (std::size_t k = 0; k < size && doc.size() < kMostBytes; ++k) {
+  std::string closers;
+  for (std::size_t k = 0; k < size && doc.size() + closers.size() < kMostBytes; ++k) {
+    if (data[k] >= 0xE0 && data[k] < 0xF0 && k + 2 < size) {
+      const std::size_t levels = std::size_t{data[k] - 0xDFu} * 2;
+      for (std::size_t r = 0; r < levels; ++r) {
+        doc += kTokens[data[k + 1] % kTokenCount];
+        closers.insert(0, kTokens[data[k + 2] % kTokenCount]);
+      }
+      k += 2;
+      continue;
+    }
     std::size_t repeat = 1;
     if (data[k] >= 0xF0 && k + 1 < size) {
       repeat = std::size_t{data[k] - 0xEFu} * 4;
@@ -48,7 +66,7 @@ std::string Document(const std::uint8_t* data, std::size_t size, bool raw) {
     }
     for (std::size_t r = 0; r < repeat; ++r) doc += kTokens[data[k] % kTokenCount];
   }
-  return doc;
+  return doc + closers;
 }
 
 Output Call(int filter, std::int32_t argument, Bytes doc) {

@@ -199,6 +199,12 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
   const DocumentCase marquee[] = {
       {"nested three deep", testing::Nested("<marquee>", "</marquee>", 3), "deep"},
       {"a deletion joins a literal: a second pass", "<mar<marquee></marquee>quee>y</marquee>", "y"},
+      {"a piece of a literal before every level, never completed", testing::Nested("<m<marquee>", "</marquee>", 2),
+       "<m<mdeep"},
+      {"a chain of joins, one link a pass",
+       "a<mar<mar<mar<marquee></marquee>quee></marquee>quee></marquee>quee></marquee>b", "ab"},
+      {"a join three levels deep, then the level it makes",
+       "<marquee><marquee><mar<marquee></marquee>quee>x</marquee></marquee></marquee>", "x"},
       {"the outermost never closes: nothing goes", "<marquee><marquee>a</marquee>", "<marquee><marquee>a</marquee>"},
       {"a stray end tag first: depth 0 is never left", "</marquee><marquee>a</marquee>",
        "</marquee><marquee>a</marquee>"},
@@ -216,6 +222,8 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
        "deep"},
       {"an input in nested forms", "<form><input type=x><form>a</form></form>", "a"},
       {"a deletion joins a literal: a second pass", "<sel<select></select>ect>b</select>", "b"},
+      {"a piece of a literal before every level, never completed",
+       testing::Nested("<s<select><f<form>", "</form></select>", 2), "<s<f<s<fdeep"},
   };
   testing::ExpectCases(forms, [](Bytes d) { return DeleteFormInfo(d, 0x3FF); });
   const DocumentCase selects[] = {
@@ -232,6 +240,8 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
       {"the selected tables inside a kept one, in one pass",
        "<table border=1><table border=0>a</table><table>b</table></table>", "<table border=1>ab</table>"},
       {"a deletion joins a literal: a second pass", "<tab<table></table>le>z</table>", "z"},
+      {"a piece of a literal before every level, never completed",
+       testing::Nested("<t<table border=0>", "</table>", 2), "<t<tdeep"},
       {"tables inside other tags, nested", testing::Nested("<a <table>>", "</table>", 2), "<a ><a >deep"},
   };
   testing::ExpectCases(tables, [](Bytes d) { return DeleteTableTag(d, 3); });
@@ -244,6 +254,11 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
   const DocumentCase end_tags[] = {
       {"one end tag too many", testing::Nested("<b>", "</b>", 3) + "</b>", testing::Nested("<b>", "</b>", 3)},
       {"a deletion joins an end tag: a second pass", "<</b>/p>", ""},
+      {"a chain of joins, one link a pass", "x<<</b>/b>/b>y", "xy"},
+      {"the joined end tag last goes where nothing is open", "<</b>/b><b>", "<b>"},
+      {"the joined end tag closes an open element and stays", "<b><</i>/b>", "<b></b>"},
+      {"a join into an end tag behind text", "x<</p>/p>y", "xy"},
+      {"a join into a comment opener", "<!</b>-->x", "<!-->x"},
       {"a deletion takes a comment closer", "<!-- </b -->x", "<!-- x"},
   };
   testing::ExpectCases(end_tags, [](Bytes d) { return DeleteNothingEndTag(d); });

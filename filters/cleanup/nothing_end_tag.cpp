@@ -9,11 +9,16 @@
 // around it into a new end tag (`<</b>/p>` loses `</b>`, then `</p>`); the
 // pass that deletes nothing ends the loop; where no deletion can join
 // anything, the first pass tells that the second would find nothing.
-// Result: 1 (the output is written). Cost: one walk of the document, one per
-// pass where deletions join bytes, with a few short comparisons at every '<'.
+// Result: 1 (the output is written). Cost: one walk of the document, with a
+// few short comparisons at every '<'; where deletions join bytes, a second
+// walk that records the first pass, and the later passes made only at the
+// places of the joins (one walk per pass where they could change more).
 // Tested by tests/nothing_end_tag_test.cpp.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "filters/filters.h"
 #include "frame/scanner.h"
@@ -95,6 +100,170 @@ int RecognizeElement(const std::uint8_t* doc, std::uint32_t p) {
   return kNoElement;
 }
 
+// One '<' of the tags that open one after the other with no '>' between
+// them, as the first pass read it: the later of two such tags replaces the
+// earlier one before that one's '>'.
+struct OpenedTag {
+  std::uint32_t at;
+  int element;
+  bool end_tag;
+  bool unmatched;       // an end tag that closed nothing
+  bool after_tag_end;   // the last '<' or '>' before it was a '>', or none
+  bool in_comment;      // it began inside a comment
+};
+
+// An end tag that the first pass deleted where a tag was open before it:
+// the tags opened since the last '>' (the deleted one not among them),
+// and where the deleted tag began and ended.
+struct JoinedDeletion {
+  std::vector<OpenedTag> before;
+  std::uint32_t start;
+  std::uint32_t end;
+};
+
+// What the first pass tells the rounds that follow a join: every change of
+// an element's open count (where, and the count after it), and each
+// deletion made where a tag was open. `unsure` is set where a deletion
+// began inside a comment.
+struct FirstPassRecord {
+  std::vector<std::pair<std::uint32_t, std::int32_t>> depths[kElementCount];
+  std::vector<OpenedTag> opened;  // since the last '>'
+  std::vector<JoinedDeletion> joins;
+  bool unsure = false;
+
+  // The open count of `element` just before position p.
+  std::int32_t DepthBefore(int element, std::uint32_t p) const {
+    const auto& changes = depths[element];
+    auto it = std::lower_bound(changes.begin(), changes.end(), p,
+                               [](const std::pair<std::uint32_t, std::int32_t>& c, std::uint32_t x) { return c.first < x; });
+    return it == changes.begin() ? 0 : std::prev(it)->second;
+  }
+};
+
+// The positions of a document less what the passes have deleted so far:
+// the next kept position at or after x, by jumps that shorten as they are
+// taken, so that a run of deleted bytes is crossed in a few steps however
+// often it is met.
+class KeptBytes {
+ public:
+  KeptBytes(const std::uint8_t* mask, std::uint32_t n) : next_(std::size_t{n} + 1) {
+    for (std::uint32_t x = 0; x <= n; ++x) next_[x] = x < n && mask[x] == '1' ? x + 1 : x;
+  }
+
+  std::uint32_t Next(std::uint32_t x) {
+    std::uint32_t kept = x;
+    while (next_[kept] != kept) kept = next_[kept];
+    while (next_[x] != kept) {
+      const std::uint32_t up = next_[x];
+      next_[x] = kept;
+      x = up;
+    }
+    return kept;
+  }
+
+  // from..to (inclusive, to below n) are deleted; the runs of them that
+  // were kept are appended to `runs` (bounds inclusive).
+  void Delete(std::uint32_t from, std::uint32_t to, std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs) {
+    for (std::uint32_t x = Next(from); x <= to; x = Next(x + 1)) {
+      next_[x] = x + 1;
+      if (!runs.empty() && runs.back().second + 1 == x) {
+        runs.back().second = x;
+      } else {
+        runs.emplace_back(x, x);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::uint32_t> next_;
+};
+
+// The passes after a first pass whose deletions joined bytes, each made only
+// where it can differ from the one before. An end tag deleted where a tag
+// opened at q was still open leaves q's tag running into the bytes behind
+// it; everywhere else the next pass reads what the last one read, less its
+// deletions, each of which left the reading behind it as it was. So the
+// next pass differs from the last only at q: q's tag may now be another
+// element, and it may now end at a '>'. Where that '>' completes an end tag
+// of an element with no open tag, that tag goes (from q through the '>'),
+// and when a tag was open before q too, the pass after looks there in the
+// same way. Wherever a place could change an open count, open a comment,
+// or meet the places of another such deletion, the rounds give up and the
+// passes go on as the rules make them. Appends the bytes they delete to
+// `deletions`, as runs; false when the rounds gave up.
+bool JoinRounds(const std::uint8_t* doc, std::uint32_t n, const std::uint8_t* mask, const FirstPassRecord& first,
+                std::vector<std::pair<std::uint32_t, std::uint32_t>>& deletions) {
+  struct Place {
+    std::size_t join;
+    std::size_t index;  // of the open tag in the join's `before`
+  };
+  const std::vector<JoinedDeletion>& joins = first.joins;
+  // Whether p lies between the first open tag of a join and its deleted tag's '>'.
+  const auto among_joins = [&joins](std::uint32_t p) {
+    auto it = std::upper_bound(joins.begin(), joins.end(), p,
+                               [](std::uint32_t x, const JoinedDeletion& j) { return x < j.before.front().at; });
+    return it != joins.begin() && p <= std::prev(it)->end;
+  };
+  KeptBytes kept(mask, n);
+  std::vector<Place> places;
+  std::vector<Place> later;
+  for (std::size_t j = 0; j < joins.size(); ++j) places.push_back(Place{j, joins[j].before.size() - 1});
+  while (!places.empty()) {
+    later.clear();
+    for (const Place& place : places) {
+      const OpenedTag& tag = joins[place.join].before[place.index];
+      const std::uint32_t q = tag.at;
+      // The kept bytes from q on, to the next '<' or '>' (y) and a little
+      // beyond: as many as the element names and the comment opener read.
+      std::uint8_t bytes[16] = {doc[q]};
+      std::uint32_t count = 1;
+      std::uint32_t y = n;
+      std::uint8_t before_y = doc[q];
+      for (std::uint32_t x = kept.Next(q + 1); x < n; x = kept.Next(x + 1)) {
+        if (count < sizeof(bytes)) bytes[count++] = doc[x];
+        if (doc[x] == '<' || doc[x] == '>') {
+          y = x;
+          break;
+        }
+        before_y = doc[x];
+      }
+      for (std::uint32_t x = y < n ? kept.Next(y + 1) : n; x < n && count < sizeof(bytes); x = kept.Next(x + 1)) {
+        bytes[count++] = doc[x];
+      }
+      if (IsCommentMarker(bytes, 1, kCommentOpener)) return false;
+      const int element = RecognizeElement(bytes, 0);
+      const bool end_tag = bytes[1] == '/';
+      bool unmatched = tag.unmatched;
+      if (element != tag.element || end_tag != tag.end_tag) {
+        // The count that q's end tag lowered would no longer fall, or one
+        // would fall that did not.
+        if (tag.element != kNoElement && tag.end_tag && !tag.unmatched) return false;
+        unmatched = element != kNoElement && end_tag;
+        if (unmatched && first.DepthBefore(element, q) > 0) return false;
+      }
+      if (y == n) continue;
+      if (doc[y] == '<') {
+        // A '<' that now follows an open tag: only a join's own tags read that.
+        if (among_joins(y)) return false;
+        continue;
+      }
+      if (element == kNoElement || before_y == '/') continue;
+      if (!end_tag) return false;  // an opening tag now counted
+      if (!unmatched) continue;
+      kept.Delete(q, y, deletions);
+      if (tag.after_tag_end) continue;  // deleted where no tag was open: nothing joins
+      if (place.index == 0) return false;
+      later.push_back(Place{place.join, place.index - 1});
+      // The next '<' or '>' now follows the tag open before q.
+      std::uint32_t z = kept.Next(y + 1);
+      while (z < n && doc[z] != '<' && doc[z] != '>') z = kept.Next(z + 1);
+      if (z < n && doc[z] == '<' && among_joins(z)) return false;
+    }
+    places.swap(later);
+  }
+  return true;
+}
+
 struct NothingEndTagRemoval {
   // Per element: depth counts its open tags; openStart holds the '<' of an
   // end tag of it that closes nothing, until that tag's '>'.
@@ -116,8 +285,16 @@ struct NothingEndTagRemoval {
   std::uint64_t commits = 0;
   // A record of the pass was not clean.
   bool joins = false;
+  // Set for a pass that records what the rounds after a join need.
+  FirstPassRecord* record = nullptr;
+
+  void CountChanges(int element, std::uint32_t at) {
+    if (record != nullptr) record->depths[element].emplace_back(at, element_table[element].depth);
+  }
 
   void TagOpens(const std::uint8_t* doc, std::uint32_t i) {
+    const bool after_end = after_tag_end;
+    const bool in_comment = tags.in_comment;
     pending_clean = after_tag_end && !tags.in_comment;
     after_tag_end = false;
     unmatched = false;
@@ -130,12 +307,14 @@ struct NothingEndTagRemoval {
         TagRange& element = element_table[pending];
         if (element.depth > 0) {
           --element.depth;
+          CountChanges(pending, i);
         } else {
           element.openStart = i;
           unmatched = true;
         }
       }
     }
+    if (record != nullptr) record->opened.push_back(OpenedTag{i, pending, !opening, unmatched, after_end, in_comment});
   }
 
   void TagCloses(const std::uint8_t* doc, std::uint32_t i, RangeList& ranges) {
@@ -146,16 +325,31 @@ struct NothingEndTagRemoval {
       if (unmatched) {
         element.openEnd = i;
         element.dropOpen = 1;
+        if (!pending_clean && record != nullptr) Joined(i);
         ranges.Commit(element);
         ResetRange(element);
         ++commits;
         if (!pending_clean) joins = true;
       } else if (opening) {
         ++element.depth;
+        CountChanges(pending, i);
       }
     }
     pending = kNoElement;
     after_tag_end = true;
+    if (record != nullptr) record->opened.clear();
+  }
+
+  // The deleted end tag ending at i began where a tag was open or inside a
+  // comment.
+  void Joined(std::uint32_t i) {
+    const OpenedTag deleted = record->opened.back();
+    record->opened.pop_back();
+    if (deleted.in_comment || record->opened.empty()) {
+      record->unsure = true;
+      return;
+    }
+    record->joins.push_back(JoinedDeletion{record->opened, deleted.at, i});
   }
 
   void Pass(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
@@ -193,9 +387,23 @@ struct NothingEndTagRemoval {
   // behind the '>' that closed the last tag. Then the second pass finds the
   // first pass's end tags only, and they are gone. Otherwise the passes go
   // on as the rules make them.
+  // Where deletions joined bytes, JoinRounds makes the later passes from a
+  // record of the first, one place at a time.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
     Pass(doc, n, ranges);
-    return joins || commits > ranges.capacity ? WalkOutcome::kFirstPass : WalkOutcome::kFinal;
+    if (commits > ranges.capacity) return WalkOutcome::kFirstPass;
+    if (!joins) return WalkOutcome::kFinal;
+    FirstPassRecord first;
+    NothingEndTagRemoval again;
+    again.record = &first;
+    RangeList none;  // no room: the first pass again, committing nothing
+    again.Pass(doc, n, none);
+    if (first.unsure) return WalkOutcome::kFirstPass;
+    ranges.Flush();
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> deletions;
+    if (!JoinRounds(doc, n, ranges.mask, first, deletions)) return WalkOutcome::kFirstPass;
+    for (const auto& [from, to] : deletions) std::memset(ranges.mask + from, '1', to - from + 1);
+    return WalkOutcome::kFinal;
   }
 };
 

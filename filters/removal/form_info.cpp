@@ -9,9 +9,10 @@
 // nesting level of a kind goes per pass, and the pass that records nothing
 // ends the loop. Flags 0 write the document back unchanged.
 // Result: 1 (the output is written). Cost: one walk of the document that
-// matches every nesting level at once; where a deletion could join bytes
-// into something new, one walk per nesting level of the most deeply nested
-// chosen kind.
+// matches every nesting level at once; where a deletion does join bytes
+// into something new, two walks for each pass that makes a join; where a
+// literal follows an opening literal before its tag end, one walk per
+// nesting level of the most deeply nested chosen kind.
 // Tested by tests/form_info_test.cpp.
 #include <array>
 #include <string_view>
@@ -73,6 +74,8 @@ bool BeginsALiteral(std::uint8_t second) {
 }
 
 struct FormInfoRemoval {
+  // Plain passes between walks where joins come pass after pass.
+  JoinBackOff back_off;
   std::uint32_t kinds = 0;
   TagRange records[kKindCount]{};
   // The kind whose opening literal matched last, until the next tag end.
@@ -178,13 +181,26 @@ struct FormInfoRemoval {
   // first pass. That holds while each deletion is a whole tag, from a '<'
   // outside a comment to a tag end, that joins nothing, so that the bytes
   // around it are read as before and later passes see the literals and tag
-  // ends of the first, less the deleted ones. The walk leaves the passes to
-  // the loop where the bytes before a literal of a chosen kind could join
-  // those behind its tag (JoinsWithTagBefore), or where it follows an
-  // opening literal before that tag's end. An end tag of a kind that is not chosen deletes
+  // ends of the first, less the deleted ones. Where the bytes before a
+  // literal of a chosen kind do join those behind its tag once the walk's
+  // deletions are made (JoinPlaces), the walk gives the passes before the
+  // join takes effect and walks again over their result (WalkUpToJoins); it
+  // leaves the passes to the loop where a literal follows an opening
+  // literal before that tag's end. An end tag of a kind that is not chosen deletes
   // nothing and changes no chosen kind: it is passed over.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
+    return WalkUpToJoins(
+        doc, n, ranges, kFormTests, back_off,
+        [&](std::uint32_t levels, JoinPlaces* joins) { return Walk(doc, n, ranges, levels, joins); },
+        [&] { Pass(doc, n, ranges); });
+  }
+
+  // The walk with the pairs of the first `levels` passes only; notes the
+  // places where a deletion may join in `joins`.
+  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
+                   JoinPlaces* joins) {
     TagPairs pairs[kKindCount];
+    for (TagPairs& kind : pairs) kind = TagPairs(levels);
     std::int32_t depths[kKindCount]{};
     std::uint32_t input_start = 0;
     std::uint64_t inputs = 0;
@@ -204,14 +220,17 @@ struct FormInfoRemoval {
       const int open_kind = OpeningKind(doc, i);
       const int end_kind = open_kind == kNoKind ? EndTagKind(doc, i) : kNoKind;
       if (open_kind == kNoKind && (end_kind == kNoKind || (kinds & kKinds[end_kind].flag) == 0)) return true;
-      if (opening != kNoKind || JoinsWithTagBefore(doc, i, kFormTests)) return false;
+      if (opening != kNoKind) return false;
       if (open_kind == kInput) {
         input_start = i;
+        if (joins != nullptr) joins->Note(doc, i, kFormTests, 1);
       } else if (open_kind != kNoKind) {
         ++depths[open_kind];
         pairs[open_kind].Open(i, depths[open_kind] >= 1);
+        if (joins != nullptr) joins->Note(doc, i, kFormTests, pairs[open_kind].InnermostLevel());
       } else {
         --depths[end_kind];
+        if (joins != nullptr) joins->Note(doc, i, kFormTests, pairs[end_kind].InnermostLevel());
         pairs[end_kind].Close(i, i + EndTagLength(end_kind) - 1, ranges);
       }
       opening = open_kind;

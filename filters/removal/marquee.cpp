@@ -5,8 +5,10 @@
 // One nesting level goes per pass: a pass records only outermost marquees
 // whose end tag arrives, and the pass that records nothing ends the loop.
 // Result: 1 (the output is written). Cost: one walk of the document that
-// matches every nesting level at once; where a deletion could join bytes
-// into something new, one walk per nesting level.
+// matches every nesting level at once; where a deletion does join bytes
+// into something new, two walks for each pass that makes a join; where a
+// literal follows an opening literal before its tag end, one walk per
+// nesting level.
 // Tested by tests/marquee_test.cpp.
 #include "filters/filters.h"
 #include "frame/scanner.h"
@@ -21,6 +23,8 @@ using MarqueeStarts = LiteralSeconds<'m', 'M', '/'>;
 constexpr const char* kMarqueeTests[] = {"<marquee", "</marquee>", "<!--"};
 
 struct MarqueeRemoval {
+  // Plain passes between walks where joins come pass after pass.
+  JoinBackOff back_off;
   TagRange record{};
   // Set by an opening literal, cleared at the next tag end: the '>' that
   // ends the outermost opening tag gives openEnd.
@@ -67,13 +71,24 @@ struct MarqueeRemoval {
   // bytes around it are read as before (inside a tag or not, every test
   // begins at a '<' and every '>' outside a comment ends a tag), and the
   // later passes see the same literals and tag ends as the first, less the
-  // deleted ones. The walk leaves the passes to the loop where the bytes
-  // before a literal could join those behind its tag (JoinsWithTagBefore),
-  // or where an opening literal is followed by another literal before its
-  // tag ends (the opening tag's '>' would then not be the first tag end
-  // behind it in every pass).
+  // deleted ones. Where the bytes before a literal do join those behind its
+  // tag once the walk's deletions are made (JoinPlaces), the walk gives the
+  // passes before the join takes effect and walks again over their result
+  // (WalkUpToJoins); it leaves the passes to the loop where an opening
+  // literal is followed by another literal before its tag ends (the opening
+  // tag's '>' would then not be the first tag end behind it in every pass).
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
-    TagPairs pairs;
+    return WalkUpToJoins(
+        doc, n, ranges, kMarqueeTests, back_off,
+        [&](std::uint32_t levels, JoinPlaces* joins) { return Walk(doc, n, ranges, levels, joins); },
+        [&] { Pass(doc, n, ranges); });
+  }
+
+  // The walk with the pairs of the first `levels` passes only; notes the
+  // places where a deletion may join in `joins`.
+  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
+                   JoinPlaces* joins) {
+    TagPairs pairs(levels);
     std::int32_t depth = 0;
     bool opening = false;  // an opening literal waits for its tag end
     const bool walked = VisitTagSteps<MarqueeStarts>(doc, n, [&](std::uint32_t i, TagStep step) {
@@ -85,12 +100,14 @@ struct MarqueeRemoval {
       if (step != TagStep::kInsideTag) return true;
       const bool opens = MatchLiteral(doc, i, "<marquee") != 0;
       if (!opens && !MatchLiteral(doc, i, "</marquee>")) return true;
-      if (opening || JoinsWithTagBefore(doc, i, kMarqueeTests)) return false;
+      if (opening) return false;
       if (opens) {
         ++depth;
         pairs.Open(i, depth >= 1);
         opening = true;
-      } else {
+      }
+      if (joins != nullptr) joins->Note(doc, i, kMarqueeTests, pairs.InnermostLevel());
+      if (!opens) {
         --depth;
         pairs.Close(i, i + LiteralLength("</marquee>") - 1, ranges);
       }

@@ -8,8 +8,10 @@
 // only outermost tables, and a table nested in a deleted one is judged by
 // its own border in the next pass. The pass that deletes nothing ends the
 // loop. Result: 1 (the output is written). Cost: one walk of the document
-// that matches every nesting level at once; where a deletion could join
-// bytes into something new, one walk per nesting level of selected tables.
+// that matches every nesting level at once; where a deletion does join
+// bytes into something new, two walks for each pass that makes a join;
+// where a literal stands inside a table start tag, one walk per nesting
+// level of selected tables.
 // Tested by tests/table_tag_test.cpp.
 #include "filters/filters.h"
 #include "frame/scanner.h"
@@ -31,6 +33,8 @@ constexpr std::int32_t kSelectZero = 1;
 constexpr std::int32_t kSelectNone = 2;
 
 struct TableTagRemoval {
+  // Plain passes between walks where joins come pass after pass.
+  JoinBackOff back_off;
   std::int32_t selection = 0;
 
   TagRange record{};  // the outermost open table
@@ -154,13 +158,28 @@ struct TableTagRemoval {
   // tag end, that joins nothing: then the bytes around it are read as
   // before (the border is read only between "<table" and its tag end), and
   // the later passes see the literals and tag ends of the first, less the
-  // deleted ones. The walk leaves the passes to the loop where the bytes
-  // before a literal could join those behind its tag (JoinsWithTagBefore),
-  // or where a literal stands inside a table start tag.
+  // deleted ones. Where the bytes before a literal do join those behind its
+  // tag once the walk's deletions are made (JoinPlaces), the walk gives the
+  // passes before the join takes effect and walks again over their result
+  // (WalkUpToJoins); it leaves the passes to the loop where a literal
+  // stands inside a table start tag.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
-    TagPairs pairs;
+    return WalkUpToJoins(
+        doc, n, ranges, kTableTests, back_off,
+        [&](std::uint32_t levels, JoinPlaces* joins) { return Walk(doc, n, ranges, levels, joins); },
+        [&] { Pass(doc, n, ranges); });
+  }
+
+  // The walk with the pairs of the first `levels` passes only; notes the
+  // places where a deletion may join in `joins`.
+  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
+                   JoinPlaces* joins) {
+    TagPairs pairs(levels);
     ResetRange(record);
     in_table_start_tag = false;
+    // The start tag being read made a join place, whose pass is known at
+    // its tag end.
+    bool start_tag_noted = false;
     TagTracker tags;
     for (std::uint32_t i = NextTagByte<TableStarts>(doc, 0, n, tags); i < n; i = Next(doc, i + 1, n, tags)) {
       switch (tags.Step(doc, i)) {
@@ -168,12 +187,15 @@ struct TableTagRemoval {
           if (in_table_start_tag) {
             pairs.OpenEnds(i);
             if (Selected()) pairs.MakeRemovable();
+            if (start_tag_noted) joins->SetLastLevel(pairs.InnermostLevel());
           }
           in_table_start_tag = false;
+          start_tag_noted = false;
           break;
         case TagStep::kInsideTag:
           if (MatchLiteral(doc, i, "<table")) {
-            if (in_table_start_tag || JoinsWithTagBefore(doc, i, kTableTests)) return WalkOutcome::kPasses;
+            if (in_table_start_tag) return WalkOutcome::kPasses;
+            start_tag_noted = joins != nullptr && joins->Note(doc, i, kTableTests, 0);
             // Every table is judged as the pass that finds it outermost
             // judges it: from its own start tag alone.
             in_table_start_tag = true;
@@ -184,7 +206,8 @@ struct TableTagRemoval {
           }
           if (in_table_start_tag) i = ReadBorder(doc, i);
           if (MatchLiteral(doc, i, "</table>")) {
-            if (in_table_start_tag || JoinsWithTagBefore(doc, i, kTableTests)) return WalkOutcome::kPasses;
+            if (in_table_start_tag) return WalkOutcome::kPasses;
+            if (joins != nullptr) joins->Note(doc, i, kTableTests, pairs.InnermostLevel());
             pairs.Close(i, i + 7, ranges);
           }
           break;

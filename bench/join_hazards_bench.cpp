@@ -1,0 +1,113 @@
+// The pass-loop filters on the places where a deletion joins the bytes
+// around it into something new, repeated or nested `links` times: each link
+// can take a pass of its own, so a cost that grows with links times length
+// shows as a rising time per byte from 1 000 to 10 000 links.
+// cost_vs_real_page is the time of the call over the time of the same call
+// on a real page of the same size (the large corpus pages, repeated), in the
+// same run.
+//
+//   vormik_bench --benchmark_filter='JoinHazard/'
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "bench_support.h"
+#include "support/pathological_pages.h"
+#include "vormik.hpp"
+
+namespace {
+
+using vormik::testing::Nested;
+using vormik::testing::Repeat;
+
+// `before` repeated, the core, then `after` repeated: each deletion at the
+// core joins the innermost `before` with the next `after`.
+std::string Chain(std::string_view before, std::string_view core, std::string_view after, std::size_t links) {
+  return Repeat(before, before.size() * links) + std::string(core) + Repeat(after, after.size() * links);
+}
+
+struct JoinHazard {
+  const char* name;
+  std::string (*make)(std::size_t links);
+  vormik::Output (*call)(vormik::Bytes);
+};
+
+vormik::Output Marquee(vormik::Bytes d) { return vormik::DeleteMarqueeTag(d); }
+vormik::Output Forms(vormik::Bytes d) { return vormik::DeleteFormInfo(d, 0x3FF); }
+vormik::Output Tables(vormik::Bytes d) { return vormik::DeleteTableTag(d, 3); }
+vormik::Output EndTags(vormik::Bytes d) { return vormik::DeleteNothingEndTag(d); }
+
+using S = std::size_t;
+const JoinHazard kHazards[] = {
+    // Each deleted end tag joins the '<' before it and the "/b>" behind it
+    // into the next one.
+    {"DeleteNothingEndTag/end tag chain", [](S k) { return Chain("<", "</b>", "/b>", k); }, EndTags},
+    // The same with text between the links: "</p>" is never opened.
+    {"DeleteNothingEndTag/end tag chain with text", [](S k) { return Chain("x<", "</p>", "/p>y", k); }, EndTags},
+    // Each deleted pair joins "<mar" and "quee>" into the next opening tag.
+    {"DeleteMarqueeTag/literal chain", [](S k) { return Chain("<mar", "<marquee></marquee>", "quee></marquee>", k); },
+     Marquee},
+    // One join at the innermost level of deep nesting.
+    {"DeleteMarqueeTag/one join inside deep nesting",
+     [](S k) { return Nested("<marquee>", "</marquee>", k).insert(9 * k, "<mar<marquee></marquee>quee>"); }, Marquee},
+    // A prefix of a literal before every level, which no deletion completes.
+    {"DeleteMarqueeTag/prefix before each level", [](S k) { return Nested("<m<marquee>", "</marquee>", k); },
+     Marquee},
+    // Each deletion joins "<!-" and "-": a comment opens that hides the rest.
+    {"DeleteMarqueeTag/comment opener joins", [](S k) { return Nested("<!-<marquee></marquee>-<marquee>", "</marquee>", k); },
+     Marquee},
+    // An opening literal followed by another before its tag end.
+    {"DeleteMarqueeTag/literal inside the opening tag", [](S k) { return Nested("<marquee title=\"<marquee>\">", "</marquee></marquee>", k); },
+     Marquee},
+    {"DeleteFormInfo/literal chain", [](S k) { return Chain("<sel", "<select></select>", "ect></select>", k); }, Forms},
+    {"DeleteFormInfo/one join inside deep nesting",
+     [](S k) { return Nested("<select>", "</select>", k).insert(8 * k, "<sel<select></select>ect>"); }, Forms},
+    {"DeleteFormInfo/prefix before each level", [](S k) { return Nested("<f<form><s<select>", "</select></form>", k); },
+     Forms},
+    {"DeleteFormInfo/literal inside the opening tag", [](S k) { return Nested("<form action=\"<option>\">", "</option></form>", k); },
+     Forms},
+    {"DeleteTableTag/literal chain", [](S k) { return Chain("<tab", "<table></table>", "le></table>", k); }, Tables},
+    {"DeleteTableTag/one join inside deep nesting",
+     [](S k) { return Nested("<table>", "</table>", k).insert(7 * k, "<tab<table></table>le>"); }, Tables},
+    {"DeleteTableTag/prefix before each level", [](S k) { return Nested("<t<table border=0>", "</table>", k); },
+     Tables},
+    {"DeleteTableTag/literal inside the start tag", [](S k) { return Nested("<table title=\"<table>\">", "</table></table>", k); },
+     Tables},
+};
+
+double SecondsOf(vormik::Output (*call)(vormik::Bytes), vormik::Bytes bytes) {
+  const auto start = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(call(bytes).bytes.size());
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void RunHazard(benchmark::State& state, const JoinHazard& hazard) {
+  const std::string page = hazard.make(static_cast<std::size_t>(state.range(0)));
+  const vormik::Bytes bytes{reinterpret_cast<const std::uint8_t*>(page.data()), page.size()};
+  const vormik::bench::Page real = vormik::bench::GeneratedPage(page.size());
+  double page_seconds = 0;
+  double real_seconds = 0;
+  for (auto _ : state) {
+    page_seconds += SecondsOf(hazard.call, bytes);
+    state.PauseTiming();
+    real_seconds += SecondsOf(hazard.call, vormik::Bytes{real.data(), real.size()});
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+  state.counters["bytes"] = static_cast<double>(page.size());
+  if (real_seconds > 0) state.counters["cost_vs_real_page"] = page_seconds / real_seconds;
+}
+
+const bool kRegistered = [] {
+  for (const JoinHazard& hazard : kHazards) {
+    benchmark::RegisterBenchmark((std::string("JoinHazard/") + hazard.name).c_str(),
+                                 [&hazard](benchmark::State& state) { RunHazard(state, hazard); })
+        ->Arg(1000)
+        ->Arg(10000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
+  return true;
+}();
+
+}  // namespace
