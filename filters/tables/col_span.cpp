@@ -29,15 +29,22 @@
 //    pass wrote nothing from there on. Every byte is thus read by the pass
 //    of its innermost table and by the few passes that run on into the
 //    tables behind it; a row check goes over a nested table through the
-//    index of "</table" tags. Cost: linear in the document for any nesting
-//    of table start tags that a row check takes for nested tables (a
-//    delimiter behind "<table"), log T more per nested table; a row that
-//    never ends runs its check on through the tables nested in it, so
-//    tables nested as "<table\t>" whose rows never end still cost depth
-//    times length. Memory: the index takes about 8 bytes per table start
-//    tag (6 bytes of text at the least), 4 per "</table" and 24 per table
-//    start that follows a table end tag: at most about 2.6 times a page of
-//    nothing but empty tables, a few per cent of a real page.
+//    index of "</table" tags. A row check reads on to its row's end, which
+//    can lie far behind the rows after it (rows without end tags, tables
+//    nested through a start tag that the check does not take for a nested
+//    table, such as "<table\t>"): once the checks have stepped more than
+//    twice the text, the text is cut into blocks of 512 bytes, each with
+//    what it does to a check from each of its 11 states (the colspan value
+//    and the width change as value * f + a), in a binary tree of blocks, so
+//    that a check goes from its first block to its row's end in log(blocks)
+//    steps, and a rewrite renews its block and the nodes above it. Cost:
+//    linear in the document for any nesting, log T more per nested table
+//    and log(length / 512) more per row check and per rewrite once the tree
+//    is built. Memory: the index takes about 8 bytes per table start tag (6
+//    bytes of text at the least), 4 per "</table" and 24 per table start
+//    that follows a table end tag: at most about 2.6 times a page of
+//    nothing but empty tables, a few per cent of a real page; the tree of
+//    blocks, where it is built, 1.3 to 2.7 bytes per byte of text.
 //
 // Tested by tests/col_span_test.cpp (cases), tests/col_span_fast_test.cpp
 // (the two forms on the corpus and generated documents) and
@@ -147,6 +154,166 @@ struct ValueReader {
       return true;
     }
     return false;
+  }
+};
+
+// A row check in progress: its own tag state, whether it is inside a
+// nested table, its colspan reader and the row's width so far.
+struct RowCheck {
+  TagTracker tags;
+  bool in_nested_table = false;
+  bool ended = false;
+  bool has_colspan = false;
+  ValueReader colspan;
+  Count width = 0;
+};
+
+// A row check's state, apart from its tag state, its colspan value and its
+// width, as one of a few codes: the nested-table flag with the reader's
+// three flags, or the row's end, which no byte changes.
+constexpr std::uint8_t kRowEnded = 16;
+constexpr std::uint32_t kRowCodes = 17;
+
+inline std::uint8_t RowCode(const RowCheck& row) {
+  if (row.ended) return kRowEnded;
+  return static_cast<std::uint8_t>(row.in_nested_table << 3 | row.colspan.ended << 2 | row.colspan.digit_seen << 1 |
+                                   row.colspan.seen);
+}
+
+inline void SetRowCode(RowCheck& row, std::uint8_t code) {
+  row.ended = code == kRowEnded;
+  row.in_nested_table = (code >> 3) & 1;
+  row.colspan.ended = (code >> 2) & 1;
+  row.colspan.digit_seen = (code >> 1) & 1;
+  row.colspan.seen = code & 1;
+}
+
+// What a stretch of text does to a row check that enters it with a given
+// code: the code it leaves with, whether it met a "colspan" of the row, and
+// the colspan value and the width as they leave, which the bytes make
+// (wrapping) from those that enter: value * factor + add, and width +
+// value * factor + add.
+struct RowMove {
+  Count value_factor = 1;
+  Count value_add = 0;
+  Count width_factor = 0;
+  Count width_add = 0;
+  std::uint8_t code = 0;
+  bool has_colspan = false;
+};
+
+// The moves of one stretch for every code. A row check that goes over two
+// stretches one after the other moves as the first, then the second.
+struct RowMoves {
+  RowMove of[kRowCodes];
+
+  static RowMoves Identity() {
+    RowMoves m;
+    for (std::uint32_t code = 0; code < kRowCodes; ++code) m.of[code].code = static_cast<std::uint8_t>(code);
+    return m;
+  }
+
+  void Apply(RowCheck& row) const {
+    const RowMove& m = of[RowCode(row)];
+    const Count value = row.colspan.value;
+    row.colspan.value = value * m.value_factor + m.value_add;
+    row.width += value * m.width_factor + m.width_add;
+    row.has_colspan = row.has_colspan || m.has_colspan;
+    SetRowCode(row, m.code);
+  }
+
+  RowMoves Then(const RowMoves& next) const {
+    RowMoves m;
+    for (std::uint32_t code = 0; code < kRowCodes; ++code) {
+      const RowMove& a = of[code];
+      const RowMove& b = next.of[a.code];
+      RowMove& c = m.of[code];
+      c.code = b.code;
+      c.has_colspan = a.has_colspan || b.has_colspan;
+      c.value_factor = b.value_factor * a.value_factor;
+      c.value_add = b.value_factor * a.value_add + b.value_add;
+      c.width_factor = a.width_factor + b.width_factor * a.value_factor;
+      c.width_add = a.width_add + b.width_factor * a.value_add + b.width_add;
+    }
+    return m;
+  }
+};
+
+// The text in blocks of kRowBlock bytes, with the tag state the tracking
+// rule has at the start of each (every row check that has begun before a
+// block has that state there: the rule's two flags are the same for every
+// start once it has stepped a '<' outside a comment, and a row starts at
+// one) and the row moves of each block, in a binary tree whose nodes hold
+// the moves of their two halves one after the other. A row check goes from
+// a block to the end of the text through about two nodes per level; a
+// rewrite of a value renews the blocks of its bytes and their nodes above.
+constexpr std::uint32_t kRowBlock = 512;
+
+// The row checks step this many bytes beyond twice the text before the row
+// moves are built. The checks of a real page step a fraction of it (at
+// most twice a small page, a third of a large one, in the corpus).
+constexpr std::uint64_t kRowStepAllowance = 4096;
+
+struct RowMoveTree {
+  std::uint32_t blocks = 0;
+  std::uint32_t leaves = 0;     // a power of two, blocks at the most; the rest stand still
+  RowMoves* nodes = nullptr;    // 2 * leaves: the root at 1, the block b at leaves + b
+  TagTracker* tags_at = nullptr;
+  std::uint64_t* stale = nullptr;        // a bit per block: rewritten since its moves were made
+  std::uint64_t* stale_words = nullptr;  // a bit per word of `stale` that is not zero
+  void* block = nullptr;
+
+  RowMoveTree() = default;
+  RowMoveTree(const RowMoveTree&) = delete;
+  RowMoveTree& operator=(const RowMoveTree&) = delete;
+  ~RowMoveTree() { platform::FreeMemory(block); }
+
+  bool Built() const { return nodes != nullptr; }
+
+  // Moves the row check on from the start of block `from` to the end of
+  // the text, or to the row's end.
+  void Apply(RowCheck& row, std::uint32_t from) const {
+    for (std::uint32_t l = from + leaves, r = 2 * leaves; l < r; l >>= 1, r >>= 1) {
+      if ((l & 1) == 0) continue;
+      nodes[l++].Apply(row);
+      if (row.ended) return;
+    }
+  }
+
+  // A rewrite in block b: its moves are renewed when a row check next goes
+  // over it (the checks of a pass mostly begin behind the rewrites of the
+  // passes before).
+  void MarkStale(std::uint32_t b) {
+    stale[b >> 6] |= std::uint64_t{1} << (b & 63);
+    stale_words[b >> 12] |= std::uint64_t{1} << ((b >> 6) & 63);
+  }
+
+  // Renews the stale blocks from block `from` on, with their nodes above.
+  template <class BlockMoves>
+  void RenewFrom(std::uint32_t from, BlockMoves moves_of) {
+    const std::uint32_t words = (blocks + 63) / 64;
+    for (std::uint32_t top = from >> 12; top < (words + 63) / 64; ++top) {
+      std::uint64_t tops = stale_words[top];
+      if (top == from >> 12) tops &= ~std::uint64_t{0} << ((from >> 6) & 63);
+      for (; tops != 0; tops &= tops - 1) {
+        const std::uint32_t w = top * 64 + static_cast<std::uint32_t>(std::countr_zero(tops));
+        const std::uint64_t at_or_behind = w == from >> 6 ? ~std::uint64_t{0} << (from & 63) : ~std::uint64_t{0};
+        const std::uint64_t renewed = stale[w] & at_or_behind;
+        for (std::uint64_t bits = renewed; bits != 0; bits &= bits - 1) {
+          Renew(w * 64 + static_cast<std::uint32_t>(std::countr_zero(bits)), moves_of);
+        }
+        stale[w] &= ~renewed;
+        if (stale[w] == 0) stale_words[top] &= ~(std::uint64_t{1} << (w & 63));
+      }
+    }
+  }
+
+ private:
+  template <class BlockMoves>
+  void Renew(std::uint32_t b, BlockMoves& moves_of) {
+    std::uint32_t node = leaves + b;
+    nodes[node] = moves_of(b);
+    for (node >>= 1; node >= 1; node >>= 1) nodes[node] = nodes[2 * node].Then(nodes[2 * node + 1]);
   }
 };
 
@@ -648,70 +815,190 @@ class ColSpanRepair {
   // is not counted there).
   void CheckRow(std::uint32_t s) {
     excess_ = 0;
-    TagTracker tags;
-    bool in_nested_table = false;
-    bool row_ended = false;
-    Count width = 0;
-    bool row_has_colspan = false;
-    for (std::uint32_t j = s; j < length_ && !row_ended; ++j) {
-      if constexpr (kSkipping) {
-        j = NextRowByteThatMatters(tags, in_nested_table, j);
-        if (j >= length_) break;
-      }
-      ++stepped_;
-      if (tags.Step(doc_, j) != TagStep::kInsideTag) continue;
-      const std::uint8_t b = FoldCase(doc_[j]);
-      if (in_nested_table) {
-        if (b == '<' && MatchTagName(doc_, length_, j, kTableEndName)) in_nested_table = false;
-        continue;
-      }
-      if (b == '<') {
-        if (MatchTagName(doc_, length_, j, kTableStart)) {
-          in_nested_table = true;
-          continue;
-        }
-        if (MatchTagName(doc_, length_, j, kRowEnd) || MatchTagName(doc_, length_, j, kTableEndName)) {
-          row_ended = true;
-          continue;
-        }
-        if (IsCellStart(doc_, length_, j)) colspan_.Reset();
-      }
-      if (b == 'c' && MatchWordLiteral(doc_, length_, j, kColspan)) {
-        colspan_.seen = true;
-        row_has_colspan = true;
-        colspan_.value = 0;
-      }
-      if (colspan_.Reading()) {
-        if (colspan_.Feed(doc_, length_, j)) width += colspan_.value;
-      } else if (!colspan_.seen && b == '<' && IsCellEnd(doc_, length_, j)) {
-        ++width;
+    RowCheck row;
+    row.colspan = colspan_;
+    if constexpr (kSkipping) {
+      CheckRowByJumps(row, s);
+    } else {
+      for (std::uint32_t j = s; j < length_ && !row.ended; ++j) {
+        ++stepped_;
+        if (row.tags.Step(doc_, j) == TagStep::kInsideTag) RowByte(row, j);
       }
     }
-    if (row_has_colspan && IsGreater(width, expected_width_)) excess_ = width - expected_width_;
+    if (row.has_colspan && IsGreater(row.width, expected_width_)) excess_ = row.width - expected_width_;
     colspan_.Reset();
   }
 
-  // As NextByteThatMatters, for the row check: outside a tag only a '<'
-  // matters, and inside a nested table only the next "</table" followed by a
-  // delimiter (the delimiter is read now: a rewrite can turn a digit behind
-  // "</table" into a space).
-  std::uint32_t NextRowByteThatMatters(TagTracker& tags, bool in_nested_table, std::uint32_t j) const {
-    if (tags.in_comment) return NextCommentCloser(doc_, j, length_);
-    if (in_nested_table) {
+  // The row check's rule at a position inside a tag (outside a comment).
+  void RowByte(RowCheck& row, std::uint32_t j) const {
+    const std::uint8_t b = FoldCase(doc_[j]);
+    if (row.in_nested_table) {
+      if (b == '<' && MatchTagName(doc_, length_, j, kTableEndName)) row.in_nested_table = false;
+      return;
+    }
+    if (b == '<') {
+      if (MatchTagName(doc_, length_, j, kTableStart)) {
+        row.in_nested_table = true;
+        return;
+      }
+      if (MatchTagName(doc_, length_, j, kRowEnd) || MatchTagName(doc_, length_, j, kTableEndName)) {
+        row.ended = true;
+        return;
+      }
+      if (IsCellStart(doc_, length_, j)) row.colspan.Reset();
+    }
+    if (b == 'c' && MatchWordLiteral(doc_, length_, j, kColspan)) {
+      row.colspan.seen = true;
+      row.has_colspan = true;
+      row.colspan.value = 0;
+    }
+    if (row.colspan.Reading()) {
+      if (row.colspan.Feed(doc_, length_, j)) row.width += row.colspan.value;
+    } else if (!row.colspan.seen && b == '<' && IsCellEnd(doc_, length_, j)) {
+      ++row.width;
+    }
+  }
+
+  // The row check from s, stepping only the bytes that can matter. Rows
+  // that run on over many others (rows without end tags, tables whose
+  // start tag the check does not take for a nested table) would make the
+  // checks read the same text again and again: once the checks have read
+  // more than a few times the text, they go on from the end of the block of
+  // s by the row moves instead.
+  void CheckRowByJumps(RowCheck& row, std::uint32_t s) {
+    if (!moves_.Built() && stepped_in_rows_ > 2ull * length_ + kRowStepAllowance) {
+      if (!BuildRowMoves()) stepped_in_rows_ = 0;  // no room: go on stepping, and try again later
+    }
+    const std::uint64_t before = stepped_;
+    if (!moves_.Built()) {
+      StepRow(row, s, length_);
+    } else {
+      const std::uint32_t block = s / kRowBlock;
+      StepRow(row, s, BlockEnd(block));
+      if (!row.ended) {
+        moves_.RenewFrom(block + 1, [this](std::uint32_t b) { return BlockMoves(b); });
+        moves_.Apply(row, block + 1);
+      }
+    }
+    stepped_in_rows_ += stepped_ - before;
+  }
+
+  // Steps the row check over [j, to), or up to the row's end. The bytes
+  // behind `to` that the rule reads are read as they stand; the tag state
+  // is then no longer kept (a caller that goes on at `to` takes the one
+  // the block starts with).
+  void StepRow(RowCheck& row, std::uint32_t j, std::uint32_t to) {
+    for (; j < to && !row.ended; ++j) {
+      j = NextRowByteThatMatters(row, j, to);
+      if (j >= to) break;
+      ++stepped_;
+      if (row.tags.Step(doc_, j) == TagStep::kInsideTag) RowByte(row, j);
+    }
+  }
+
+  // As NextByteThatMatters, for the row check, in [j, to) (to when there is
+  // none there): outside a tag only a '<' matters, and inside a nested table
+  // only the next "</table" followed by a delimiter (the delimiter is read
+  // now: a rewrite can turn a digit behind "</table" into a space; each
+  // one passed over counts as a byte stepped). The searches look past `to`
+  // as far as a byte in front of it needs.
+  std::uint32_t NextRowByteThatMatters(RowCheck& row, std::uint32_t j, std::uint32_t to) {
+    const std::uint32_t reach = length_ - to >= 2 ? to + 2 : length_;
+    if (row.tags.in_comment) return NextCommentCloser(doc_, j, reach);
+    if (row.in_nested_table) {
       const TableIndex& index = *index_;
       const std::uint32_t* first = index.end_prefixes;
       const std::uint32_t* end = first + index.end_prefix_count;
-      for (const std::uint32_t* e = std::lower_bound(first, end, j); e != end; ++e) {
+      for (const std::uint32_t* e = std::lower_bound(first, end, j); e != end && *e < to; ++e) {
+        ++stepped_;
         if (IsTagDelimiter(doc_[*e + 7]) != 0) {
-          tags = TagTracker{};
+          row.tags = TagTracker{};
           return *e;
         }
       }
-      return length_;
+      return to;
     }
-    if (!tags.in_tag) return FindAnyOf<'<'>(doc_, j, length_);
-    if (colspan_.Reading()) return j;
-    return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableSeconds, ByteSet<>>(doc_, j, length_);
+    if (!row.tags.in_tag) return FindAnyOf<'<'>(doc_, j, to);
+    if (row.colspan.Reading()) return j;
+    return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableSeconds, ByteSet<>>(doc_, j, reach);
+  }
+
+  std::uint32_t BlockEnd(std::uint32_t block) const {
+    const std::uint64_t end = (std::uint64_t{block} + 1) * kRowBlock;
+    return end < length_ ? static_cast<std::uint32_t>(end) : length_;
+  }
+
+  // Fills the row move tree; false when its block cannot be had.
+  bool BuildRowMoves() {
+    RowMoveTree& tree = moves_;
+    const std::uint32_t blocks = length_ / kRowBlock + (length_ % kRowBlock != 0 ? 1 : 0);
+    if (blocks == 0) return false;
+    const std::uint64_t leaves = std::bit_ceil(std::uint64_t{blocks});
+    const std::uint64_t words = (std::uint64_t{blocks} + 63) / 64;
+    const std::uint64_t top_words = (words + 63) / 64;
+    tree.block = AllocateBytes(2 * leaves * sizeof(RowMoves) + (words + top_words) * 8 +
+                               std::uint64_t{blocks} * sizeof(TagTracker));
+    if (tree.block == nullptr) return false;
+    tree.blocks = blocks;
+    tree.leaves = static_cast<std::uint32_t>(leaves);
+    tree.nodes = static_cast<RowMoves*>(tree.block);
+    tree.stale = reinterpret_cast<std::uint64_t*>(tree.nodes + 2 * leaves);
+    tree.stale_words = tree.stale + words;
+    tree.tags_at = reinterpret_cast<TagTracker*>(tree.stale_words + top_words);
+    TagTracker tags;
+    std::uint32_t i = 0;
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+      tree.tags_at[b] = tags;
+      for (const std::uint32_t end = BlockEnd(b); i < end; ++i) {
+        i = NextTagByte(doc_, i, end, tags);
+        if (i >= end) break;
+        ++stepped_;
+        tags.Step(doc_, i);
+      }
+    }
+    for (std::uint32_t b = 0; b < tree.leaves; ++b) tree.nodes[tree.leaves + b] = b < blocks ? BlockMoves(b) : RowMoves::Identity();
+    for (std::uint32_t node = tree.leaves - 1; node >= 1; --node) {
+      tree.nodes[node] = tree.nodes[2 * node].Then(tree.nodes[2 * node + 1]);
+    }
+    return true;
+  }
+
+  // The row moves of block b, from the bytes as they are now: the check is
+  // stepped over the block from every code, with the value 0 and 1 (what a
+  // byte does to the value and the width is of the form value * f + a).
+  RowMoves BlockMoves(std::uint32_t b) {
+    RowMoves moves = RowMoves::Identity();
+    const std::uint32_t start = b * kRowBlock;
+    const std::uint32_t end = BlockEnd(b);
+    for (std::uint8_t code = 0; code < kRowEnded; ++code) {
+      // A reader that has seen no name has neither digits nor an end.
+      if ((code & 1) == 0 && (code & 6) != 0) continue;
+      RowCheck from_zero;
+      RowCheck from_one;
+      for (RowCheck* row : {&from_zero, &from_one}) {
+        row->tags = moves_.tags_at[b];
+        SetRowCode(*row, code);
+        row->colspan.value = row == &from_one ? 1 : 0;
+        StepRow(*row, start, end);
+      }
+      RowMove& m = moves.of[code];
+      m.code = RowCode(from_zero);
+      m.has_colspan = from_zero.has_colspan;
+      m.value_add = from_zero.colspan.value;
+      m.value_factor = from_one.colspan.value - from_zero.colspan.value;
+      m.width_add = from_zero.width;
+      m.width_factor = from_one.width - from_zero.width;
+    }
+    return moves;
+  }
+
+  // After a rewrite of the bytes first..last: every block whose rule reads
+  // one of them (a tag name's delimiter stands up to seven bytes behind its
+  // '<') is to be renewed.
+  void RenewRowMoves(std::uint32_t first, std::uint32_t last) {
+    if (!moves_.Built()) return;
+    const std::uint32_t from = (first >= 7 ? first - 7 : 0) / kRowBlock;
+    for (std::uint32_t b = from; b <= last / kRowBlock; ++b) moves_.MarkStale(b);
   }
 
   // Finds the next "colspan" value of the row and lowers it by the excess.
@@ -744,6 +1031,7 @@ class ColSpanRepair {
       const auto c = at < text_length ? static_cast<std::uint8_t>(format_[at]) : std::uint8_t{' '};
       doc_[k] = IsDigit(c) ? c : std::uint8_t{' '};
     }
+    if constexpr (kSkipping) RenewRowMoves(first_digit_, last_digit_);
   }
 
   std::uint8_t* const doc_;
@@ -777,6 +1065,8 @@ class ColSpanRepair {
   std::uint32_t ordinal_ = 0;  // table starts met so far in the pass, skipped ones counted
   std::uint32_t visited_count_ = 0;
   bool stop_ = false;
+  std::uint64_t stepped_in_rows_ = 0;  // bytes the row checks stepped before the row moves were built
+  RowMoveTree moves_;
 };
 
 }  // namespace
