@@ -903,8 +903,7 @@ class ColSpanRepair {
   // one passed over counts as a byte stepped). The searches look past `to`
   // as far as a byte in front of it needs.
   std::uint32_t NextRowByteThatMatters(RowCheck& row, std::uint32_t j, std::uint32_t to) {
-    const std::uint32_t reach = length_ - to >= 2 ? to + 2 : length_;
-    if (row.tags.in_comment) return NextCommentCloser(doc_, j, reach);
+    if (row.tags.in_comment) return NextCommentCloser(doc_, j, Reach(to));
     if (row.in_nested_table) {
       const TableIndex& index = *index_;
       const std::uint32_t* first = index.end_prefixes;
@@ -920,8 +919,12 @@ class ColSpanRepair {
     }
     if (!row.tags.in_tag) return FindAnyOf<'<'>(doc_, j, to);
     if (row.colspan.Reading()) return j;
-    return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableSeconds, ByteSet<>>(doc_, j, reach);
+    return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableSeconds, ByteSet<>>(doc_, j, Reach(to));
   }
+
+  // How far a search for the positions in front of `to` reads: two bytes
+  // more (a comment closer's '>', the byte behind a '<').
+  std::uint32_t Reach(std::uint32_t to) const { return length_ - to >= 2 ? to + 2 : length_; }
 
   std::uint32_t BlockEnd(std::uint32_t block) const {
     const std::uint64_t end = (std::uint64_t{block} + 1) * kRowBlock;
