@@ -108,19 +108,6 @@ inline bool IsCellEnd(const std::uint8_t* doc, std::uint32_t length, std::uint32
   return MatchWordLiteral(doc, length, p, kCellEnd) || MatchWordLiteral(doc, length, p, kHeadCellEnd);
 }
 
-// In a comment: the first position at or behind i where a closer "-->"
-// begins, n when there is none. Found through its '>', which is rarer in
-// comments than '-'.
-inline std::uint32_t NextCommentCloser(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) {
-  if (i >= n || n - i < 3) return n;
-  for (std::uint32_t from = i + 2; from < n; ++from) {
-    from = FindAnyOf<'>'>(doc, from, n);
-    if (from >= n) break;
-    if (doc[from - 1] == '-' && doc[from - 2] == '-') return from - 2;
-  }
-  return n;
-}
-
 // Reader of a "span" or "colspan" value. It starts at the first letter of
 // the matched name and is fed the bytes that a scan examines (inside tags,
 // outside comments), one at a time, until the value has ended: digits
@@ -395,73 +382,20 @@ struct TableIndex {
   }
 };
 
-// Whether a '<' followed by b can matter to the table index: it opens a
-// comment, or begins "<table" or "</table".
-inline bool OpensIndexedTag(std::uint8_t b) { return b == '!' || b == 't' || b == 'T' || b == '/'; }
-
-// Bits of the positions base .. base + 63 (those below `length`) whose byte
-// is a '>', or a '<' that can matter to the table index. A '<' stands at
-// least two bytes before the end, so the byte behind it is in the buffer.
-inline std::uint64_t IndexEventBits(const std::uint8_t* doc, std::uint64_t base, std::uint32_t length) {
-#if defined(VORMIK_HAVE_SSE2)
-  if (base + 65 <= length) {
-    std::uint64_t bits = 0;
-    for (int k = 0; k < 4; ++k) {
-      const auto* at = reinterpret_cast<const __m128i*>(doc + base + 16 * k);
-      const __m128i here = _mm_loadu_si128(at);
-      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doc + base + 16 * k + 1));
-      const __m128i second = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('!')), _mm_cmpeq_epi8(next, _mm_set1_epi8('/'))),
-          _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('t')), _mm_cmpeq_epi8(next, _mm_set1_epi8('T'))));
-      const __m128i hit = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('<')), second),
-                                       _mm_cmpeq_epi8(here, _mm_set1_epi8('>')));
-      bits |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(hit))} << (16 * k);
-    }
-    return bits;
-  }
-#endif
-  std::uint64_t bits = 0;
-  const std::uint64_t end = std::min<std::uint64_t>(length, base + 64);
-  for (std::uint64_t i = base; i < end; ++i) {
-    const bool event = doc[i] == '>' || (doc[i] == '<' && i + 1 < length && OpensIndexedTag(doc[i + 1]));
-    bits |= std::uint64_t{event} << (i - base);
-  }
-  return bits;
-}
-
-// The tracking rule over the whole text, reduced to what the table index
-// needs: table start tags and "</table" tags (a '<' outside a comment that
-// begins them) and the '>' that ends a tag (any '>' outside a comment, the
-// closer's included). Only those '<' and '>' can matter, so the walk visits
-// them alone, 64 positions at a time: in-tag changes nothing here (a '<'
-// begins the same tests inside a tag as outside), and a comment ends at the
-// first '>' behind its opener that follows "--".
+// The table start tags and "</table" tags of the text (a '<' outside a
+// comment that begins them), and the '>' that ends a tag.
 template <class Visitor>
 void WalkTableTags(const std::uint8_t* doc, std::uint32_t length, Visitor& visit) {
-  bool in_comment = false;
-  std::uint32_t closer_from = 0;  // in a comment: where the '>' of its closer can stand first
-  for (std::uint64_t base = 0; base < length; base += 64) {
-    for (std::uint64_t bits = IndexEventBits(doc, base, length); bits != 0; bits &= bits - 1) {
-      const auto i = static_cast<std::uint32_t>(base + static_cast<std::uint32_t>(std::countr_zero(bits)));
-      if (doc[i] == '>') {
-        if (in_comment) {
-          if (i < closer_from || doc[i - 1] != '-' || doc[i - 2] != '-') continue;
-          in_comment = false;
+  WalkOutsideComments<TableStarts>(
+      doc, length,
+      [&](std::uint32_t i) {
+        const std::uint8_t second = FoldCase(doc[i + 1]);
+        if (second == 't' && MatchWordLiteral(doc, length, i, kTableStart)) visit.Start(i);
+        if (second == '/' && MatchWordLiteral(doc, length, i, kTableEndName)) {
+          visit.EndPrefix(i, doc[i + kTableEndName.size] == '>');
         }
-        visit.TagEnd(i);
-        continue;
-      }
-      if (in_comment) continue;
-      if (IsCommentMarker(doc, i + 1, kCommentOpener)) {
-        in_comment = true;
-        closer_from = i + 4;
-        continue;
-      }
-      const std::uint8_t second = FoldCase(doc[i + 1]);
-      if (second == 't' && MatchWordLiteral(doc, length, i, kTableStart)) visit.Start(i);
-      if (second == '/' && MatchWordLiteral(doc, length, i, kTableEndName)) visit.EndPrefix(i, doc[i + kTableEndName.size] == '>');
-    }
-  }
+      },
+      [&](std::uint32_t i) { visit.TagEnd(i); });
 }
 
 struct TableTagCounter {
