@@ -805,10 +805,10 @@ class ColSpanRepair {
     }
     const std::uint64_t before = stepped_;
     if (!moves_.Built()) {
-      StepRow(row, s, length_);
+      StepRow<true>(row, s, length_);
     } else {
       const std::uint32_t block = s / kRowBlock;
-      StepRow(row, s, BlockEnd(block));
+      StepRow<false>(row, s, BlockEnd(block));
       if (!row.ended) {
         moves_.RenewFrom(block + 1, [this](std::uint32_t b) { return BlockMoves(b); });
         moves_.Apply(row, block + 1);
@@ -820,10 +820,12 @@ class ColSpanRepair {
   // Steps the row check over [j, to), or up to the row's end. The bytes
   // behind `to` that the rule reads are read as they stand; the tag state
   // is then no longer kept (a caller that goes on at `to` takes the one
-  // the block starts with).
-  void StepRow(RowCheck& row, std::uint32_t j, std::uint32_t to) {
+  // the block starts with). kToTheEnd: `to` is the end of the text.
+  template <bool kToTheEnd>
+  void StepRow(RowCheck& row, std::uint32_t j, std::uint32_t bound) {
+    const std::uint32_t to = kToTheEnd ? length_ : bound;
     for (; j < to && !row.ended; ++j) {
-      j = NextRowByteThatMatters(row, j, to);
+      j = NextRowByteThatMatters<kToTheEnd>(row, j, to);
       if (j >= to) break;
       ++stepped_;
       if (row.tags.Step(doc_, j) == TagStep::kInsideTag) RowByte(row, j);
@@ -836,13 +838,14 @@ class ColSpanRepair {
   // now: a rewrite can turn a digit behind "</table" into a space; each
   // one passed over counts as a byte stepped). The searches look past `to`
   // as far as a byte in front of it needs.
+  template <bool kToTheEnd>
   std::uint32_t NextRowByteThatMatters(RowCheck& row, std::uint32_t j, std::uint32_t to) {
-    if (row.tags.in_comment) return NextCommentCloser(doc_, j, Reach(to));
+    if (row.tags.in_comment) return NextCommentCloser(doc_, j, Reach<kToTheEnd>(to));
     if (row.in_nested_table) {
       const TableIndex& index = *index_;
       const std::uint32_t* first = index.end_prefixes;
       const std::uint32_t* end = first + index.end_prefix_count;
-      for (const std::uint32_t* e = std::lower_bound(first, end, j); e != end && *e < to; ++e) {
+      for (const std::uint32_t* e = std::lower_bound(first, end, j); e != end && (kToTheEnd || *e < to); ++e) {
         ++stepped_;
         if (IsTagDelimiter(doc_[*e + 7]) != 0) {
           row.tags = TagTracker{};
@@ -853,12 +856,16 @@ class ColSpanRepair {
     }
     if (!row.tags.in_tag) return FindAnyOf<'<'>(doc_, j, to);
     if (row.colspan.Reading()) return j;
-    return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableSeconds, ByteSet<>>(doc_, j, Reach(to));
+    return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableSeconds, ByteSet<>>(doc_, j, Reach<kToTheEnd>(to));
   }
 
   // How far a search for the positions in front of `to` reads: two bytes
   // more (a comment closer's '>', the byte behind a '<').
-  std::uint32_t Reach(std::uint32_t to) const { return length_ - to >= 2 ? to + 2 : length_; }
+  template <bool kToTheEnd>
+  std::uint32_t Reach(std::uint32_t to) const {
+    if constexpr (kToTheEnd) return length_;
+    return length_ - to >= 2 ? to + 2 : length_;
+  }
 
   std::uint32_t BlockEnd(std::uint32_t block) const {
     const std::uint64_t end = (std::uint64_t{block} + 1) * kRowBlock;
@@ -916,7 +923,7 @@ class ColSpanRepair {
         row->tags = moves_.tags_at[b];
         SetRowCode(*row, code);
         row->colspan.value = row == &from_one ? 1 : 0;
-        StepRow(*row, start, end);
+        StepRow<false>(*row, start, end);
       }
       RowMove& m = moves.of[code];
       m.code = RowCode(from_zero);
