@@ -205,6 +205,22 @@ TEST(CheckColSpanFast, RowsThatRunOnCostTheirLength) {
   }
 }
 
+// An excess that no colspan of its own table takes (the row counts a
+// colspan in a table nested through "<table\t>", which the rewrite passes
+// over) goes on to the next value behind it: here that of the next table,
+// which every later pass lowers again.
+TEST(CheckColSpanFast, AgreesWithTheLiteralPassesWhereAnExcessIsCarriedOn) {
+  const char* const tables[] = {
+      "<table><p colspan=99999999><tr><td>a</td></tr><tr><td>b<table\t><tr><td colspan=2></table></td></tr></table>",
+      "<table><p colspan=5><tr><td>a</td></tr><tr><td>b<table\t><tr><td colspan=3></table></td></tr></table>",
+  };
+  for (const char* table : tables) {
+    std::string page;
+    for (int k = 0; k < 300; ++k) page += table;
+    ExpectSameAsLiteral(page);
+  }
+}
+
 TEST(CheckColSpanFast, AgreesWithTheLiteralPassesOnTheCorpus) {
   testing::ForEachCorpusPage([](const testing::CorpusPage& page) {
     ExpectSameAsLiteral(std::string(page.bytes.begin(), page.bytes.end()));

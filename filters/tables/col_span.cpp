@@ -33,18 +33,24 @@
 //    can lie far behind the rows after it (rows without end tags, tables
 //    nested through a start tag that the check does not take for a nested
 //    table, such as "<table\t>"): once the checks have stepped more than
-//    twice the text, the text is cut into blocks of 512 bytes, each with
+//    twice the text, the text is cut into blocks of 1024 bytes, each with
 //    what it does to a check from each of its 11 states (the colspan value
 //    and the width change as value * f + a), in a binary tree of blocks, so
 //    that a check goes from its first block to its row's end in log(blocks)
-//    steps, and a rewrite renews its block and the nodes above it. Cost:
-//    linear in the document for any nesting, log T more per nested table
-//    and log(length / 512) more per row check and per rewrite once the tree
-//    is built. Memory: the index takes about 8 bytes per table start tag (6
+//    steps; a rewrite marks its blocks, which are renewed with the nodes
+//    above them when a check next goes over them. Cost: linear in the
+//    document for any nesting, log T more per nested table and
+//    log(length / 1024) more per row check and per renewed block once the
+//    tree is built. One shape stays quadratic: an excess that no "colspan"
+//    of its own table takes (its colspans stand in a table nested through
+//    "<table\t>", which the row counts and the rewrite passes over) is
+//    carried to the next value the rewrite meets, in a table behind it;
+//    when each table carries one so, every pass writes in every table
+//    behind its own, and no pass meets an earlier one clean. Memory: the index takes about 8 bytes per table start tag (6
 //    bytes of text at the least), 4 per "</table" and 24 per table start
 //    that follows a table end tag: at most about 2.6 times a page of
 //    nothing but empty tables, a few per cent of a real page; the tree of
-//    blocks, where it is built, 1.3 to 2.7 bytes per byte of text.
+//    blocks, where it is built, 0.7 to 1.3 bytes per byte of text.
 //
 // Tested by tests/col_span_test.cpp (cases), tests/col_span_fast_test.cpp
 // (the two forms on the corpus and generated documents) and
@@ -234,7 +240,7 @@ struct RowMoves {
 // the moves of their two halves one after the other. A row check goes from
 // a block to the end of the text through about two nodes per level; a
 // rewrite of a value renews the blocks of its bytes and their nodes above.
-constexpr std::uint32_t kRowBlock = 512;
+constexpr std::uint32_t kRowBlock = 1024;
 
 // The row checks step this many bytes beyond twice the text before the row
 // moves are built. The checks of a real page step a fraction of it (at
