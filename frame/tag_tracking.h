@@ -67,6 +67,10 @@ using ImageStarts = LiteralSeconds<'i', 'I'>;
 // The second bytes of "<a" and "</a".
 using LinkStarts = LiteralSeconds<'a', 'A', '/'>;
 
+// The second bytes of the column span repair's literals: "<table",
+// "<colgroup", "<col", "<tr", "<td", "<th" and their end tags.
+using TableAndRowStarts = LiteralSeconds<'t', 'T', 'c', 'C', '/'>;
+
 // ---- comment markers --------------------------------------------------------
 
 enum CommentMarker : int { kCommentOpener = 0, kCommentCloser = 1 };

@@ -80,12 +80,6 @@ inline bool IsGreater(Count a, Count b) { return static_cast<std::int32_t>(a) > 
 // Room for a 32-bit signed value in decimal and its NUL.
 constexpr std::size_t kFormatSize = 12;
 
-// The second bytes of every literal that begins with '<' ("<table",
-// "</table>", "<colgroup", "<col", "<tr", "<td", "<th" and their end tags):
-// inside a tag, a '<' followed by any other byte (but the '!' of a comment
-// opener) changes nothing. A '<' stands at least two bytes before the end.
-using TableSeconds = LiteralSeconds<'t', 'T', 'c', 'C', '/'>;
-
 constexpr WordLiteral kTableStart{"<table"};
 constexpr WordLiteral kTableEnd{"</table>"};
 constexpr WordLiteral kTableEndName{"</table"};
@@ -585,7 +579,7 @@ class ColSpanRepair {
       return FindAnyOf<'<'>(doc_, i, length_);
     }
     if (span_.Reading() || colspan_.Reading()) return i;
-    return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S'>, TableSeconds, ByteSet<>>(doc_, i, length_);
+    return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S'>, TableAndRowStarts, ByteSet<>>(doc_, i, length_);
   }
 
   LiveState CaptureLiveState() const {
@@ -862,7 +856,7 @@ class ColSpanRepair {
     }
     if (!row.tags.in_tag) return FindAnyOf<'<'>(doc_, j, to);
     if (row.colspan.Reading()) return j;
-    return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableSeconds, ByteSet<>>(doc_, j, Reach<kToTheEnd>(to));
+    return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableAndRowStarts, ByteSet<>>(doc_, j, Reach<kToTheEnd>(to));
   }
 
   // How far a search for the positions in front of `to` reads: two bytes
