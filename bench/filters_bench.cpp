@@ -157,8 +157,33 @@ void CheckColSpan_NestedTables(benchmark::State& state) {
   state.counters["depth"] = static_cast<double>(state.range(0));
 }
 
+// Rows that run on over the rows behind them: `depth` tables nested through
+// "<table\t>" (a start tag the row check does not take for a nested table),
+// each with a row that never ends; and one table of `depth` rows without
+// end tags.
+Page RunOnRows(std::size_t depth, bool nested) {
+  std::string page = nested ? "" : "<table><tr><td>a</td>";
+  for (std::size_t k = 0; k < depth; ++k) page += nested ? "<table\t><tr><td>a</td><tr><td colspan=5>" : "<tr><td colspan=2>x</td>";
+  for (std::size_t k = 0; nested && k < depth; ++k) page += "</table>";
+  return Page(page.begin(), page.end());
+}
+
+void CheckColSpan_TabNestedTables(benchmark::State& state) {
+  const std::vector<Page> pages{RunOnRows(static_cast<std::size_t>(state.range(0)), true)};
+  RunOverPages(state, pages, kCheckColSpan);
+  state.counters["depth"] = static_cast<double>(state.range(0));
+}
+
+void CheckColSpan_RowsWithoutEndTags(benchmark::State& state) {
+  const std::vector<Page> pages{RunOnRows(static_cast<std::size_t>(state.range(0)), false)};
+  RunOverPages(state, pages, kCheckColSpan);
+  state.counters["rows"] = static_cast<double>(state.range(0));
+}
+
 }  // namespace
 
 BENCHMARK(GuessCharset_JapanesePages)->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckColSpan_ManyTables)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckColSpan_NestedTables)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckColSpan_TabNestedTables)->Arg(1000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckColSpan_RowsWithoutEndTags)->Arg(1000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);

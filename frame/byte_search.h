@@ -205,6 +205,29 @@ inline std::uint32_t FindTagEvent(const std::uint8_t* doc, std::uint32_t from, s
   return FindTagEventPortable<At, AfterOpen, Ahead>(doc, from, to);
 }
 
+// The positions base .. base + 63 that lie before `to` and at which a tag
+// scan has something to do (IsTagEvent), one bit each, bit k for base + k:
+// the form of FindTagEvent for a walk that visits every such position, 64
+// at a time.
+template <class At, class AfterOpen, class Ahead>
+inline std::uint64_t TagEventBits(const std::uint8_t* doc, std::uint32_t base, std::uint32_t to) {
+  if (base >= to) return 0;
+#if defined(VORMIK_HAVE_SSE2)
+  // Each position with the byte behind it: 65 bytes.
+  if (to - base >= 65) {
+    const std::uint8_t* p = doc + base;
+    return detail::Bits64(detail::TagEvents<At, AfterOpen, Ahead>(p), detail::TagEvents<At, AfterOpen, Ahead>(p + 16),
+                          detail::TagEvents<At, AfterOpen, Ahead>(p + 32), detail::TagEvents<At, AfterOpen, Ahead>(p + 48));
+  }
+#endif
+  std::uint64_t bits = 0;
+  const std::uint32_t end = to - base > 64 ? base + 64 : to;
+  for (std::uint32_t p = base; p < end; ++p) {
+    bits |= std::uint64_t{IsTagEvent<At, AfterOpen, Ahead>(doc, p, to)} << (p - base);
+  }
+  return bits;
+}
+
 // First position in [from, to) whose byte is not kByte, or `to`: the end
 // of a run of one byte value, many bytes at a time.
 template <std::uint8_t kByte>

@@ -8,6 +8,7 @@
 // document.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -69,6 +70,10 @@ using ImageStarts = LiteralSeconds<'i', 'I'>;
 
 // The second bytes of "<a" and "</a".
 using LinkStarts = LiteralSeconds<'a', 'A', '/'>;
+
+// The second bytes of the column span repair's literals: "<table",
+// "<colgroup", "<col", "<tr", "<td", "<th" and their end tags.
+using TableAndRowStarts = LiteralSeconds<'t', 'T', 'c', 'C', '/'>;
 
 // ---- comment markers --------------------------------------------------------
 
@@ -249,5 +254,57 @@ struct CloserAheadTagTracker {
     return CloserAheadStep::kExamine;
   }
 };
+
+// ---- the walk outside comments ----------------------------------------------
+
+// In a comment: the first position at or behind i where a closer "-->"
+// begins, n when there is none whose '>' stands before n. Found through its
+// '>', which is rarer in comments than '-'.
+inline std::uint32_t NextCommentCloser(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) {
+  if (i >= n || n - i < 3) return n;
+  for (std::uint32_t from = i + 2; from < n; ++from) {
+    from = FindAnyOf<'>'>(doc, from, n);
+    if (from >= n) break;
+    if (doc[from - 1] == '-' && doc[from - 2] == '-') return from - 2;
+  }
+  return n;
+}
+
+// The tracking rule over doc[0..n), for a walk that needs only the '<'
+// that begin its literals and the end of every tag: open(i) at each '<'
+// outside a comment followed by one of Seconds (a LiteralSeconds set: its
+// '!' lets the walk see the comment openers, which it takes itself; a '<!'
+// that opens no comment is passed to open like the others), and
+// tag_end(i) at each '>' outside a comment, the closer's included. Only
+// those '<' and '>' can matter, so the walk visits them alone, 64 positions
+// at a time: in-tag plays no part (a '<' begins the same tests inside a tag
+// as outside), and a comment ends at the first '>' behind its opener that
+// follows "--". A '<' stands at least two bytes before n.
+template <class Seconds, class Open, class TagEnd>
+void WalkOutsideComments(const std::uint8_t* doc, std::uint32_t n, Open&& open, TagEnd&& tag_end) {
+  bool in_comment = false;
+  std::uint32_t closer_from = 0;  // in a comment: where the '>' of its closer can stand first
+  for (std::uint64_t base = 0; base < n; base += 64) {
+    for (std::uint64_t bits = TagEventBits<ByteSet<'>'>, Seconds, ByteSet<>>(doc, static_cast<std::uint32_t>(base), n);
+         bits != 0; bits &= bits - 1) {
+      const auto i = static_cast<std::uint32_t>(base + static_cast<std::uint32_t>(std::countr_zero(bits)));
+      if (doc[i] == '>') {
+        if (in_comment) {
+          if (i < closer_from || doc[i - 1] != '-' || doc[i - 2] != '-') continue;
+          in_comment = false;
+        }
+        tag_end(i);
+        continue;
+      }
+      if (in_comment) continue;
+      if (IsCommentMarker(doc, i + 1, kCommentOpener)) {
+        in_comment = true;
+        closer_from = i + 4;
+        continue;
+      }
+      open(i);
+    }
+  }
+}
 
 }  // namespace vormik

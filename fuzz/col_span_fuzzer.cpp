@@ -4,7 +4,8 @@
 // from them out of the pieces that the rule reacts to: tables nested deep and
 // left open, rows, cells, column definitions, "colspan" and "span" values
 // (wrapping at 32 bits, digits glued to tag names), comments, and near
-// literals that differ by one byte ("<tabl", "</table5", "<table\t").
+// literals that differ by one byte ("<tabl", "</table5", "<table\t"), and
+// rows that run on over hundreds of others.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -55,13 +56,49 @@ std::string ConsumeNest(FuzzedDataProvider& p) {
   return s;
 }
 
+// Rows that run on over many others: a table whose rows have no end tags,
+// or tables nested through start tags that the row check does not take for
+// nested tables, with rows that never end; long enough that the skipping
+// form goes on by the moves of whole blocks. The pieces of the repeated
+// part are drawn once and repeated, with a few bytes changed here and there.
+std::string ConsumeRunOn(FuzzedDataProvider& p) {
+  static constexpr const char* kTableStarts[] = {"<table>", "<table\t>", "<TABLE\t>", "<table/>", "<table\f>",
+                                                 "<table<", "<table", "<table\v>", "<table\t<!-- -->"};
+  static constexpr const char* kRowParts[] = {
+      "<tr>", "<TR>", "<tr\t>", "<td>", "<td colspan=", "<TD COLSPAN=", "<td colspan=2>", "x", "</td>", "</th>",
+      "<th>", "<!-- c -->", "<!--", "-->", "<col span=", "<colgroup>", "</tr5>", "</table7>", "</tr", "</table\t>",
+      "\"", " ", ">", "<"};
+  const bool nested = p.ConsumeBool();
+  std::string body;
+  if (nested) body += kTableStarts[p.ConsumeIntegralInRange<std::size_t>(0, std::size(kTableStarts) - 1)];
+  for (int parts = p.ConsumeIntegralInRange<int>(1, 8); parts > 0; --parts) {
+    const auto pick = p.ConsumeIntegralInRange<std::size_t>(0, std::size(kRowParts));
+    body += pick < std::size(kRowParts) ? std::string(kRowParts[pick]) : ConsumeValue(p);
+  }
+  const std::string close = nested && p.ConsumeBool() ? "</table>" : "";
+  std::string s = p.ConsumeBool() ? "<table><tr><td>a</td>" : "";
+  const auto count = p.ConsumeIntegralInRange<int>(50, 600);
+  for (int k = 0; k < count && s.size() < 8192; ++k) {
+    s += body;
+    // Now and then a row that differs: one byte of the body another.
+    if (p.ConsumeIntegralInRange<int>(0, 15) == 0) {
+      const auto back = p.ConsumeIntegralInRange<std::size_t>(1, body.size());
+      s[s.size() - back] = static_cast<char>(p.ConsumeIntegral<std::uint8_t>());
+    }
+  }
+  for (int k = 0; k < count && s.size() < 12288; ++k) s += close;
+  return s;
+}
+
 std::string ConsumeDocument(FuzzedDataProvider& p) {
   if (p.ConsumeBool()) return p.ConsumeRemainingBytesAsString();
   std::string doc;
   while (p.remaining_bytes() > 0 && doc.size() < 8192) {
-    const auto pick = p.ConsumeIntegralInRange<std::size_t>(0, std::size(kPieces) + 3);
+    const auto pick = p.ConsumeIntegralInRange<std::size_t>(0, std::size(kPieces) + 4);
     if (pick < std::size(kPieces)) {
       doc += kPieces[pick];
+    } else if (pick == std::size(kPieces) + 4) {
+      doc += ConsumeRunOn(p);
     } else if (pick == std::size(kPieces)) {
       doc += ConsumeValue(p);
     } else if (pick == std::size(kPieces) + 1) {

@@ -96,6 +96,36 @@ TEST(FindTagEvent, AgreesWithTheOnePositionTest) {
   EXPECT_EQ((FindTagEvent<At, AfterOpen, Ahead>(ahead, 0, 3)), 1u);
 }
 
+// The 64-position form marks the positions the one-position test takes, at
+// every start and end, the last 64 bytes of a document included.
+TEST(TagEventBits, MarksWhatTheOnePositionTestTakes) {
+  using At = ByteSet<'>'>;
+  using AfterOpen = ByteSet<'!', 't', '/'>;
+  using Ahead = ByteSet<'-'>;
+  std::mt19937 random(12);
+  const char alphabet[] = "<>t!/-xa";
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(random() % 200));
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(alphabet[random() % 8]);
+    const auto n = static_cast<std::uint32_t>(bytes.size());
+    for (std::uint32_t base = 0; base <= n; ++base) {
+      for (const std::uint32_t to : {n, base + (n - base) / 2, base + (n - base) / 3}) {
+        std::uint64_t expected = 0;
+        for (std::uint32_t p = base; p < to && p - base < 64; ++p) {
+          if (IsTagEvent<At, AfterOpen, Ahead>(bytes.data(), p, to)) expected |= std::uint64_t{1} << (p - base);
+        }
+        EXPECT_EQ((TagEventBits<At, AfterOpen, Ahead>(bytes.data(), base, to)), expected) << round << " " << base;
+      }
+    }
+  }
+  // Worked out by hand: in "<t>-<x", the '<' before 't' (bit 0), the '>'
+  // (bit 2) and the '>' before '-' (bit 2 again); the '<' before 'x' is no
+  // event, and a '<' in the last position has nothing behind it.
+  const std::uint8_t text[] = {'<', 't', '>', '-', '<', 'x', '<'};
+  EXPECT_EQ((TagEventBits<At, AfterOpen, Ahead>(text, 0, 7)), 0b101u);
+  EXPECT_EQ((TagEventBits<At, AfterOpen, Ahead>(text, 1, 7)), 0b10u);
+}
+
 }  // namespace
 }  // namespace vormik
 

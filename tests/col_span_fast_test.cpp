@@ -154,6 +154,79 @@ TEST(CheckColSpanFast, TheSkippingPassesStepFarFewerBytes) {
   }
 }
 
+// Rows that run on over the rows behind them: rows without end tags, and
+// tables nested through start tags that the row check does not take for
+// nested tables ("<table\t>", "<table/>"), whose rows run on into the
+// tables inside them. A row check reads on to the end of its row, so the
+// checks of these pages would read the text once per row; past a few
+// times the text, the skipping form goes on by the moves of whole blocks.
+struct RunOnShape {
+  const char* why;
+  const char* head;
+  const char* body;  // repeated
+  const char* close;  // repeated as often, behind the bodies
+};
+
+constexpr RunOnShape kRunOnShapes[] = {
+    {"rows without end tags", "<table><tr><td>a</td>", "<tr><td colspan=2>x</td>", ""},
+    {"rows of nothing", "<table>", "<tr>", ""},
+    {"rows and cells without end tags", "<table><tr><td>a", "<tr><td colspan=2>x", ""},
+    {"a comment in each row", "<table><tr><td>a</td>", "<tr><!-- c --><td colspan=2>x", ""},
+    {"a closed table in each row", "<table><tr><td>a</td></tr>", "<tr><td colspan=2><table><tr><td>b</td></tr></table>", ""},
+    {"a tab behind the table name", "", "<table\t><tr><td>a</td><tr><td colspan=5>", "</table>"},
+    {"upper case, a tab", "", "<TABLE\t><TR><TD>a</TD><TR><TD COLSPAN=5>", "</TABLE>"},
+    {"a slash behind the table name", "", "<table/><tr><td>a</td><tr><td colspan=5>", "</table>"},
+    {"left open", "", "<table\t><tr><td>a</td><tr><td colspan=5>", ""},
+    {"column definitions", "", "<table\t><col span=2><tr><td colspan=3>", "</table>"},
+    {"end tags with a tab", "", "<table><tr><td>a</td><tr><td colspan=5>", "</table\t>"},
+    {"digits glued to end tags", "<table><tr><td>a</td>", "<tr><td colspan=3>x</tr5><td colspan=</table7>", ""},
+    {"values in nested tables", "<table><tr><td>a</td></tr>", "<tr><td colspan=9><table\t><tr><td colspan=4>", "</table>"},
+};
+
+std::string RunOn(const RunOnShape& shape, int count) {
+  std::string s = shape.head;
+  for (int k = 0; k < count; ++k) s += shape.body;
+  for (int k = 0; k < count; ++k) s += shape.close;
+  return s;
+}
+
+TEST(CheckColSpanFast, AgreesWithTheLiteralPassesOnRowsThatRunOn) {
+  for (const RunOnShape& shape : kRunOnShapes) {
+    for (const int count : {1, 7, 200, 900}) {
+      SCOPED_TRACE(shape.why);
+      ExpectSameAsLiteral(RunOn(shape, count));
+    }
+  }
+}
+
+// The work of the skipping form grows with the text on these pages: four
+// times the rows, at most about four times the bytes stepped (once per row,
+// it would be sixteen).
+TEST(CheckColSpanFast, RowsThatRunOnCostTheirLength) {
+  for (const RunOnShape& shape : kRunOnShapes) {
+    SCOPED_TRACE(shape.why);
+    const std::uint64_t small = Stepped(RunOn(shape, 1000), ColSpanForm::kSkipping);
+    const std::uint64_t large = Stepped(RunOn(shape, 4000), ColSpanForm::kSkipping);
+    EXPECT_LE(large, 5 * small);
+  }
+}
+
+// An excess that no colspan of its own table takes (the row counts a
+// colspan in a table nested through "<table\t>", which the rewrite passes
+// over) goes on to the next value behind it: here that of the next table,
+// which every later pass lowers again.
+TEST(CheckColSpanFast, AgreesWithTheLiteralPassesWhereAnExcessIsCarriedOn) {
+  const char* const tables[] = {
+      "<table><p colspan=99999999><tr><td>a</td></tr><tr><td>b<table\t><tr><td colspan=2></table></td></tr></table>",
+      "<table><p colspan=5><tr><td>a</td></tr><tr><td>b<table\t><tr><td colspan=3></table></td></tr></table>",
+  };
+  for (const char* table : tables) {
+    std::string page;
+    for (int k = 0; k < 300; ++k) page += table;
+    ExpectSameAsLiteral(page);
+  }
+}
+
 TEST(CheckColSpanFast, AgreesWithTheLiteralPassesOnTheCorpus) {
   testing::ForEachCorpusPage([](const testing::CorpusPage& page) {
     ExpectSameAsLiteral(std::string(page.bytes.begin(), page.bytes.end()));

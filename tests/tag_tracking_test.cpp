@@ -203,5 +203,64 @@ TEST(MatchWordLiteral, AgreesWithMatchLiteral) {
   }
 }
 
+// The walk outside comments over the text: 'O' where it calls open (a '<'
+// followed by 't', '/' or a '!' that opens no comment), 'T' where it calls
+// tag_end, '.' elsewhere.
+std::string Walked(const std::string& text) {
+  const auto d = Doc(text);
+  std::string out(text.size(), '.');
+  WalkOutsideComments<LiteralSeconds<'t', '/'>>(
+      d.data(), static_cast<std::uint32_t>(text.size()), [&](std::uint32_t i) { out[i] = 'O'; },
+      [&](std::uint32_t i) { out[i] = 'T'; });
+  return out;
+}
+
+TEST(WalkOutsideComments, VisitsTheTagBytesOutsideComments) {
+  const StepCase cases[] = {
+      {"<t>a<!--<t>-->", "O.T..........T", "a '<' and a '>' in a comment are passed over; the closer's '>' ends a tag"},
+      {"<!-->x</b>", "....T.O..T", "\"<!-->\" is a whole comment"},
+      {"<!--->", ".....T", "\"--->\" closes the comment at its last three bytes"},
+      {"<a<tx>", "..O..T", "only a '<' followed by one of the bytes is visited"},
+      {"<!x<!-", "O..O..", "a '!' that opens no comment is one of them, \"<!-\" too"},
+      {"x>y-->", ".T...T", "outside a comment every '>' ends a tag"},
+      {"<!-- -- > -->", "............T", "\"-- >\" is no closer"},
+  };
+  for (const StepCase& c : cases) EXPECT_EQ(Walked(c.text), c.steps) << c.why;
+}
+
+// The walk and the tracker agree on random documents, longer than 64 bytes:
+// a '>' the tracker ends a tag at, and a '<' it steps outside a comment
+// with 't', '/' or '!' behind it.
+TEST(WalkOutsideComments, AgreesWithTheTrackerOnRandomDocuments) {
+  std::mt19937 random(17);
+  const char alphabet[] = "<>!-t/x";
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 300, ' ');
+    for (char& c : text) c = alphabet[random() % (sizeof alphabet - 1)];
+    const auto d = Doc(text);
+    std::string expected(text.size(), '.');
+    TagTracker tags;
+    for (std::uint32_t i = 0; i < text.size(); ++i) {
+      const TagStep step = tags.Step(d.data(), i);
+      if (step == TagStep::kTagEnds) expected[i] = 'T';
+      if (step == TagStep::kInsideTag && d[i] == '<' && (d[i + 1] == 't' || d[i + 1] == '/' || d[i + 1] == '!')) {
+        expected[i] = 'O';
+      }
+    }
+    ASSERT_EQ(Walked(text), expected) << text;
+  }
+}
+
+// The closer is found through its '>': the first "-->" at or behind i.
+TEST(NextCommentCloser, FindsTheFirstCloserAtOrBehindItsStart) {
+  const auto d = Doc("a->--x-->-->");
+  const auto n = static_cast<std::uint32_t>(d.size() - 2);
+  EXPECT_EQ(NextCommentCloser(d.data(), 0, n), 6u);
+  EXPECT_EQ(NextCommentCloser(d.data(), 6, n), 6u);
+  EXPECT_EQ(NextCommentCloser(d.data(), 7, n), 9u);
+  EXPECT_EQ(NextCommentCloser(d.data(), 10, n), n);
+  EXPECT_EQ(NextCommentCloser(d.data(), 0, 8), 8u);  // its '>' stands at 8, outside [0, 8)
+}
+
 }  // namespace
 }  // namespace vormik

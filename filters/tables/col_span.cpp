@@ -29,15 +29,28 @@
 //    pass wrote nothing from there on. Every byte is thus read by the pass
 //    of its innermost table and by the few passes that run on into the
 //    tables behind it; a row check goes over a nested table through the
-//    index of "</table" tags. Cost: linear in the document for any nesting
-//    of table start tags that a row check takes for nested tables (a
-//    delimiter behind "<table"), log T more per nested table; a row that
-//    never ends runs its check on through the tables nested in it, so
-//    tables nested as "<table\t>" whose rows never end still cost depth
-//    times length. Memory: the index takes about 8 bytes per table start
-//    tag (6 bytes of text at the least), 4 per "</table" and 24 per table
-//    start that follows a table end tag: at most about 2.6 times a page of
-//    nothing but empty tables, a few per cent of a real page.
+//    index of "</table" tags. A row check reads on to its row's end, which
+//    can lie far behind the rows after it (rows without end tags, tables
+//    nested through a start tag that the check does not take for a nested
+//    table, such as "<table\t>"): once the checks have stepped more than
+//    twice the text, the text is cut into blocks of 1024 bytes, each with
+//    what it does to a check from each of its 11 states (the colspan value
+//    and the width change as value * f + a), in a binary tree of blocks, so
+//    that a check goes from its first block to its row's end in log(blocks)
+//    steps; a rewrite marks its blocks, which are renewed with the nodes
+//    above them when a check next goes over them. Cost: linear in the
+//    document for any nesting, log T more per nested table and
+//    log(length / 1024) more per row check and per renewed block once the
+//    tree is built. One shape stays quadratic: an excess that no "colspan"
+//    of its own table takes (its colspans stand in a table nested through
+//    "<table\t>", which the row counts and the rewrite passes over) is
+//    carried to the next value the rewrite meets, in a table behind it;
+//    when each table carries one so, every pass writes in every table
+//    behind its own, and no pass meets an earlier one clean. Memory: the index takes about 8 bytes per table start tag (6
+//    bytes of text at the least), 4 per "</table" and 24 per table start
+//    that follows a table end tag: at most about 2.6 times a page of
+//    nothing but empty tables, a few per cent of a real page; the tree of
+//    blocks, where it is built, 0.7 to 1.3 bytes per byte of text.
 //
 // Tested by tests/col_span_test.cpp (cases), tests/col_span_fast_test.cpp
 // (the two forms on the corpus and generated documents) and
@@ -67,12 +80,6 @@ inline bool IsGreater(Count a, Count b) { return static_cast<std::int32_t>(a) > 
 // Room for a 32-bit signed value in decimal and its NUL.
 constexpr std::size_t kFormatSize = 12;
 
-// The second bytes of every literal that begins with '<' ("<table",
-// "</table>", "<colgroup", "<col", "<tr", "<td", "<th" and their end tags):
-// inside a tag, a '<' followed by any other byte (but the '!' of a comment
-// opener) changes nothing. A '<' stands at least two bytes before the end.
-using TableSeconds = LiteralSeconds<'t', 'T', 'c', 'C', '/'>;
-
 constexpr WordLiteral kTableStart{"<table"};
 constexpr WordLiteral kTableEnd{"</table>"};
 constexpr WordLiteral kTableEndName{"</table"};
@@ -99,19 +106,6 @@ inline bool IsCellStart(const std::uint8_t* doc, std::uint32_t length, std::uint
 // "</td" or "</th" as prefixes: the end tag of a table head counts too.
 inline bool IsCellEnd(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p) {
   return MatchWordLiteral(doc, length, p, kCellEnd) || MatchWordLiteral(doc, length, p, kHeadCellEnd);
-}
-
-// In a comment: the first position at or behind i where a closer "-->"
-// begins, n when there is none. Found through its '>', which is rarer in
-// comments than '-'.
-inline std::uint32_t NextCommentCloser(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) {
-  if (i >= n || n - i < 3) return n;
-  for (std::uint32_t from = i + 2; from < n; ++from) {
-    from = FindAnyOf<'>'>(doc, from, n);
-    if (from >= n) break;
-    if (doc[from - 1] == '-' && doc[from - 2] == '-') return from - 2;
-  }
-  return n;
 }
 
 // Reader of a "span" or "colspan" value. It starts at the first letter of
@@ -147,6 +141,166 @@ struct ValueReader {
       return true;
     }
     return false;
+  }
+};
+
+// A row check in progress: its own tag state, whether it is inside a
+// nested table, its colspan reader and the row's width so far.
+struct RowCheck {
+  TagTracker tags;
+  bool in_nested_table = false;
+  bool ended = false;
+  bool has_colspan = false;
+  ValueReader colspan;
+  Count width = 0;
+};
+
+// A row check's state, apart from its tag state, its colspan value and its
+// width, as one of a few codes: the nested-table flag with the reader's
+// three flags, or the row's end, which no byte changes.
+constexpr std::uint8_t kRowEnded = 16;
+constexpr std::uint32_t kRowCodes = 17;
+
+inline std::uint8_t RowCode(const RowCheck& row) {
+  if (row.ended) return kRowEnded;
+  return static_cast<std::uint8_t>(row.in_nested_table << 3 | row.colspan.ended << 2 | row.colspan.digit_seen << 1 |
+                                   row.colspan.seen);
+}
+
+inline void SetRowCode(RowCheck& row, std::uint8_t code) {
+  row.ended = code == kRowEnded;
+  row.in_nested_table = (code >> 3) & 1;
+  row.colspan.ended = (code >> 2) & 1;
+  row.colspan.digit_seen = (code >> 1) & 1;
+  row.colspan.seen = code & 1;
+}
+
+// What a stretch of text does to a row check that enters it with a given
+// code: the code it leaves with, whether it met a "colspan" of the row, and
+// the colspan value and the width as they leave, which the bytes make
+// (wrapping) from those that enter: value * factor + add, and width +
+// value * factor + add.
+struct RowMove {
+  Count value_factor = 1;
+  Count value_add = 0;
+  Count width_factor = 0;
+  Count width_add = 0;
+  std::uint8_t code = 0;
+  bool has_colspan = false;
+};
+
+// The moves of one stretch for every code. A row check that goes over two
+// stretches one after the other moves as the first, then the second.
+struct RowMoves {
+  RowMove of[kRowCodes];
+
+  static RowMoves Identity() {
+    RowMoves m;
+    for (std::uint32_t code = 0; code < kRowCodes; ++code) m.of[code].code = static_cast<std::uint8_t>(code);
+    return m;
+  }
+
+  void Apply(RowCheck& row) const {
+    const RowMove& m = of[RowCode(row)];
+    const Count value = row.colspan.value;
+    row.colspan.value = value * m.value_factor + m.value_add;
+    row.width += value * m.width_factor + m.width_add;
+    row.has_colspan = row.has_colspan || m.has_colspan;
+    SetRowCode(row, m.code);
+  }
+
+  RowMoves Then(const RowMoves& next) const {
+    RowMoves m;
+    for (std::uint32_t code = 0; code < kRowCodes; ++code) {
+      const RowMove& a = of[code];
+      const RowMove& b = next.of[a.code];
+      RowMove& c = m.of[code];
+      c.code = b.code;
+      c.has_colspan = a.has_colspan || b.has_colspan;
+      c.value_factor = b.value_factor * a.value_factor;
+      c.value_add = b.value_factor * a.value_add + b.value_add;
+      c.width_factor = a.width_factor + b.width_factor * a.value_factor;
+      c.width_add = a.width_add + b.width_factor * a.value_add + b.width_add;
+    }
+    return m;
+  }
+};
+
+// The text in blocks of kRowBlock bytes, with the tag state the tracking
+// rule has at the start of each (every row check that has begun before a
+// block has that state there: the rule's two flags are the same for every
+// start once it has stepped a '<' outside a comment, and a row starts at
+// one) and the row moves of each block, in a binary tree whose nodes hold
+// the moves of their two halves one after the other. A row check goes from
+// a block to the end of the text through about two nodes per level; a
+// rewrite of a value renews the blocks of its bytes and their nodes above.
+constexpr std::uint32_t kRowBlock = 1024;
+
+// The row checks step this many bytes beyond twice the text before the row
+// moves are built. The checks of a real page step a fraction of it (at
+// most twice a small page, a third of a large one, in the corpus).
+constexpr std::uint64_t kRowStepAllowance = 4096;
+
+struct RowMoveTree {
+  std::uint32_t blocks = 0;
+  std::uint32_t leaves = 0;     // a power of two, blocks at the most; the rest stand still
+  RowMoves* nodes = nullptr;    // 2 * leaves: the root at 1, the block b at leaves + b
+  TagTracker* tags_at = nullptr;
+  std::uint64_t* stale = nullptr;        // a bit per block: rewritten since its moves were made
+  std::uint64_t* stale_words = nullptr;  // a bit per word of `stale` that is not zero
+  void* block = nullptr;
+
+  RowMoveTree() = default;
+  RowMoveTree(const RowMoveTree&) = delete;
+  RowMoveTree& operator=(const RowMoveTree&) = delete;
+  ~RowMoveTree() { platform::FreeMemory(block); }
+
+  bool Built() const { return nodes != nullptr; }
+
+  // Moves the row check on from the start of block `from` to the end of
+  // the text, or to the row's end.
+  void Apply(RowCheck& row, std::uint32_t from) const {
+    for (std::uint32_t l = from + leaves, r = 2 * leaves; l < r; l >>= 1, r >>= 1) {
+      if ((l & 1) == 0) continue;
+      nodes[l++].Apply(row);
+      if (row.ended) return;
+    }
+  }
+
+  // A rewrite in block b: its moves are renewed when a row check next goes
+  // over it (the checks of a pass mostly begin behind the rewrites of the
+  // passes before).
+  void MarkStale(std::uint32_t b) {
+    stale[b >> 6] |= std::uint64_t{1} << (b & 63);
+    stale_words[b >> 12] |= std::uint64_t{1} << ((b >> 6) & 63);
+  }
+
+  // Renews the stale blocks from block `from` on, with their nodes above.
+  template <class BlockMoves>
+  void RenewFrom(std::uint32_t from, BlockMoves moves_of) {
+    const std::uint32_t words = (blocks + 63) / 64;
+    for (std::uint32_t top = from >> 12; top < (words + 63) / 64; ++top) {
+      std::uint64_t tops = stale_words[top];
+      if (top == from >> 12) tops &= ~std::uint64_t{0} << ((from >> 6) & 63);
+      for (; tops != 0; tops &= tops - 1) {
+        const std::uint32_t w = top * 64 + static_cast<std::uint32_t>(std::countr_zero(tops));
+        const std::uint64_t at_or_behind = w == from >> 6 ? ~std::uint64_t{0} << (from & 63) : ~std::uint64_t{0};
+        const std::uint64_t renewed = stale[w] & at_or_behind;
+        for (std::uint64_t bits = renewed; bits != 0; bits &= bits - 1) {
+          Renew(w * 64 + static_cast<std::uint32_t>(std::countr_zero(bits)), moves_of);
+        }
+        stale[w] &= ~renewed;
+        if (stale[w] == 0) stale_words[top] &= ~(std::uint64_t{1} << (w & 63));
+      }
+    }
+  }
+
+ private:
+  template <class BlockMoves>
+  void Renew(std::uint32_t b, BlockMoves& moves_of) {
+    std::uint32_t node = leaves + b;
+    nodes[node] = moves_of(b);
+    for (node >>= 1; node >= 1; node >>= 1) nodes[node] = nodes[2 * node].Then(nodes[2 * node + 1]);
   }
 };
 
@@ -228,73 +382,20 @@ struct TableIndex {
   }
 };
 
-// Whether a '<' followed by b can matter to the table index: it opens a
-// comment, or begins "<table" or "</table".
-inline bool OpensIndexedTag(std::uint8_t b) { return b == '!' || b == 't' || b == 'T' || b == '/'; }
-
-// Bits of the positions base .. base + 63 (those below `length`) whose byte
-// is a '>', or a '<' that can matter to the table index. A '<' stands at
-// least two bytes before the end, so the byte behind it is in the buffer.
-inline std::uint64_t IndexEventBits(const std::uint8_t* doc, std::uint64_t base, std::uint32_t length) {
-#if defined(VORMIK_HAVE_SSE2)
-  if (base + 65 <= length) {
-    std::uint64_t bits = 0;
-    for (int k = 0; k < 4; ++k) {
-      const auto* at = reinterpret_cast<const __m128i*>(doc + base + 16 * k);
-      const __m128i here = _mm_loadu_si128(at);
-      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doc + base + 16 * k + 1));
-      const __m128i second = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('!')), _mm_cmpeq_epi8(next, _mm_set1_epi8('/'))),
-          _mm_or_si128(_mm_cmpeq_epi8(next, _mm_set1_epi8('t')), _mm_cmpeq_epi8(next, _mm_set1_epi8('T'))));
-      const __m128i hit = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(here, _mm_set1_epi8('<')), second),
-                                       _mm_cmpeq_epi8(here, _mm_set1_epi8('>')));
-      bits |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(hit))} << (16 * k);
-    }
-    return bits;
-  }
-#endif
-  std::uint64_t bits = 0;
-  const std::uint64_t end = std::min<std::uint64_t>(length, base + 64);
-  for (std::uint64_t i = base; i < end; ++i) {
-    const bool event = doc[i] == '>' || (doc[i] == '<' && i + 1 < length && OpensIndexedTag(doc[i + 1]));
-    bits |= std::uint64_t{event} << (i - base);
-  }
-  return bits;
-}
-
-// The tracking rule over the whole text, reduced to what the table index
-// needs: table start tags and "</table" tags (a '<' outside a comment that
-// begins them) and the '>' that ends a tag (any '>' outside a comment, the
-// closer's included). Only those '<' and '>' can matter, so the walk visits
-// them alone, 64 positions at a time: in-tag changes nothing here (a '<'
-// begins the same tests inside a tag as outside), and a comment ends at the
-// first '>' behind its opener that follows "--".
+// The table start tags and "</table" tags of the text (a '<' outside a
+// comment that begins them), and the '>' that ends a tag.
 template <class Visitor>
 void WalkTableTags(const std::uint8_t* doc, std::uint32_t length, Visitor& visit) {
-  bool in_comment = false;
-  std::uint32_t closer_from = 0;  // in a comment: where the '>' of its closer can stand first
-  for (std::uint64_t base = 0; base < length; base += 64) {
-    for (std::uint64_t bits = IndexEventBits(doc, base, length); bits != 0; bits &= bits - 1) {
-      const auto i = static_cast<std::uint32_t>(base + static_cast<std::uint32_t>(std::countr_zero(bits)));
-      if (doc[i] == '>') {
-        if (in_comment) {
-          if (i < closer_from || doc[i - 1] != '-' || doc[i - 2] != '-') continue;
-          in_comment = false;
+  WalkOutsideComments<TableStarts>(
+      doc, length,
+      [&](std::uint32_t i) {
+        const std::uint8_t second = FoldCase(doc[i + 1]);
+        if (second == 't' && MatchWordLiteral(doc, length, i, kTableStart)) visit.Start(i);
+        if (second == '/' && MatchWordLiteral(doc, length, i, kTableEndName)) {
+          visit.EndPrefix(i, doc[i + kTableEndName.size] == '>');
         }
-        visit.TagEnd(i);
-        continue;
-      }
-      if (in_comment) continue;
-      if (IsCommentMarker(doc, i + 1, kCommentOpener)) {
-        in_comment = true;
-        closer_from = i + 4;
-        continue;
-      }
-      const std::uint8_t second = FoldCase(doc[i + 1]);
-      if (second == 't' && MatchWordLiteral(doc, length, i, kTableStart)) visit.Start(i);
-      if (second == '/' && MatchWordLiteral(doc, length, i, kTableEndName)) visit.EndPrefix(i, doc[i + kTableEndName.size] == '>');
-    }
-  }
+      },
+      [&](std::uint32_t i) { visit.TagEnd(i); });
 }
 
 struct TableTagCounter {
@@ -478,7 +579,7 @@ class ColSpanRepair {
       return FindAnyOf<'<'>(doc_, i, length_);
     }
     if (span_.Reading() || colspan_.Reading()) return i;
-    return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S'>, TableSeconds, ByteSet<>>(doc_, i, length_);
+    return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S'>, TableAndRowStarts, ByteSet<>>(doc_, i, length_);
   }
 
   LiveState CaptureLiveState() const {
@@ -648,70 +749,200 @@ class ColSpanRepair {
   // is not counted there).
   void CheckRow(std::uint32_t s) {
     excess_ = 0;
-    TagTracker tags;
-    bool in_nested_table = false;
-    bool row_ended = false;
-    Count width = 0;
-    bool row_has_colspan = false;
-    for (std::uint32_t j = s; j < length_ && !row_ended; ++j) {
-      if constexpr (kSkipping) {
-        j = NextRowByteThatMatters(tags, in_nested_table, j);
-        if (j >= length_) break;
-      }
-      ++stepped_;
-      if (tags.Step(doc_, j) != TagStep::kInsideTag) continue;
-      const std::uint8_t b = FoldCase(doc_[j]);
-      if (in_nested_table) {
-        if (b == '<' && MatchTagName(doc_, length_, j, kTableEndName)) in_nested_table = false;
-        continue;
-      }
-      if (b == '<') {
-        if (MatchTagName(doc_, length_, j, kTableStart)) {
-          in_nested_table = true;
-          continue;
-        }
-        if (MatchTagName(doc_, length_, j, kRowEnd) || MatchTagName(doc_, length_, j, kTableEndName)) {
-          row_ended = true;
-          continue;
-        }
-        if (IsCellStart(doc_, length_, j)) colspan_.Reset();
-      }
-      if (b == 'c' && MatchWordLiteral(doc_, length_, j, kColspan)) {
-        colspan_.seen = true;
-        row_has_colspan = true;
-        colspan_.value = 0;
-      }
-      if (colspan_.Reading()) {
-        if (colspan_.Feed(doc_, length_, j)) width += colspan_.value;
-      } else if (!colspan_.seen && b == '<' && IsCellEnd(doc_, length_, j)) {
-        ++width;
+    RowCheck row;
+    row.colspan = colspan_;
+    if constexpr (kSkipping) {
+      CheckRowByJumps(row, s);
+    } else {
+      for (std::uint32_t j = s; j < length_ && !row.ended; ++j) {
+        ++stepped_;
+        if (row.tags.Step(doc_, j) == TagStep::kInsideTag) RowByte(row, j);
       }
     }
-    if (row_has_colspan && IsGreater(width, expected_width_)) excess_ = width - expected_width_;
+    if (row.has_colspan && IsGreater(row.width, expected_width_)) excess_ = row.width - expected_width_;
     colspan_.Reset();
   }
 
-  // As NextByteThatMatters, for the row check: outside a tag only a '<'
-  // matters, and inside a nested table only the next "</table" followed by a
-  // delimiter (the delimiter is read now: a rewrite can turn a digit behind
-  // "</table" into a space).
-  std::uint32_t NextRowByteThatMatters(TagTracker& tags, bool in_nested_table, std::uint32_t j) const {
-    if (tags.in_comment) return NextCommentCloser(doc_, j, length_);
-    if (in_nested_table) {
+  // The row check's rule at a position inside a tag (outside a comment).
+  void RowByte(RowCheck& row, std::uint32_t j) const {
+    const std::uint8_t b = FoldCase(doc_[j]);
+    if (row.in_nested_table) {
+      if (b == '<' && MatchTagName(doc_, length_, j, kTableEndName)) row.in_nested_table = false;
+      return;
+    }
+    if (b == '<') {
+      if (MatchTagName(doc_, length_, j, kTableStart)) {
+        row.in_nested_table = true;
+        return;
+      }
+      if (MatchTagName(doc_, length_, j, kRowEnd) || MatchTagName(doc_, length_, j, kTableEndName)) {
+        row.ended = true;
+        return;
+      }
+      if (IsCellStart(doc_, length_, j)) row.colspan.Reset();
+    }
+    if (b == 'c' && MatchWordLiteral(doc_, length_, j, kColspan)) {
+      row.colspan.seen = true;
+      row.has_colspan = true;
+      row.colspan.value = 0;
+    }
+    if (row.colspan.Reading()) {
+      if (row.colspan.Feed(doc_, length_, j)) row.width += row.colspan.value;
+    } else if (!row.colspan.seen && b == '<' && IsCellEnd(doc_, length_, j)) {
+      ++row.width;
+    }
+  }
+
+  // The row check from s, stepping only the bytes that can matter. Rows
+  // that run on over many others (rows without end tags, tables whose
+  // start tag the check does not take for a nested table) would make the
+  // checks read the same text again and again: once the checks have read
+  // more than a few times the text, they go on from the end of the block of
+  // s by the row moves instead.
+  void CheckRowByJumps(RowCheck& row, std::uint32_t s) {
+    if (!moves_.Built() && stepped_in_rows_ > 2ull * length_ + kRowStepAllowance) {
+      if (!BuildRowMoves()) stepped_in_rows_ = 0;  // no room: go on stepping, and try again later
+    }
+    const std::uint64_t before = stepped_;
+    if (!moves_.Built()) {
+      StepRow<true>(row, s, length_);
+    } else {
+      const std::uint32_t block = s / kRowBlock;
+      StepRow<false>(row, s, BlockEnd(block));
+      if (!row.ended) {
+        moves_.RenewFrom(block + 1, [this](std::uint32_t b) { return BlockMoves(b); });
+        moves_.Apply(row, block + 1);
+      }
+    }
+    stepped_in_rows_ += stepped_ - before;
+  }
+
+  // Steps the row check over [j, to), or up to the row's end. The bytes
+  // behind `to` that the rule reads are read as they stand; the tag state
+  // is then no longer kept (a caller that goes on at `to` takes the one
+  // the block starts with). kToTheEnd: `to` is the end of the text.
+  template <bool kToTheEnd>
+  void StepRow(RowCheck& row, std::uint32_t j, std::uint32_t bound) {
+    const std::uint32_t to = kToTheEnd ? length_ : bound;
+    for (; j < to && !row.ended; ++j) {
+      j = NextRowByteThatMatters<kToTheEnd>(row, j, to);
+      if (j >= to) break;
+      ++stepped_;
+      if (row.tags.Step(doc_, j) == TagStep::kInsideTag) RowByte(row, j);
+    }
+  }
+
+  // As NextByteThatMatters, for the row check, in [j, to) (to when there is
+  // none there): outside a tag only a '<' matters, and inside a nested table
+  // only the next "</table" followed by a delimiter (the delimiter is read
+  // now: a rewrite can turn a digit behind "</table" into a space; each
+  // one passed over counts as a byte stepped). The searches look past `to`
+  // as far as a byte in front of it needs.
+  template <bool kToTheEnd>
+  std::uint32_t NextRowByteThatMatters(RowCheck& row, std::uint32_t j, std::uint32_t to) {
+    if (row.tags.in_comment) return NextCommentCloser(doc_, j, Reach<kToTheEnd>(to));
+    if (row.in_nested_table) {
       const TableIndex& index = *index_;
       const std::uint32_t* first = index.end_prefixes;
       const std::uint32_t* end = first + index.end_prefix_count;
-      for (const std::uint32_t* e = std::lower_bound(first, end, j); e != end; ++e) {
+      for (const std::uint32_t* e = std::lower_bound(first, end, j); e != end && (kToTheEnd || *e < to); ++e) {
+        ++stepped_;
         if (IsTagDelimiter(doc_[*e + 7]) != 0) {
-          tags = TagTracker{};
+          row.tags = TagTracker{};
           return *e;
         }
       }
-      return length_;
+      return to;
     }
-    if (!tags.in_tag) return FindAnyOf<'<'>(doc_, j, length_);
-    if (colspan_.Reading()) return j;
-    return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableSeconds, ByteSet<>>(doc_, j, length_);
+    if (!row.tags.in_tag) return FindAnyOf<'<'>(doc_, j, to);
+    if (row.colspan.Reading()) return j;
+    return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableAndRowStarts, ByteSet<>>(doc_, j, Reach<kToTheEnd>(to));
+  }
+
+  // How far a search for the positions in front of `to` reads: two bytes
+  // more (a comment closer's '>', the byte behind a '<').
+  template <bool kToTheEnd>
+  std::uint32_t Reach(std::uint32_t to) const {
+    if constexpr (kToTheEnd) return length_;
+    return length_ - to >= 2 ? to + 2 : length_;
+  }
+
+  std::uint32_t BlockEnd(std::uint32_t block) const {
+    const std::uint64_t end = (std::uint64_t{block} + 1) * kRowBlock;
+    return end < length_ ? static_cast<std::uint32_t>(end) : length_;
+  }
+
+  // Fills the row move tree; false when its block cannot be had.
+  bool BuildRowMoves() {
+    RowMoveTree& tree = moves_;
+    const std::uint32_t blocks = length_ / kRowBlock + (length_ % kRowBlock != 0 ? 1 : 0);
+    if (blocks == 0) return false;
+    const std::uint64_t leaves = std::bit_ceil(std::uint64_t{blocks});
+    const std::uint64_t words = (std::uint64_t{blocks} + 63) / 64;
+    const std::uint64_t top_words = (words + 63) / 64;
+    tree.block = AllocateBytes(2 * leaves * sizeof(RowMoves) + (words + top_words) * 8 +
+                               std::uint64_t{blocks} * sizeof(TagTracker));
+    if (tree.block == nullptr) return false;
+    tree.blocks = blocks;
+    tree.leaves = static_cast<std::uint32_t>(leaves);
+    tree.nodes = static_cast<RowMoves*>(tree.block);
+    tree.stale = reinterpret_cast<std::uint64_t*>(tree.nodes + 2 * leaves);
+    tree.stale_words = tree.stale + words;
+    tree.tags_at = reinterpret_cast<TagTracker*>(tree.stale_words + top_words);
+    TagTracker tags;
+    std::uint32_t i = 0;
+    for (std::uint32_t b = 0; b < blocks; ++b) {
+      tree.tags_at[b] = tags;
+      for (const std::uint32_t end = BlockEnd(b); i < end; ++i) {
+        i = NextTagByte(doc_, i, end, tags);
+        if (i >= end) break;
+        ++stepped_;
+        tags.Step(doc_, i);
+      }
+    }
+    for (std::uint32_t b = 0; b < tree.leaves; ++b) tree.nodes[tree.leaves + b] = b < blocks ? BlockMoves(b) : RowMoves::Identity();
+    for (std::uint32_t node = tree.leaves - 1; node >= 1; --node) {
+      tree.nodes[node] = tree.nodes[2 * node].Then(tree.nodes[2 * node + 1]);
+    }
+    return true;
+  }
+
+  // The row moves of block b, from the bytes as they are now: the check is
+  // stepped over the block from every code, with the value 0 and 1 (what a
+  // byte does to the value and the width is of the form value * f + a).
+  RowMoves BlockMoves(std::uint32_t b) {
+    RowMoves moves = RowMoves::Identity();
+    const std::uint32_t start = b * kRowBlock;
+    const std::uint32_t end = BlockEnd(b);
+    for (std::uint8_t code = 0; code < kRowEnded; ++code) {
+      // A reader that has seen no name has neither digits nor an end.
+      if ((code & 1) == 0 && (code & 6) != 0) continue;
+      RowCheck from_zero;
+      RowCheck from_one;
+      for (RowCheck* row : {&from_zero, &from_one}) {
+        row->tags = moves_.tags_at[b];
+        SetRowCode(*row, code);
+        row->colspan.value = row == &from_one ? 1 : 0;
+        StepRow<false>(*row, start, end);
+      }
+      RowMove& m = moves.of[code];
+      m.code = RowCode(from_zero);
+      m.has_colspan = from_zero.has_colspan;
+      m.value_add = from_zero.colspan.value;
+      m.value_factor = from_one.colspan.value - from_zero.colspan.value;
+      m.width_add = from_zero.width;
+      m.width_factor = from_one.width - from_zero.width;
+    }
+    return moves;
+  }
+
+  // After a rewrite of the bytes first..last: every block whose rule reads
+  // one of them (a tag name's delimiter stands up to seven bytes behind its
+  // '<') is to be renewed.
+  void RenewRowMoves(std::uint32_t first, std::uint32_t last) {
+    if (!moves_.Built()) return;
+    const std::uint32_t from = (first >= 7 ? first - 7 : 0) / kRowBlock;
+    for (std::uint32_t b = from; b <= last / kRowBlock; ++b) moves_.MarkStale(b);
   }
 
   // Finds the next "colspan" value of the row and lowers it by the excess.
@@ -744,6 +975,7 @@ class ColSpanRepair {
       const auto c = at < text_length ? static_cast<std::uint8_t>(format_[at]) : std::uint8_t{' '};
       doc_[k] = IsDigit(c) ? c : std::uint8_t{' '};
     }
+    if constexpr (kSkipping) RenewRowMoves(first_digit_, last_digit_);
   }
 
   std::uint8_t* const doc_;
@@ -777,6 +1009,8 @@ class ColSpanRepair {
   std::uint32_t ordinal_ = 0;  // table starts met so far in the pass, skipped ones counted
   std::uint32_t visited_count_ = 0;
   bool stop_ = false;
+  std::uint64_t stepped_in_rows_ = 0;  // bytes the row checks stepped before the row moves were built
+  RowMoveTree moves_;
 };
 
 }  // namespace
