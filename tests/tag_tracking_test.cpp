@@ -225,7 +225,7 @@ TEST(WalkOutsideComments, VisitsTheTagBytesOutsideComments) {
       {"x>y-->", ".T...T", "outside a comment every '>' ends a tag"},
       {"<!-- -- > -->", "............T", "\"-- >\" is no closer"},
   };
-  for (const StepCase& c : cases) EXPECT_EQ(Walked(c.text), c.steps) << c.why;
+  ForEachCase(cases, [](const StepCase& c) { EXPECT_EQ(Walked(c.text), c.steps); });
 }
 
 // The walk and the tracker agree on random documents, longer than 64 bytes:
