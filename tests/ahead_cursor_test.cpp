@@ -1,7 +1,7 @@
-// The one-ahead scans' cursor (filters/cleanup/ahead_cursor.h) against the
+// The one-ahead scans' cursor (frame/ahead_cursor.h) against the
 // searches it stands for, in both states, at every position and in every
 // order the scans ask in: forward by one, by jumps, and back into a window.
-#include "filters/cleanup/ahead_cursor.h"
+#include "frame/ahead_cursor.h"
 
 #include <gtest/gtest.h>
 

@@ -19,10 +19,10 @@
 // document. Tested by change_br_test.cpp and fast_scans_test.cpp.
 #include <cstring>
 
-#include "filters/cleanup/ahead_cursor.h"
 #include "filters/cleanup/copy_until.h"
 #include "filters/cleanup/marker_alphabet.h"
 #include "filters/filters.h"
+#include "frame/ahead_cursor.h"
 #include "frame/byte_search.h"
 #include "frame/document.h"
 #include "frame/scanner.h"

@@ -10,9 +10,9 @@
 // Tested by tests/change_nbsp_test.cpp (the cursor by tests/ahead_cursor_test.cpp).
 #include <cstring>
 
-#include "filters/cleanup/ahead_cursor.h"
 #include "filters/cleanup/copy_until.h"
 #include "filters/filters.h"
+#include "frame/ahead_cursor.h"
 #include "frame/byte_search.h"
 #include "frame/document.h"
 #include "frame/scanner.h"
