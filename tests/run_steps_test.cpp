@@ -1,0 +1,233 @@
+// RunSteps against the same steps applied one call at a time: the same
+// values, the same bytes, the same failing step.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/platform.h"
+#include "support/cases.h"
+#include "support/corpus_pages.h"
+#include "support/faults.h"
+#include "support/generated_documents.h"
+#include "vormik.h"
+#include "vormik.hpp"
+
+namespace vormik {
+namespace {
+
+using testing::ForEachCase;
+
+
+// The charset a declaration step names, as the tool's own call finds it.
+std::int32_t CharsetFor(const FilterStep& s, Bytes d) {
+  if (s.a == FilterStep::kFoundCharset) return GetCharset(d);
+  if (s.a != FilterStep::kGuessedCharset) return s.a;
+  switch (GuessCharset(d).encoding) {
+    case VORMIK_ENCODING_SHIFT_JIS: return VORMIK_CHARSET_SHIFT_JIS;
+    case VORMIK_ENCODING_ISO_2022_JP: return VORMIK_CHARSET_ISO_2022_JP;
+    case VORMIK_ENCODING_EUC_JP: return VORMIK_CHARSET_EUC_JP;
+    case VORMIK_ENCODING_UTF_8: return VORMIK_CHARSET_UTF_8;
+    default: return -1;
+  }
+}
+
+// One step as its own public call.
+Output CallOf(const FilterStep& s, Bytes d) {
+  const char* text = s.text.data();
+  const auto length = static_cast<std::int32_t>(s.text.size());
+  const auto second_length = static_cast<std::int32_t>(s.second_text.size());
+  switch (s.filter) {
+    case FilterStep::kDeleteMarqueeTag: return DeleteMarqueeTag(d);
+    case FilterStep::kDeleteFormInfo: return DeleteFormInfo(d, s.a);
+    case FilterStep::kDeleteImgTag: return DeleteImgTag(d, text, length, s.a);
+    case FilterStep::kDeleteTableTag: return DeleteTableTag(d, s.a);
+    case FilterStep::kDeleteOutSideTableTag: return DeleteOutSideTableTag(d);
+    case FilterStep::kLeaveTableOnlyTag: return LeaveTableOnlyTag(d);
+    case FilterStep::kCheckColSpan: return CheckColSpan(d);
+    case FilterStep::kDeleteNothingEndTag: return DeleteNothingEndTag(d);
+    case FilterStep::kChangeBR: return ChangeBR(d, s.a, s.b, s.c);
+    case FilterStep::kDeleteBRTag: return DeleteBRTag(d);
+    case FilterStep::kChangeNbsp: return ChangeNbsp(d);
+    case FilterStep::kDeleteSelectCommentData:
+      return DeleteSelectCommentData(d, text, length, s.second_text.data(), second_length);
+    case FilterStep::kLeaveSelectCommentData:
+      return LeaveSelectCommentData(d, text, length, s.second_text.data(), second_length);
+    case FilterStep::kLeaveLinkTag: return LeaveLinkTag(d, s.a);
+    case FilterStep::kLeaveImgSrc: return LeaveImgSrc(d);
+    case FilterStep::kCheckAndCharset: {
+      const std::int32_t charset = CharsetFor(s, d);
+      if (charset < 0) return Output{FilterStep::kCharsetNotKnown, true, std::vector<std::uint8_t>(d.begin(), d.end())};
+      return CheckAndCharset(d, charset);
+    }
+  }
+  return {};
+}
+
+// The steps one call at a time: what RunSteps must give.
+StepsOutput Chained(Bytes document, const std::vector<FilterStep>& steps) {
+  StepsOutput out;
+  out.bytes.assign(document.begin(), document.end());
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    Output step = CallOf(steps[i], out.bytes);
+    if (!step.written) {
+      out.failed_step = i;
+      out.bytes.clear();
+      return out;
+    }
+    out.values.push_back(step.value);
+    out.bytes = std::move(step.bytes);
+  }
+  out.written = true;
+  return out;
+}
+
+void ExpectSame(const StepsOutput& got, const StepsOutput& want) {
+  ASSERT_EQ(got.written, want.written);
+  EXPECT_EQ(got.values, want.values);
+  if (want.written) {
+    EXPECT_TRUE(got.bytes == want.bytes) << got.bytes.size() << " bytes against " << want.bytes.size();
+  } else {
+    EXPECT_EQ(got.failed_step, want.failed_step);
+  }
+}
+
+struct StepList {
+  const char* why;
+  std::vector<FilterStep> steps;
+};
+
+// Lists whose steps size their rooms differently (L, 2L, 2L + 100, links
+// that may outgrow L, the column spans in place) and follow one another in
+// every order of those sizes.
+std::vector<StepList> StepLists() {
+  const std::string alphabet(MarkerAlphabet());
+  return {
+      {"the README's steps",
+       {FilterStep::Of(FilterStep::kDeleteMarqueeTag), FilterStep::Of(FilterStep::kDeleteFormInfo, 0x3FF), FilterStep::Of(FilterStep::kDeleteNothingEndTag),
+        FilterStep::Of(FilterStep::kChangeNbsp), FilterStep::Of(FilterStep::kCheckAndCharset, FilterStep::kFoundCharset)}},
+      {"br with the marker chosen, then nbsp, then a declared charset",
+       {FilterStep::Of(FilterStep::kChangeBR, 0, 0, 1), FilterStep::Of(FilterStep::kChangeNbsp), FilterStep::Of(FilterStep::kCheckAndCharset, 3),
+        FilterStep::Of(FilterStep::kDeleteMarqueeTag)}},
+      {"br with a marker given, the entity marker, strip-br",
+       {FilterStep::Of(FilterStep::kChangeBR, 5, 1, 2), FilterStep::Of(FilterStep::kChangeBR, MarkerEntityCode(), 1, 0),
+        FilterStep::Of(FilterStep::kDeleteBRTag)}},
+      {"links (rows may outgrow the document), then column spans, then tables",
+       {FilterStep::Of(FilterStep::kLeaveLinkTag, 1), FilterStep::Of(FilterStep::kCheckColSpan), FilterStep::Of(FilterStep::kDeleteTableTag, 3),
+        FilterStep::Of(FilterStep::kLeaveLinkTag, 0)}},
+      {"column spans first and last, outer tables and table-only between",
+       {FilterStep::Of(FilterStep::kCheckColSpan), FilterStep::Of(FilterStep::kDeleteOutSideTableTag), FilterStep::Of(FilterStep::kLeaveTableOnlyTag),
+        FilterStep::Of(FilterStep::kCheckColSpan)}},
+      {"images by name, sections cut and kept, image sources",
+       {FilterStep::Of(FilterStep::kDeleteImgTag, 1, 0, 0, "i.gif\r\nj"), FilterStep::Of(FilterStep::kDeleteSelectCommentData, 0, 0, 0, "<!--", "-->"),
+        FilterStep::Of(FilterStep::kLeaveSelectCommentData, 0, 0, 0, "<body", "</body>"), FilterStep::Of(FilterStep::kLeaveImgSrc)}},
+      {"the guessed charset declared twice", 
+       {FilterStep::Of(FilterStep::kCheckAndCharset, FilterStep::kGuessedCharset), FilterStep::Of(FilterStep::kDeleteImgTag, 0),
+        FilterStep::Of(FilterStep::kCheckAndCharset, FilterStep::kGuessedCharset)}},
+      {"a step that refuses: a section filter without its end marker",
+       {FilterStep::Of(FilterStep::kDeleteMarqueeTag), FilterStep::Of(FilterStep::kDeleteSelectCommentData, 0, 0, 0, "<!--"),
+        FilterStep::Of(FilterStep::kChangeNbsp)}},
+  };
+}
+
+TEST(RunSteps, HandWorkedChains) {
+  struct Case {
+    const char* why;
+    std::string document;
+    std::vector<FilterStep> steps;
+    bool written;
+    std::vector<std::int32_t> values;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"no steps: the document itself", "a<b>", {}, true, {}, "a<b>"},
+      {"marquee tags go, then the nbsp becomes a space",
+       "<marquee>a&nbsp;b</marquee>", {FilterStep::Of(FilterStep::kDeleteMarqueeTag), FilterStep::Of(FilterStep::kChangeNbsp)}, true, {1, 1},
+       "a b"},
+      {"strip-br, then the end tag that closes nothing goes",
+       "x<br>y</i>", {FilterStep::Of(FilterStep::kDeleteBRTag), FilterStep::Of(FilterStep::kDeleteNothingEndTag)}, true, {1, 1}, "xy"},
+      {"a page without a declared charset is left as it is",
+       "<p>x", {FilterStep::Of(FilterStep::kChangeNbsp), FilterStep::Of(FilterStep::kCheckAndCharset, FilterStep::kFoundCharset)}, true,
+       {1, FilterStep::kCharsetNotKnown}, "<p>x"},
+      {"the second step refuses: a section filter needs both markers",
+       "<img src=a>", {FilterStep::Of(FilterStep::kDeleteMarqueeTag), FilterStep::Of(FilterStep::kLeaveSelectCommentData, 0, 0, 0, "", "b")},
+       false, {1}, ""},
+  };
+  ForEachCase(cases, [](const Case& c) {
+    const StepsOutput out =
+        RunSteps({reinterpret_cast<const std::uint8_t*>(c.document.data()), c.document.size()}, c.steps);
+    ASSERT_EQ(out.written, c.written);
+    EXPECT_EQ(out.values, c.values);
+    if (c.written) {
+      EXPECT_EQ(std::string(out.bytes.begin(), out.bytes.end()), c.bytes);
+    } else {
+      EXPECT_EQ(out.failed_step, 1u);
+    }
+  });
+}
+
+TEST(RunSteps, EqualsChainedCallsOnTheCorpus) {
+  const auto lists = StepLists();
+  testing::ForEachCorpusPage([&](const testing::CorpusPage& page) {
+    ForEachCase(lists, [&](const StepList& list) { ExpectSame(RunSteps(page.View(), list.steps), Chained(page.View(), list.steps)); });
+  });
+}
+
+TEST(RunSteps, EqualsChainedCallsOnGeneratedDocuments) {
+  const auto lists = StepLists();
+  auto documents = testing::GeneratedMarkupDocuments(400, 60);
+  for (auto& d : testing::GeneratedTableDocuments(300, 60)) documents.push_back(std::move(d));
+  // A large document before small ones: the kept buffers hold its bytes.
+  documents.insert(documents.begin() + 1, std::string(3 << 20, 'x') + "<br><a href=u>&nbsp;</a>");
+  for (const std::string& d : documents) {
+    SCOPED_TRACE(d.substr(0, 200));
+    const Bytes bytes{reinterpret_cast<const std::uint8_t*>(d.data()), d.size()};
+    ForEachCase(lists, [&](const StepList& list) { ExpectSame(RunSteps(bytes, list.steps), Chained(bytes, list.steps)); });
+  }
+}
+
+// Every allocation of the call fails in turn: the call writes nothing and
+// leaves no block behind, or (where an allocation has a fallback) gives the
+// same bytes.
+TEST(RunSteps, FailsCleanlyWhenEachAllocationFails) {
+  const std::string page =
+      "<html><head></head><body><marquee>a<br>b&nbsp;<a href=\"u\">l</a><table><tr><td colspan=3>x</table>"
+      "</i></body></html>";
+  const Bytes bytes{reinterpret_cast<const std::uint8_t*>(page.data()), page.size()};
+  ForEachCase(StepLists(), [&](const StepList& list) {
+    const StepsOutput want = Chained(bytes, list.steps);
+    StepsOutput got;
+    const auto call = [&] {
+      got = RunSteps(bytes, list.steps);
+      return got.written ? 1 : 0;
+    };
+    const testing::FaultOutcome whole = testing::RunWithFault(platform::Call::kAllocate, 0, call);
+    ExpectSame(got, want);
+    const platform::CallCounts counted = [&] {
+      platform::InstallFaultPlan(platform::FaultPlan{});
+      call();
+      const platform::CallCounts c = platform::CurrentCounts();
+      platform::ClearFaultPlan();
+      return c;
+    }();
+    EXPECT_EQ(whole.live_blocks, 0);
+    const unsigned allocations = counted.calls[static_cast<int>(platform::Call::kAllocate)];
+    EXPECT_GT(allocations, 0u);
+    for (unsigned k = 1; k <= allocations; ++k) {
+      SCOPED_TRACE("allocation " + std::to_string(k));
+      const testing::FaultOutcome outcome = testing::RunWithFault(platform::Call::kAllocate, k, call);
+      EXPECT_EQ(outcome.live_blocks, 0);
+      if (got.written) {
+        EXPECT_TRUE(got.bytes == want.bytes);
+        EXPECT_EQ(got.values, want.values);
+      } else {
+        EXPECT_LT(got.failed_step, list.steps.size());
+        EXPECT_TRUE(std::equal(got.values.begin(), got.values.end(), want.values.begin()));
+      }
+    }
+  });
+}
+
+}  // namespace
+}  // namespace vormik
