@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/platform.h"
@@ -124,6 +125,34 @@ TEST(RunSteps, EqualsChainedCallsOnGeneratedDocuments) {
     const Bytes bytes{reinterpret_cast<const std::uint8_t*>(d.data()), d.size()};
     ForEachCase(lists, [&](const StepList& list) { ExpectSame(RunSteps(bytes, list.steps), Chained(bytes, list.steps)); });
   }
+}
+
+// Threads each keep their own two buffers: RunSteps on several threads at
+// once gives what the chained calls give on one.
+TEST(RunSteps, EqualsChainedCallsOnSeveralThreads) {
+  const auto lists = StepLists();
+  const auto documents = testing::GeneratedMarkupDocuments(120, 80);
+  std::vector<StepsOutput> want;
+  for (const std::string& d : documents)
+    for (const StepList& list : lists)
+      want.push_back(Chained({reinterpret_cast<const std::uint8_t*>(d.data()), d.size()}, list.steps));
+  std::vector<int> mismatches(4, 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < mismatches.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t k = 0; k < want.size(); ++k) {
+        // Each thread starts at another document, so that they differ in size.
+        const std::size_t at = (k + t * 37) % want.size();
+        const std::string& d = documents[at / lists.size()];
+        const StepsOutput got =
+            RunSteps({reinterpret_cast<const std::uint8_t*>(d.data()), d.size()}, lists[at % lists.size()].steps);
+        if (got.written != want[at].written || got.values != want[at].values || got.bytes != want[at].bytes)
+          ++mismatches[t];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, std::vector<int>(mismatches.size(), 0));
 }
 
 // Every allocation of the call fails in turn: the call writes nothing and
