@@ -286,6 +286,72 @@ void ExchangeDocumentBuffers() {
   ResultSize = size;
 }
 
+namespace {
+
+// Kept blocks: SourceText becomes `loaded` bytes of its block, the output's
+// `length` bytes at its start already.
+bool FitKeptSource(const std::uint8_t* output, std::uint32_t length, std::uint32_t loaded) {
+  KeptBuffer& kept = kept_buffers.source;
+  platform::NoteBytesInUse(SourceSize, false);
+  SourceSize = 0;
+  if (output != kept.block) {
+    // The output lies in a room of its own: it is copied in.
+    SourceText = Take(kept, loaded, length);
+    if (SourceText == nullptr) return false;
+    std::memcpy(SourceText, output, length);
+  } else if (kept.capacity < loaded) {
+    // The output filled its room to the last byte or two.
+    auto* grown = static_cast<std::uint8_t*>(platform::AllocateKept(loaded));
+    if (grown == nullptr) return false;
+    std::memcpy(grown, output, length);
+    GiveBack(kept);
+    kept.block = grown;
+    kept.capacity = loaded;
+    kept.dirty = loaded;
+    Poison(kept, loaded);
+    platform::NoteBytesInUse(loaded, true);
+    SourceText = grown;
+  } else {
+    Poison(kept, loaded);
+    platform::NoteBytesInUse(loaded, true);
+    kept.dirty = std::max<std::size_t>(kept.dirty, loaded);
+  }
+  // A core may leave bytes of its work behind its output.
+  std::memset(SourceText + length, 0, kClosingZeros);
+  SourceSize = loaded;
+  return true;
+}
+
+}  // namespace
+
+std::int64_t AdoptOutput(const std::uint8_t* output, std::uint32_t length, std::uint32_t extra, std::uint32_t mode) {
+  if (length > kLargestInput) return -1;
+  const auto loaded = static_cast<std::uint32_t>(length + kClosingZeros);
+  const std::uint64_t result_size = ResultSizeFor(loaded, extra, mode);
+  if (output == ResultText) ExchangeDocumentBuffers();
+  if (kKeepBuffers && kept_buffers.in_use) {
+    if (!FitKeptSource(output, length, loaded)) return -1;
+    platform::NoteBytesInUse(ResultSize, false);
+    ResultSize = 0;
+    ResultText = result_size == 0 ? nullptr : Take(kept_buffers.result, result_size, 0);
+  } else {
+    // Fresh blocks, as a fresh load takes them.
+    auto* text = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
+    if (text != nullptr && length != 0) std::memcpy(text, output, length);
+    platform::FreeMemory(SourceText);
+    platform::FreeMemory(ResultText);
+    SourceText = text;
+    SourceSize = text != nullptr ? loaded : 0;
+    ResultText = text == nullptr || result_size == 0
+                     ? nullptr
+                     : static_cast<std::uint8_t*>(platform::AllocateZeroed(result_size));
+    ResultSize = 0;
+  }
+  if (SourceText == nullptr || ResultText == nullptr) return -1;
+  ResultSize = static_cast<std::uint32_t>(result_size);
+  return loaded;
+}
+
 void ReleaseDocument() {
   if (kKeepBuffers && kept_buffers.in_use) {
     kept_buffers.in_use = false;

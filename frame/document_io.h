@@ -66,6 +66,17 @@ std::int32_t SaveResult(const char* path, const std::uint8_t* buffer, std::uint3
 // room for the next result.
 void ExchangeDocumentBuffers();
 
+// Makes a core's output the next document without copying it out: the
+// `length` bytes at `output` (ResultText, SourceText for a core that works in
+// place, or a room the core grew, which must still be alive) become
+// SourceText with the kClosingZeros zero bytes behind them, and ResultText is
+// sized for the next core by `extra` and `mode` (the two blocks trade places
+// when the output is in ResultText). Both read exactly as the zero-filled
+// buffers of a fresh load of those bytes wherever a core may read. Returns
+// the new L, or -1 when a buffer cannot be had; the document then must be
+// released.
+std::int64_t AdoptOutput(const std::uint8_t* output, std::uint32_t length, std::uint32_t extra, std::uint32_t mode);
+
 // Frees SourceText and ResultText when they are set, and nulls them.
 void ReleaseDocument();
 

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The library is built with hidden visibility; the calls declared here are
@@ -109,6 +110,64 @@ struct Utf8Conversion {
 // keeps its bytes; only its declaration changes.
 Utf8Conversion ConvertToUtf8(Bytes document, const std::string& from, bool lossy);
 #endif
+
+// ---- several filters on one document ------------------------------------------
+//
+// RunSteps applies filters in order, each to the exact output of the one
+// before, as chained calls of the functions above would, with the same
+// bytes and values; the document is loaded once, each output becomes the
+// next document where it lies, and only the last is copied out.
+struct FilterStep {
+  enum Filter : std::int32_t {
+    kDeleteMarqueeTag,
+    kDeleteFormInfo,         // a: kinds
+    kDeleteImgTag,           // a: mode; text: the names
+    kDeleteTableTag,         // a: selection
+    kDeleteOutSideTableTag,
+    kLeaveTableOnlyTag,
+    kCheckColSpan,
+    kDeleteNothingEndTag,
+    kChangeBR,               // a: marker code, b: use marker, c: run mode
+    kDeleteBRTag,
+    kChangeNbsp,
+    kDeleteSelectCommentData,  // text: the start marker, second_text: the end marker
+    kLeaveSelectCommentData,   // the same
+    kLeaveLinkTag,           // a: form
+    kLeaveImgSrc,
+    // a: a charset code; or kFoundCharset (the one GetCharset finds in the
+    // step's document) or kGuessedCharset (the one GuessCharset finds among
+    // the four, by their VORMIK_CHARSET_ codes). A document whose charset is
+    // not known so is left as it is, with the value kCharsetNotKnown.
+    kCheckAndCharset,
+  };
+  static constexpr std::int32_t kFoundCharset = -2;
+  static constexpr std::int32_t kGuessedCharset = -3;
+  static constexpr std::int32_t kCharsetNotKnown = -1;
+
+  Filter filter = kDeleteMarqueeTag;
+  std::int32_t a = 0, b = 0, c = 0;
+  std::string text, second_text;
+
+  static FilterStep Of(Filter filter, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0,
+                       std::string text = {}, std::string second_text = {}) {
+    FilterStep step;
+    step.filter = filter;
+    step.a = a, step.b = b, step.c = c;
+    step.text = std::move(text);
+    step.second_text = std::move(second_text);
+    return step;
+  }
+};
+
+struct StepsOutput {
+  // false: step `failed_step` (from 0) wrote nothing, as its own call would
+  // not; `values` then holds the values of the steps before it.
+  bool written = false;
+  std::size_t failed_step = 0;
+  std::vector<std::int32_t> values;  // one per step
+  std::vector<std::uint8_t> bytes;   // the last step's output (the document itself without steps)
+};
+StepsOutput RunSteps(Bytes document, std::span<const FilterStep> steps);
 
 // ---- the words of the options, and the steps of a run -----------------------
 //

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "vormik.h"
 
@@ -72,48 +73,54 @@ std::string Unescape(std::string_view option, std::string_view text) {
 
 // ---- the filters -------------------------------------------------------------
 
+
 // The line-break removal: its value says whether there was anything to do.
 class StripBr final : public Filter {
  public:
   Output Apply(Bytes d) const override { return DeleteBRTag(d); }
+  std::optional<FilterStep> Step() const override { return FilterStep::Of(FilterStep::kDeleteBRTag); }
   std::string DescribeValue(std::int32_t value) const override {
     return value == 0 ? "no <br> found" : Filter::DescribeValue(value);
   }
 };
 
 // A filter without options.
-template <Output (*Run)(Bytes)>
+template <Output (*Run)(Bytes), FilterStep::Filter kStep>
 class Plain final : public Filter {
  public:
   Output Apply(Bytes d) const override { return Run(d); }
+  std::optional<FilterStep> Step() const override { return FilterStep::Of(kStep); }
 };
-template <Output (*Run)(Bytes)>
+template <Output (*Run)(Bytes), FilterStep::Filter kStep>
 std::unique_ptr<Filter> MakePlain(CLI::App&) {
-  return std::make_unique<Plain<Run>>();
+  return std::make_unique<Plain<Run, kStep>>();
 }
 
 // A filter whose one option is a list of words that add up to its flags.
 class FlagsFilter final : public Filter {
  public:
   using Run = Output (*)(Bytes, std::int32_t);
-  FlagsFilter(CLI::App& app, Run run, std::string_view option, std::span<const Word> words, std::string help)
-      : run_(run), option_(option), words_(words) {
+  FlagsFilter(CLI::App& app, Run run, FilterStep::Filter step, std::string_view option, std::span<const Word> words,
+              std::string help)
+      : run_(run), step_(step), option_(option), words_(words) {
     std::string upper(option);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     app.add_option("--" + option_, list_, std::move(help))->type_name(upper)->required();
   }
   void Finish() override { flags_ = FlagsValue(option_, list_, words_); }
   Output Apply(Bytes d) const override { return run_(d, flags_); }
+  std::optional<FilterStep> Step() const override { return FilterStep::Of(step_, flags_); }
 
  private:
   Run run_;
+  FilterStep::Filter step_;
   std::string option_, list_;
   std::span<const Word> words_;
   std::int32_t flags_ = 0;
 };
 
 std::unique_ptr<Filter> MakeForms(CLI::App& app) {
-  return std::make_unique<FlagsFilter>(app, &DeleteFormInfo, "kinds", FormKindWords(),
+  return std::make_unique<FlagsFilter>(app, &DeleteFormInfo, FilterStep::kDeleteFormInfo, "kinds", FormKindWords(),
                                        "form controls whose tags go: all, or a list of input, form, button, "
                                        "textarea, select, option, optgroup, label, fieldset, legend (or a flags "
                                        "number)");
@@ -153,6 +160,9 @@ class Images final : public Filter {
   Output Apply(Bytes d) const override {
     return DeleteImgTag(d, list_.data(), static_cast<std::int32_t>(list_.size()), mode_);
   }
+  std::optional<FilterStep> Step() const override {
+    return FilterStep::Of(FilterStep::kDeleteImgTag, mode_, 0, 0, list_);
+  }
 
  private:
   bool all_ = false;
@@ -162,7 +172,7 @@ class Images final : public Filter {
 };
 
 std::unique_ptr<Filter> MakeTables(CLI::App& app) {
-  return std::make_unique<FlagsFilter>(app, &DeleteTableTag, "border", BorderWords(),
+  return std::make_unique<FlagsFilter>(app, &DeleteTableTag, FilterStep::kDeleteTableTag, "border", BorderWords(),
                                        "tables whose tags go, by their border: a list of zero (border=0) and none "
                                        "(no border setting), or a flags number");
 }
@@ -202,6 +212,9 @@ class LineBreaks final : public Filter {
       throw UsageError("--marker: a code runs from 0 to " + std::to_string(MarkerAlphabet().size() - 1));
   }
   Output Apply(Bytes d) const override { return ChangeBR(d, code_, use_marker_, run_mode_); }
+  std::optional<FilterStep> Step() const override {
+    return FilterStep::Of(FilterStep::kChangeBR, code_, use_marker_, run_mode_);
+  }
   std::string DescribeValue(std::int32_t value) const override {
     if (value == -1) return "marker &#1;";
     if (value >= 1 && value <= static_cast<std::int32_t>(MarkerAlphabet().size()))
@@ -251,6 +264,9 @@ class Sections : public Filter {
  protected:
   std::int32_t StartLength() const { return static_cast<std::int32_t>(start_.size()); }
   std::int32_t EndLength() const { return static_cast<std::int32_t>(end_.size()); }
+  FilterStep SectionStep(FilterStep::Filter filter) const {
+    return FilterStep::Of(filter, 0, 0, 0, start_, end_);
+  }
   std::string start_, end_, start_from_, end_from_;
   CLI::Option *start_option_, *end_option_, *start_from_option_, *end_from_option_;
 };
@@ -261,6 +277,7 @@ class Cut final : public Sections {
   Output Apply(Bytes d) const override {
     return DeleteSelectCommentData(d, start_.data(), StartLength(), end_.data(), EndLength());
   }
+  std::optional<FilterStep> Step() const override { return SectionStep(FilterStep::kDeleteSelectCommentData); }
 };
 
 class Keep final : public Sections {
@@ -269,6 +286,7 @@ class Keep final : public Sections {
   Output Apply(Bytes d) const override {
     return LeaveSelectCommentData(d, start_.data(), StartLength(), end_.data(), EndLength());
   }
+  std::optional<FilterStep> Step() const override { return SectionStep(FilterStep::kLeaveSelectCommentData); }
 };
 
 class Links final : public Filter {
@@ -281,6 +299,7 @@ class Links final : public Filter {
   }
   void Finish() override { form_ = WordValue("form", words_, LinkFormWords(), false); }
   Output Apply(Bytes d) const override { return LeaveLinkTag(d, form_); }
+  std::optional<FilterStep> Step() const override { return FilterStep::Of(FilterStep::kLeaveLinkTag, form_); }
 
  private:
   std::string words_ = "element";
@@ -335,6 +354,11 @@ class DeclareCharset final : public Filter {
     // An unknown character set is never declared by an empty name.
     if (!code || *code < 0) return Output{kUnknown, true, std::vector<std::uint8_t>(d.begin(), d.end())};
     return CheckAndCharset(d, *code);
+  }
+  std::optional<FilterStep> Step() const override {
+    static_assert(kUnknown == FilterStep::kCharsetNotKnown && kFoundCharset == FilterStep::kFoundCharset &&
+                  kGuessedCharset == FilterStep::kGuessedCharset);
+    return FilterStep::Of(FilterStep::kCheckAndCharset, code_ ? *code_ : guess_ ? kGuessedCharset : kFoundCharset);
   }
   std::string DescribeValue(std::int32_t value) const override {
     if (value == kUnknown) return "character set not found: page left unchanged";
@@ -452,21 +476,21 @@ const Detector kOfficeDetector{&CheckOfficeApp, "office", kOfficeWords};
 
 const std::array kCommands{
     Command{"marquee", CommandKind::kFilter, "remove the tags of marquee elements, keeping their text",
-            "vormik marquee -r site --out-dir clean", "", &MakePlain<DeleteMarqueeTag>},
+            "vormik marquee -r site --out-dir clean", "", &MakePlain<DeleteMarqueeTag, FilterStep::kDeleteMarqueeTag>},
     Command{"forms", CommandKind::kFilter, "remove the tags of form controls chosen by kind",
             "vormik forms --kinds input,form,select page.html out.html", "kinds", &MakeForms},
     Command{"images", CommandKind::kFilter, "remove image tags: all, or those whose source names (or names none of) a list",
             "vormik images --listed spacer.gif,ad.png -r site --in-place", "listed", &Make<Images>},
     Command{"end-tags", CommandKind::kFilter, "remove end tags that close nothing",
-            "vormik end-tags page.html out.html", "", &MakePlain<DeleteNothingEndTag>},
+            "vormik end-tags page.html out.html", "", &MakePlain<DeleteNothingEndTag, FilterStep::kDeleteNothingEndTag>},
     Command{"tables", CommandKind::kFilter, "remove the tags of tables chosen by their border (zero, none)",
             "vormik tables --border zero,none page.html out.html", "border", &MakeTables},
     Command{"outer-tables", CommandKind::kFilter, "remove the tags of the outermost tables",
-            "vormik outer-tables page.html out.html", "", &MakePlain<DeleteOutSideTableTag>},
+            "vormik outer-tables page.html out.html", "", &MakePlain<DeleteOutSideTableTag, FilterStep::kDeleteOutSideTableTag>},
     Command{"table-only", CommandKind::kFilter, "keep only the tables of the body",
-            "vormik table-only page.html out.html", "", &MakePlain<LeaveTableOnlyTag>},
+            "vormik table-only page.html out.html", "", &MakePlain<LeaveTableOnlyTag, FilterStep::kLeaveTableOnlyTag>},
     Command{"colspan", CommandKind::kFilter, "lower the column spans of rows wider than their table",
-            "vormik colspan page.html out.html", "", &MakePlain<CheckColSpan>},
+            "vormik colspan page.html out.html", "", &MakePlain<CheckColSpan, FilterStep::kCheckColSpan>},
     Command{"union", CommandKind::kUnion, "join the second document into the first, before its closing html tag",
             "vormik union first.html second.html --output joined.html", ""},
     Command{"br", CommandKind::kFilter, "replace line-break tags by a marker character (prints the marker used)",
@@ -474,7 +498,7 @@ const std::array kCommands{
     Command{"strip-br", CommandKind::kFilter, "delete every <br> tag", "vormik strip-br page.html out.html", "",
             &Make<StripBr>},
     Command{"nbsp", CommandKind::kFilter, "replace every &nbsp; of the text by a space",
-            "vormik nbsp -r site --out-dir clean", "", &MakePlain<ChangeNbsp>},
+            "vormik nbsp -r site --out-dir clean", "", &MakePlain<ChangeNbsp, FilterStep::kChangeNbsp>},
     Command{"cut", CommandKind::kFilter, "remove every section from a start marker through the next end marker",
             "vormik cut --start '<!-- ad -->' --end '<!-- /ad -->' page.html out.html", "", &Make<Cut>},
     Command{"keep", CommandKind::kFilter, "keep only the sections between a start and an end marker",
@@ -482,7 +506,7 @@ const std::array kCommands{
     Command{"links", CommandKind::kFilter, "write the document's links as table rows",
             "vormik links --form cells page.html links.html", "form", &Make<Links>},
     Command{"image-sources", CommandKind::kFilter, "write the document's image sources as table rows",
-            "vormik image-sources page.html sources.html", "", &MakePlain<LeaveImgSrc>},
+            "vormik image-sources page.html sources.html", "", &MakePlain<LeaveImgSrc, FilterStep::kLeaveImgSrc>},
     Command{"charset", CommandKind::kDetect,
             "print each document's character set, or --guess its encoding",
             "vormik charset --guess --summary -r site", "", nullptr, &kCharsetDetector, &kGuessDetector},

@@ -32,6 +32,9 @@ class Filter {
   // command line is read; throws UsageError for a word it does not know.
   virtual void Finish() {}
   virtual Output Apply(Bytes document) const = 0;
+  // The same call as a step of the library's RunSteps, which gives the same
+  // bytes and value; none for a filter that RunSteps does not run.
+  virtual std::optional<FilterStep> Step() const { return std::nullopt; }
   // The result value as a person reads it; empty where it adds nothing to
   // the bytes (1: the output was made).
   virtual std::string DescribeValue(std::int32_t value) const {

@@ -125,23 +125,48 @@ using Steps = std::vector<std::unique_ptr<Filter>>;
 using Names = std::vector<std::string>;
 
 // Each step takes the exact output of the one before; the first reads the
-// caller's document where it lies.
+// caller's document where it lies. Steps that the library runs together go
+// through one RunSteps, which loads the document once and copies out only
+// its last output; any other step is its own call.
 Result ApplySteps(const Steps& steps, const Names& names, Bytes input) {
   Result r;
   Bytes current = input;
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    Output out = steps[i]->Apply(current);
-    if (!out.written) {
-      r.failed = true;
-      r.cause = (steps.size() > 1 ? "step " + std::to_string(i + 1) + " (" + names[i] + "): " : std::string()) +
-                steps[i]->FailureCause(current);
-      return r;
+  bool copied = false;  // r.bytes holds the current document
+  const auto fail = [&](std::size_t i) {
+    r.failed = true;
+    r.cause = (steps.size() > 1 ? "step " + std::to_string(i + 1) + " (" + names[i] + "): " : std::string()) +
+              steps[i]->FailureCause(current);
+  };
+  for (std::size_t i = 0; i < steps.size();) {
+    std::vector<FilterStep> run;
+    for (std::size_t j = i; j < steps.size(); ++j) {
+      auto step = steps[j]->Step();
+      if (!step) break;
+      run.push_back(std::move(*step));
     }
-    r.values.push_back(out.value);
-    r.bytes = std::move(out.bytes);
+    if (run.empty()) {
+      Output out = steps[i]->Apply(current);
+      if (!out.written) {
+        fail(i);
+        return r;
+      }
+      r.values.push_back(out.value);
+      r.bytes = std::move(out.bytes);
+      ++i;
+    } else {
+      StepsOutput out = RunSteps(current, run);
+      r.values.insert(r.values.end(), out.values.begin(), out.values.end());
+      if (!out.written) {
+        fail(i + out.failed_step);
+        return r;
+      }
+      r.bytes = std::move(out.bytes);
+      i += run.size();
+    }
     current = r.bytes;
+    copied = true;
   }
-  if (steps.empty()) r.bytes.assign(input.begin(), input.end());
+  if (!copied) r.bytes.assign(input.begin(), input.end());
   return r;
 }
 
