@@ -160,11 +160,13 @@ TEST(RunStepsEntry, RefusesStepsThatVormikFilterWouldRefuse) {
 
 TEST(RunStepsEntry, LengthsAreReadInTheirLow16Bits) {
   // 0x10003 reads as 3: "x.g" is listed, the image goes; 0x20003 as 3 too;
-  // 0x10001 reads as 1: "y" is not in "x.gif", the image stays.
+  // 0x10001 reads as 1: "x" alone is listed, the image goes; 0x10002 as 2:
+  // "xy" is not in "x.gif", the image stays.
   const ByteVector without_image = ToBytes("a<marquee>b</marquee>cd<!--s-->e<!--t-->f");
   EXPECT_EQ(RunEntry(kPage, {{"fHtmlDeleteImgTag", {0x10003, 1}, {"x.gif"}}}).bytes, without_image);
   EXPECT_EQ(RunEntry(kPage, {{"fHtmlDeleteImgTag", {0x20003, 1}, {"x.gif"}}}).bytes, without_image);
-  EXPECT_EQ(RunEntry(kPage, {{"fHtmlDeleteImgTag", {0x10001, 1}, {"yyyy"}}}).bytes, kPage);
+  EXPECT_EQ(RunEntry(kPage, {{"fHtmlDeleteImgTag", {0x10001, 1}, {"xyyy"}}}).bytes, without_image);
+  EXPECT_EQ(RunEntry(kPage, {{"fHtmlDeleteImgTag", {0x10002, 1}, {"xyyy"}}}).bytes, kPage);
   // A length that reads as negative is not bounded by its blob: the filter
   // refuses it (modes 1 and 2), or does not read the names (every image).
   struct Case {
