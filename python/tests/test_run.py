@@ -3,7 +3,7 @@ the same bytes, the marker of its last br step, and the same error where a
 step cannot give its result, whether the library runs the steps in one call
 or a step (utf8) runs as its own call between them."""
 
-import threading
+import concurrent.futures
 import unittest
 
 import vormik
@@ -112,19 +112,13 @@ class RunGivesTheChainedCalls(unittest.TestCase):
         filters = vormik.steps(steps)
         pages = support.documents()
         want = [chained(filters, page) for page in pages]
-        got = [None] * len(pages)
 
-        def work(offset):
-            for i in range(offset, len(pages), 4):
-                output = vormik.run(pages[i], filters)
-                got[i] = (bytes(output), output.marker)
+        def run(page):
+            output = vormik.run(page, filters)
+            return bytes(output), output.marker
 
-        threads = [threading.Thread(target=work, args=(k,)) for k in range(4)]
-        for thread in threads:
-            thread.start()
-        for thread in threads:
-            thread.join()
-        self.assertEqual(got, want)
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            self.assertEqual(list(pool.map(run, pages)), want)
 
     def test_the_steps_run_in_one_call_of_the_library(self):
         # Between two utf8 steps, the library's steps make one stretch.
