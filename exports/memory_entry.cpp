@@ -109,6 +109,94 @@ const Entry* FindEntry(std::string_view name) {
 // A length argument as the exports read it: its low 16 bits, signed.
 std::int32_t Low16(std::int32_t length) { return static_cast<std::int16_t>(length & 0xFFFF); }
 
+// A call's arguments against its table line: VORMIK_STATUS_OK when they fit.
+std::int32_t CheckCall(const Entry& entry, const std::int32_t* args, std::size_t arg_count,
+                       const std::uint8_t* const* blobs, const std::size_t* blob_lengths, std::size_t blob_count) {
+  if (arg_count != entry.arg_count || blob_count != entry.blob_count) return VORMIK_STATUS_BAD_ARGUMENTS;
+  if ((args == nullptr && arg_count != 0) || ((blobs == nullptr || blob_lengths == nullptr) && blob_count != 0))
+    return VORMIK_STATUS_BAD_ARGUMENTS;
+  for (std::size_t i = 0; i < blob_count; ++i) {
+    if (blobs[i] == nullptr && blob_lengths[i] != 0) return VORMIK_STATUS_BAD_ARGUMENTS;
+    // The filter reads as many bytes as the length argument says.
+    if (i < entry.bounded_blobs && Low16(args[i]) > 0 && static_cast<std::size_t>(Low16(args[i])) > blob_lengths[i])
+      return VORMIK_STATUS_BAD_ARGUMENTS;
+  }
+  return VORMIK_STATUS_OK;
+}
+
+// ---- several filters in one call ------------------------------------------------
+
+static_assert(VORMIK_CHARSET_FOUND == FilterStep::kFoundCharset);
+static_assert(VORMIK_CHARSET_GUESSED == FilterStep::kGuessedCharset);
+
+// The exports that a run takes as steps, by their names in kEntries.
+struct RunFilter {
+  std::string_view name;
+  FilterStep::Filter filter;
+};
+constexpr RunFilter kRunFilters[] = {
+    {"fHtmlDeleteMarqueeTag", FilterStep::kDeleteMarqueeTag},
+    {"fHtmlDeleteFormInfo", FilterStep::kDeleteFormInfo},
+    {"fHtmlDeleteImgTag", FilterStep::kDeleteImgTag},
+    {"fHtmlDeleteTableTag", FilterStep::kDeleteTableTag},
+    {"fHtmlDeleteOutSideTableTag", FilterStep::kDeleteOutSideTableTag},
+    {"fHtmlLeaveTableOnlyTag", FilterStep::kLeaveTableOnlyTag},
+    {"fHtmlCheckColSpan", FilterStep::kCheckColSpan},
+    {"fHtmlDeleteNothingEndTag", FilterStep::kDeleteNothingEndTag},
+    {"fHtmlChangeBR", FilterStep::kChangeBR},
+    {"fHtmlDeleteBRTag", FilterStep::kDeleteBRTag},
+    {"fHtmlChange_nbsp", FilterStep::kChangeNbsp},
+    {"fHtmlDeleteSelectCommentData", FilterStep::kDeleteSelectCommentData},
+    {"fHtmlLeaveSelectCommentData", FilterStep::kLeaveSelectCommentData},
+    {"fHtmlLeaveLinkTag", FilterStep::kLeaveLinkTag},
+    {"fHtmlLeaveImgSrc", FilterStep::kLeaveImgSrc},
+    {"fHtmlCheckAndCharset", FilterStep::kCheckAndCharset},
+};
+
+const RunFilter* FindRunFilter(std::string_view name) {
+  for (const RunFilter& filter : kRunFilters)
+    if (filter.name == name) return &filter;
+  return nullptr;
+}
+
+// A blob that its length argument bounds, as a step's text: the cores read
+// the length from the text's size in its low 16 bits, so the text has the
+// argument's low 16 bits as its size. A positive length takes that many of
+// the blob's bytes; a negative one is refused or not read by the core, and
+// its text stays zeros.
+std::string BoundedText(std::int32_t length, const std::uint8_t* blob) {
+  std::string text(static_cast<std::size_t>(length & 0xFFFF), '\0');
+  if (Low16(length) > 0) std::memcpy(text.data(), blob, text.size());
+  return text;
+}
+
+// The step that a checked call names: the bounded blobs become its texts,
+// the other integer arguments its a, b and c in their order.
+FilterStep StepOf(const RunFilter& filter, const Entry& entry, const VormikStep& call) {
+  FilterStep step;
+  step.filter = filter.filter;
+  if (entry.bounded_blobs > 0) step.text = BoundedText(call.args[0], call.blobs[0]);
+  if (entry.bounded_blobs > 1) step.second_text = BoundedText(call.args[1], call.blobs[1]);
+  std::int32_t* const fields[] = {&step.a, &step.b, &step.c};
+  for (std::size_t i = entry.bounded_blobs, k = 0; i < entry.arg_count && k < std::size(fields); ++i, ++k)
+    *fields[k] = call.args[i];
+  return step;
+}
+
+// A copy of `bytes` for the caller to free with vormik_free; null when empty
+// or when memory runs out (`*failed` true then).
+std::uint8_t* CallerCopy(const std::vector<std::uint8_t>& bytes, bool* failed) {
+  *failed = false;
+  if (bytes.empty()) return nullptr;
+  auto* copy = static_cast<std::uint8_t*>(std::malloc(bytes.size()));
+  if (copy == nullptr) {
+    *failed = true;
+    return nullptr;
+  }
+  std::memcpy(copy, bytes.data(), bytes.size());
+  return copy;
+}
+
 // ---- the facts of the options, and the steps -----------------------------------
 
 // A table of vormik.hpp in the C form, built once.
@@ -187,36 +275,74 @@ VORMIK_API int32_t vormik_filter(const char* name, const uint8_t* input, size_t 
   if (name == nullptr) return VORMIK_STATUS_BAD_ARGUMENTS;
   const Entry* entry = FindEntry(name);
   if (entry == nullptr) return VORMIK_STATUS_UNKNOWN_FILTER;
-  if (arg_count != entry->arg_count || blob_count != entry->blob_count) return VORMIK_STATUS_BAD_ARGUMENTS;
-  if ((input == nullptr && input_length != 0) || (args == nullptr && arg_count != 0) ||
-      ((blobs == nullptr || blob_lengths == nullptr) && blob_count != 0))
-    return VORMIK_STATUS_BAD_ARGUMENTS;
+  const std::int32_t checked = CheckCall(*entry, args, arg_count, blobs, blob_lengths, blob_count);
+  if (checked != VORMIK_STATUS_OK) return checked;
+  if (input == nullptr && input_length != 0) return VORMIK_STATUS_BAD_ARGUMENTS;
   Call call{args, {}};
-  for (std::size_t i = 0; i < blob_count; ++i) {
-    if (blobs[i] == nullptr && blob_lengths[i] != 0) return VORMIK_STATUS_BAD_ARGUMENTS;
-    // The filter reads as many bytes as the length argument says.
-    if (i < entry->bounded_blobs && Low16(args[i]) > 0 && static_cast<std::size_t>(Low16(args[i])) > blob_lengths[i])
-      return VORMIK_STATUS_BAD_ARGUMENTS;
-    call.blobs[i] = Bytes(blobs[i], blob_lengths[i]);
-  }
+  for (std::size_t i = 0; i < blob_count; ++i) call.blobs[i] = Bytes(blobs[i], blob_lengths[i]);
 
   try {
     const Output out = entry->run(Bytes(input, input_length), call);
     *value = out.value;
     if (!out.written) return VORMIK_STATUS_NOT_WRITTEN;
-    if (!out.bytes.empty()) {
-      auto* bytes = static_cast<std::uint8_t*>(std::malloc(out.bytes.size()));
-      if (bytes == nullptr) {
-        *value = 0;
-        return VORMIK_STATUS_NO_MEMORY;
-      }
-      std::memcpy(bytes, out.bytes.data(), out.bytes.size());
-      *output = bytes;
-      *output_length = out.bytes.size();
+    bool failed = false;
+    *output = CallerCopy(out.bytes, &failed);
+    if (failed) {
+      *value = 0;
+      return VORMIK_STATUS_NO_MEMORY;
     }
+    *output_length = out.bytes.size();
     return VORMIK_STATUS_OK;
   } catch (const std::bad_alloc&) {
     *value = 0;
+    return VORMIK_STATUS_NO_MEMORY;
+  }
+}
+
+VORMIK_API int32_t vormik_run_steps(const uint8_t* input, size_t input_length, const VormikStep* steps,
+                                    size_t step_count, int32_t* values, size_t* failed_step, uint8_t** output,
+                                    size_t* output_length) {
+  if (failed_step == nullptr || output == nullptr || output_length == nullptr) return VORMIK_STATUS_BAD_ARGUMENTS;
+  *failed_step = step_count;
+  *output = nullptr;
+  *output_length = 0;
+  if ((steps == nullptr || values == nullptr) && step_count != 0) return VORMIK_STATUS_BAD_ARGUMENTS;
+  for (std::size_t i = 0; i < step_count; ++i) values[i] = 0;
+  if (input == nullptr && input_length != 0) return VORMIK_STATUS_BAD_ARGUMENTS;
+  try {
+    std::vector<FilterStep> run;
+    run.reserve(step_count);
+    for (std::size_t i = 0; i < step_count; ++i) {
+      const VormikStep& call = steps[i];
+      const RunFilter* filter = call.name == nullptr ? nullptr : FindRunFilter(call.name);
+      const std::int32_t checked =
+          call.name == nullptr ? VORMIK_STATUS_BAD_ARGUMENTS
+          : filter == nullptr  ? VORMIK_STATUS_UNKNOWN_FILTER
+                               : CheckCall(*FindEntry(call.name), call.args, call.arg_count, call.blobs,
+                                           call.blob_lengths, call.blob_count);
+      if (checked != VORMIK_STATUS_OK) {
+        *failed_step = i;
+        return checked;
+      }
+      run.push_back(StepOf(*filter, *FindEntry(call.name), call));
+    }
+
+    const StepsOutput out = RunSteps(Bytes(input, input_length), run);
+    for (std::size_t i = 0; i < out.values.size(); ++i) values[i] = out.values[i];
+    if (!out.written) {
+      *failed_step = out.failed_step;
+      return VORMIK_STATUS_NOT_WRITTEN;
+    }
+    bool failed = false;
+    *output = CallerCopy(out.bytes, &failed);
+    if (failed) {
+      for (std::size_t i = 0; i < step_count; ++i) values[i] = 0;
+      return VORMIK_STATUS_NO_MEMORY;
+    }
+    *output_length = out.bytes.size();
+    return VORMIK_STATUS_OK;
+  } catch (const std::bad_alloc&) {
+    for (std::size_t i = 0; i < step_count; ++i) values[i] = 0;
     return VORMIK_STATUS_NO_MEMORY;
   }
 }

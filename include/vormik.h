@@ -384,7 +384,51 @@ VORMIK_API int32_t vormik_filter(const char* name, const uint8_t* input, size_t 
 #define VORMIK_FOUND_CONTRADICTED 2 /* the bytes, which contradict the declaration */
 #define VORMIK_FOUND_BYTE_ORDER_MARK 3
 
-/* Frees an output of vormik_filter; null is allowed. */
+/*
+ * vormik_run_steps runs several exports one after the other on the document
+ * of `input_length` bytes at `input`, each on the exact output of the one
+ * before, as chained vormik_filter calls would, with the same bytes and
+ * values; the document is loaded once and only the last output is copied
+ * out. Step i is `steps[i]`: an export's plain name and its integer and
+ * byte arguments, given and checked exactly as vormik_filter takes them.
+ * Every export that writes a file is a step, except fHtmlUnionHtml (the
+ * detections and the non-exports are no steps either). In a step of
+ * fHtmlCheckAndCharset the charset VORMIK_CHARSET_FOUND declares the one
+ * that fHtmlGetCharset finds in that step's document, VORMIK_CHARSET_GUESSED
+ * the one that "GuessCharset" finds among the four codes; a document where
+ * that finds none stays as it is, with the value -1.
+ * `values` has room for `step_count` values; `failed_step`, `output` and
+ * `output_length` are always needed; `steps` and `values` may be null only
+ * when `step_count` is 0 (the output is then the input).
+ *
+ * On VORMIK_STATUS_OK `values[i]` is what step i's export returns, `*output`
+ * holds the `*output_length` bytes of the last step (null when none), freed
+ * with vormik_free, and `*failed_step` is `step_count`. On
+ * VORMIK_STATUS_NOT_WRITTEN step `*failed_step` (from 0) would write nothing,
+ * as its own call would not: the steps before it have their values, the
+ * others 0. On VORMIK_STATUS_UNKNOWN_FILTER (a name that is no step) and
+ * VORMIK_STATUS_BAD_ARGUMENTS nothing ran and `*failed_step` names the step
+ * refused (`step_count` when the call's own arguments are at fault); on
+ * VORMIK_STATUS_NO_MEMORY nothing is returned. On every negative code the
+ * values are 0 and `*output` null.
+ */
+#define VORMIK_CHARSET_FOUND (-2)
+#define VORMIK_CHARSET_GUESSED (-3)
+
+typedef struct VormikStep {
+  const char* name;
+  const int32_t* args;
+  size_t arg_count;
+  const uint8_t* const* blobs;
+  const size_t* blob_lengths;
+  size_t blob_count;
+} VormikStep;
+
+VORMIK_API int32_t vormik_run_steps(const uint8_t* input, size_t input_length, const VormikStep* steps,
+                                    size_t step_count, int32_t* values, size_t* failed_step, uint8_t** output,
+                                    size_t* output_length);
+
+/* Frees an output of vormik_filter or vormik_run_steps; null is allowed. */
 VORMIK_API void vormik_free(uint8_t* output);
 
 /*

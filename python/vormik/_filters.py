@@ -49,6 +49,11 @@ OFFICE_APPS = {1: "word processor", 2: "spreadsheet", 3: "presentation"}
 
 # The longest name list and marker that the library takes.
 _LONGEST_LIST = 32767
+# The charsets of a run step of declare-charset that the library finds
+# itself: the one that detection finds, or the guess (VORMIK_CHARSET_FOUND,
+# VORMIK_CHARSET_GUESSED).
+_FOUND_CHARSET = -2
+_GUESSED_CHARSET = -3
 
 
 # ---- documents and words ------------------------------------------------------
@@ -155,6 +160,12 @@ class Filter:
     def apply(self, document):
         args, blobs = self.arguments(document)
         return _library.call_writing(self.export, self.name, document, args, blobs)
+
+    def run_step(self):
+        """This filter as a step of vormik_run_steps, (export, args, blobs),
+        or None when it runs as its own call. The filters whose arguments do
+        not depend on the document take them as apply takes them."""
+        return (self.export,) + tuple(self.arguments(None))
 
 
 class Plain(Filter):
@@ -282,6 +293,13 @@ class DeclareCharset(Filter):
         code = self.code if self.code is not None else _library.call("fHtmlGetCharset", document)[0]
         return (code,), ()
 
+    def run_step(self):
+        # The library finds the character set in the step's own document,
+        # and leaves it as it is (value -1) where it finds none, as apply.
+        code = _FOUND_CHARSET if self.code is None and not self.guess else \
+            _GUESSED_CHARSET if self.guess else self.code
+        return (self.export, (code,), ())
+
     def apply(self, document):
         # A page whose character set is not found stays as it is (no empty
         # name is declared), as the tool leaves it; value -1. For guess, not
@@ -311,6 +329,9 @@ class Utf8(Filter):
             raise TypeError("unexpected option %s" % ", ".join(sorted(unknown)))
         self.source = _text_bytes("from", options.get("from") or b"")
         self.lossy = bool(lossy)
+
+    def run_step(self):
+        return None
 
     def apply(self, document):
         value, data = _library.call(self.export, document, (1 if self.lossy else 0,), (self.source,))

@@ -4,8 +4,9 @@ The library is looked for in this order: the file that VORMIK_LIBRARY names
 (a relative name is read from the current folder), libvormik.so beside this
 package (built into it at install), then the system's loader (an installed
 libvormik.so.0). Every filter runs through one entry, vormik_filter, on bytes
-in memory; ctypes lets go of the interpreter lock during the call, so threads
-run filters side by side.
+in memory, and a run of several through vormik_run_steps, which loads the
+document once; ctypes lets go of the interpreter lock during the call, so
+threads run filters side by side.
 
 The library also gives the words of the filters' options (the marker
 alphabet, form kinds, border classes, character-set names) and reads the
@@ -36,6 +37,13 @@ _library = None
 
 class _Word(ctypes.Structure):
     _fields_ = [("word", ctypes.c_char_p), ("value", ctypes.c_int32)]
+
+
+class _Step(ctypes.Structure):
+    """One step of vormik_run_steps: an export's name and its arguments."""
+    _fields_ = [("name", ctypes.c_char_p), ("args", ctypes.POINTER(ctypes.c_int32)), ("arg_count", ctypes.c_size_t),
+                ("blobs", ctypes.POINTER(ctypes.c_char_p)), ("blob_lengths", ctypes.POINTER(ctypes.c_size_t)),
+                ("blob_count", ctypes.c_size_t)]
 
 
 # The entries from text to text: text, its length, the output and its length.
@@ -91,6 +99,20 @@ def _load():
         ]
         free.restype = None
         free.argtypes = [ctypes.c_void_p]
+        # A library without it runs the steps of a run one call each.
+        run_entry = getattr(library, "vormik_run_steps", None)
+        if run_entry is not None:
+            run_entry.restype = ctypes.c_int32
+            run_entry.argtypes = [
+                ctypes.c_char_p,  # input
+                ctypes.c_size_t,
+                ctypes.POINTER(_Step),
+                ctypes.c_size_t,
+                ctypes.POINTER(ctypes.c_int32),  # values
+                ctypes.POINTER(ctypes.c_size_t),  # failed step
+                ctypes.POINTER(ctypes.c_void_p),  # output
+                ctypes.POINTER(ctypes.c_size_t),
+            ]
         return library
     raise LibraryError("cannot load libvormik.so (set VORMIK_LIBRARY to its path): " + "; ".join(errors))
 
@@ -130,6 +152,42 @@ def call(export, document, args=(), blobs=()):
     finally:
         lib.vormik_free(output)
     return value.value, data
+
+
+def run_steps(document, steps):
+    """Runs `steps`, (export, args, blobs) each, one after the other on
+    `document` (bytes) in one call of the library, each on the output of the
+    one before.
+
+    Returns (values, output), one value per step and the last step's bytes,
+    or None when the library cannot give them so: it lacks the entry, or a
+    step wrote nothing or was refused (its own call tells why).
+    """
+    lib = library()
+    entry = getattr(lib, "vormik_run_steps", None)
+    if entry is None:
+        return None
+    array = (_Step * max(len(steps), 1))()
+    kept = []  # the arrays that the steps point into, alive through the call
+    for i, (export, args, blobs) in enumerate(steps):
+        arg_array = (ctypes.c_int32 * max(len(args), 1))(*args)
+        blob_array = (ctypes.c_char_p * max(len(blobs), 1))(*blobs)
+        length_array = (ctypes.c_size_t * max(len(blobs), 1))(*(len(b) for b in blobs))
+        kept.append((arg_array, blob_array, length_array))
+        array[i] = _Step(export.encode("ascii"), arg_array, len(args), blob_array, length_array, len(blobs))
+    values = (ctypes.c_int32 * max(len(steps), 1))()
+    failed = ctypes.c_size_t(0)
+    output = ctypes.c_void_p()
+    output_length = ctypes.c_size_t(0)
+    status = entry(document, len(document), array, len(steps), values, ctypes.byref(failed), ctypes.byref(output),
+                   ctypes.byref(output_length))
+    try:
+        if status != _STATUS_OK:
+            return None
+        data = ctypes.string_at(output, output_length.value) if output.value else b""
+    finally:
+        lib.vormik_free(output)
+    return list(values[:len(steps)]), data
 
 
 def call_writing(export, filter_name, document, args=(), blobs=()):

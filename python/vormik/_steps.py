@@ -90,12 +90,40 @@ class RunOutput(bytes):
         return (RunOutput, (bytes(self), self.marker))
 
 
-def apply_steps(filters, document):
-    """`document` through every filter in order: the last one's output, as
-    a RunOutput that carries the marker of the br step."""
-    marker = None
+def _chained(filters, document):
+    """The filters one call each: their values and the last output."""
+    values = []
     for step in filters:
         value, document = step.apply(document)
+        values.append(value)
+    return values, document
+
+
+def apply_steps(filters, document):
+    """`document` through every filter in order: the last one's output, as
+    a RunOutput that carries the marker of the br step.
+
+    Filters that the library runs as steps go through it in one call for
+    each stretch of them; the others (utf8) are their own calls. Where the
+    library gives no result for a stretch (a step wrote nothing), the
+    stretch runs again one call each, so that the failing step raises what
+    its own call raises."""
+    values = []
+    at = 0
+    while at < len(filters):
+        stretch = []
+        while at + len(stretch) < len(filters):
+            step = filters[at + len(stretch)].run_step()
+            if step is None:
+                break
+            stretch.append(step)
+        part = filters[at:at + max(len(stretch), 1)]
+        ran = _library.run_steps(document, stretch) if stretch else None
+        part_values, document = ran if ran is not None else _chained(part, document)
+        values.extend(part_values)
+        at += len(part)
+    marker = None
+    for step, value in zip(filters, values):
         if isinstance(step, LineBreaks):
             marker = LineBreaks.marker(value)
     return RunOutput(document, marker)
