@@ -266,6 +266,9 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
       {"the selected tables inside a kept one, in one pass",
        "<table border=1><table border=0>a</table><table>b</table></table>", "<table border=1>ab</table>"},
       {"a deletion joins a literal: a second pass", "<tab<table></table>le>z</table>", "z"},
+      {"a chain of joins, then a kept table with a selected one inside",
+       "<tab<table></table>le></table><table border=1><table>x</table></table>", "<table border=1>x</table>"},
+      {"a long chain of joins", ChainOfJoins(100, "<tab", "<table></table>", "le></table>"), "ab"},
       {"a piece of a literal before every level, never completed",
        testing::Nested("<t<table border=0>", "</table>", 2), "<t<tdeep"},
       {"tables inside other tags, nested", testing::Nested("<a <table>>", "</table>", 2), "<a ><a >deep"},
@@ -274,6 +277,7 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
   const DocumentCase border_zero[] = {
       {"a table of no border is kept", "<table border=0><table border=1><table>x</table></table></table>",
        "<table border=1><table>x</table></table>"},
+      {"a joined table of no border is kept", "<tab<table border=0></table>le></table>q", "<table></table>q"},
   };
   testing::ExpectCases(border_zero, [](Bytes d) { return DeleteTableTag(d, 1); });
 
