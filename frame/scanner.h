@@ -313,6 +313,13 @@ class JoinPlaces {
     if (!places_.empty()) places_.back().level = level;
   }
 
+  // The last place noted, at `at`, is taken care of by the walk itself.
+  void Forget(std::uint32_t at) {
+    if (!places_.empty() && places_.back().at == at) places_.pop_back();
+  }
+
+  void Clear() { places_.clear(); }
+
   // After the walk: the earliest pass whose deletion makes a test match at
   // one of the places once the committed records are gone; 0 when there is
   // none. Marks what the list holds.
@@ -336,6 +343,77 @@ class JoinPlaces {
   };
   std::vector<Place> places_;
 };
+
+// A chain of joins that a walk deletes in place. An empty pair (its end tag
+// right behind its opening tag) that pass 1 deletes with nothing of its kind
+// open around it, behind a piece of its opening literal that the bytes
+// behind its end tag complete, up to a '>' followed right away by its end
+// tag: pass 2 reads that opening literal there, alone in its tag and at
+// depth 1 (nothing open, and no stray end tag before it, as the pair's own
+// depth shows), and deletes it with that end tag, which was a stray before.
+// The same may come again in front of it, one pass later each time.
+// Commits the tags of every such pass within `levels`, notes the place in
+// front of the last one for the checks after the walk, and gives the last
+// byte of the last end tag deleted (close_end when there is none). Behind
+// those end tags the literal depth of the kind is higher than the walk's by
+// one for each of them: the walk holds only while no opening literal
+// follows them.
+template <class Tests>
+std::uint32_t DeleteJoinedChain(const std::uint8_t* doc, std::uint32_t n, std::uint32_t start, std::uint32_t close_end,
+                                std::string_view opening, const char* end_tag, const Tests& tests,
+                                std::uint32_t levels, RangeList& ranges, JoinPlaces* joins, std::uint64_t& commits) {
+  const auto size = static_cast<std::uint32_t>(opening.size());
+  const auto end_size = static_cast<std::uint32_t>(std::string_view(end_tag).size());
+  // The joined tag must read as this opening literal and no other test.
+  char joined_tag[17] = {};
+  if (size + 1 >= sizeof(joined_tag)) return close_end;
+  std::memcpy(joined_tag, opening.data(), size);
+  joined_tag[size] = '>';
+  for (const char* test : tests) {
+    const std::string_view t(test);
+    if (t != opening && t.size() <= size + 1 && std::string_view(joined_tag, t.size()) == t) return close_end;
+  }
+  std::uint32_t pass = 1;
+  while (pass < levels) {
+    const std::uint32_t q = JoinPlaceBefore(doc, start, tests);
+    const std::uint32_t piece = start - q;
+    if (q == start || piece >= size) break;
+    const std::uint32_t tag_end = close_end + 1 + size - piece;
+    if (std::uint64_t{tag_end} + end_size >= n) break;
+    bool joined = true;
+    for (std::uint32_t k = 0; k < size && joined; ++k) {
+      const std::uint8_t b = k < piece ? doc[q + k] : doc[close_end + 1 + k - piece];
+      joined = FoldCase(b) == static_cast<std::uint8_t>(opening[k]);
+    }
+    if (!joined || doc[tag_end] != '>' || !MatchLiteral(doc, tag_end + 1, end_tag)) break;
+    if (pass == 1 && joins != nullptr) joins->Forget(q);
+    ++pass;
+    // The tag runs from q to tag_end over the tags deleted before it: its
+    // two pieces, with the end tag behind the second.
+    ranges.Commit(TagRange{0, q, start - 1, close_end + 1, tag_end + end_size, 1, 1});
+    ++commits;
+    start = q;
+    close_end = tag_end + end_size;
+  }
+  if (pass > 1 && joins != nullptr) joins->Note(doc, start, tests, pass);
+  return close_end;
+}
+
+// `walk(take_chains, chain_then_opening)` walks, deleting the chains of
+// joined tags it meets (DeleteJoinedChain) when take_chains is set, and
+// sets chain_then_opening where an opening literal follows a chain; then it
+// walks again without taking chains.
+template <class ChainWalk>
+WalkOutcome WalkTakingChains(RangeList& ranges, JoinPlaces* joins, ChainWalk&& walk) {
+  bool chain_then_opening = false;
+  const WalkOutcome outcome = walk(true, chain_then_opening);
+  if (!chain_then_opening) return outcome;
+  // The mask is filled afresh at the first commit.
+  ranges.count = 0;
+  ranges.held = 0;
+  if (joins != nullptr) joins->Clear();
+  return walk(false, chain_then_opening);
+}
 
 // Where joins come pass after pass (pieces of a literal, each completed by
 // the deletion before it), a walk gives one pass at a time for twice the
@@ -450,6 +528,11 @@ class TagPairs {
 
   // Pairs committed, the list's refusals included.
   std::uint64_t committed() const { return committed_; }
+
+  // Opening tags still open, and where the innermost one begins and ends.
+  std::size_t OpenCount() const { return open_.size(); }
+  std::uint32_t InnermostStart() const { return open_.empty() ? 0 : open_.back().start; }
+  std::uint32_t InnermostEnd() const { return open_.empty() ? 0 : open_.back().end; }
 
  private:
   struct OpenTag {

@@ -193,6 +193,19 @@ TEST(RemovalInOneWalk, AgreesWithTheLiteralLoopOnTheCorpusNested) {
   });
 }
 
+// "a", then `links` pieces in front (such as "<mar"), an empty pair, as
+// many pieces behind (such as "quee></marquee>") and "b": each pass deletes
+// one pair, whose deletion joins the next piece in front of it and the next
+// one behind it into the pair of the following pass.
+std::string ChainOfJoins(int links, const std::string& front = "<mar", const std::string& pair = "<marquee></marquee>",
+                         const std::string& behind = "quee></marquee>") {
+  std::string doc = "a";
+  for (int k = 0; k < links; ++k) doc += front;
+  doc += pair;
+  for (int k = 0; k < links; ++k) doc += behind;
+  return doc + "b";
+}
+
 // Outputs worked out from the rules, a pass at a time.
 TEST(RemovalInOneWalk, RemovesEveryLevel) {
   using testing::DocumentCase;
@@ -203,6 +216,15 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
        "<m<mdeep"},
       {"a chain of joins, one link a pass",
        "a<mar<mar<mar<marquee></marquee>quee></marquee>quee></marquee>quee></marquee>b", "ab"},
+      {"a chain of joins, an opening tag behind it: every pass deepens what follows by one",
+       "<mar<marquee></marquee>quee></marquee><marquee>x</marquee>", "x"},
+      {"a chain of joins in mixed case", "<MaR<marquee></marquee>QuEe></MARQUEE>z", "z"},
+      {"a joined tag whose end tag does not follow right away", "<mar<marquee></marquee>quee> </marquee>", " "},
+      {"text inside the deleted pair breaks the join", "<mar<marquee>c</marquee>quee></marquee>",
+       "<marcquee></marquee>"},
+      {"a stray end tag first: the pair behind it is never opened at depth 1",
+       "</marquee><mar<marquee></marquee>quee></marquee>", "</marquee><mar<marquee></marquee>quee></marquee>"},
+      {"a long chain of joins", ChainOfJoins(300), "ab"},
       {"a join three levels deep, then the level it makes",
        "<marquee><marquee><mar<marquee></marquee>quee>x</marquee></marquee></marquee>", "x"},
       {"the outermost never closes: nothing goes", "<marquee><marquee>a</marquee>", "<marquee><marquee>a</marquee>"},
@@ -222,6 +244,10 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
        "deep"},
       {"an input in nested forms", "<form><input type=x><form>a</form></form>", "a"},
       {"a deletion joins a literal: a second pass", "<sel<select></select>ect>b</select>", "b"},
+      {"a chain of joins, then another kind's pair, which goes in the first pass",
+       "<sel<select></select>ect></select><form>y</form>", "y"},
+      {"a long chain of joins", ChainOfJoins(200, "<opt", "<option></option>", "ion></option>"), "ab"},
+      {"a chain of joins in front of an input tag", "<in<se<select></select>lect></select>put x>z", "z"},
       {"a piece of a literal before every level, never completed",
        testing::Nested("<s<select><f<form>", "</form></select>", 2), "<s<f<s<fdeep"},
   };
@@ -240,6 +266,9 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
       {"the selected tables inside a kept one, in one pass",
        "<table border=1><table border=0>a</table><table>b</table></table>", "<table border=1>ab</table>"},
       {"a deletion joins a literal: a second pass", "<tab<table></table>le>z</table>", "z"},
+      {"a chain of joins, then a kept table with a selected one inside",
+       "<tab<table></table>le></table><table border=1><table>x</table></table>", "<table border=1>x</table>"},
+      {"a long chain of joins", ChainOfJoins(100, "<tab", "<table></table>", "le></table>"), "ab"},
       {"a piece of a literal before every level, never completed",
        testing::Nested("<t<table border=0>", "</table>", 2), "<t<tdeep"},
       {"tables inside other tags, nested", testing::Nested("<a <table>>", "</table>", 2), "<a ><a >deep"},
@@ -248,6 +277,7 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
   const DocumentCase border_zero[] = {
       {"a table of no border is kept", "<table border=0><table border=1><table>x</table></table></table>",
        "<table border=1><table>x</table></table>"},
+      {"a joined table of no border is kept", "<tab<table border=0></table>le></table>q", "<table></table>q"},
   };
   testing::ExpectCases(border_zero, [](Bytes d) { return DeleteTableTag(d, 1); });
 

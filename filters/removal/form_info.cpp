@@ -10,9 +10,10 @@
 // ends the loop. Flags 0 write the document back unchanged.
 // Result: 1 (the output is written). Cost: one walk of the document that
 // matches every nesting level at once; where a deletion does join bytes
-// into something new, two walks for each pass that makes a join; where a
-// literal follows an opening literal before its tag end, one walk per
-// nesting level of the most deeply nested chosen kind.
+// into something new, two walks for each pass that makes a join (a chain
+// of empty pairs, each joining the next opening tag, costs one step a link
+// within the walk); where a literal follows an opening literal before its
+// tag end, one walk per nesting level of the most deeply nested chosen kind.
 // Tested by tests/form_info_test.cpp.
 #include <array>
 #include <string_view>
@@ -196,9 +197,22 @@ struct FormInfoRemoval {
   }
 
   // The walk with the pairs of the first `levels` passes only; notes the
-  // places where a deletion may join in `joins`.
+  // places where a deletion may join in `joins`. Where the walk has deleted a
+  // chain of joined tags (DeleteJoinedChain) and an opening literal of a
+  // chosen kind follows, it walks again without taking chains.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
                    JoinPlaces* joins) {
+    return WalkTakingChains(ranges, joins, [&](bool take_chains, bool& chain_then_opening) {
+      return Walk(doc, n, ranges, levels, joins, take_chains, chain_then_opening);
+    });
+  }
+
+  // The end tags of a chain are walked over once it is deleted: each is a
+  // stray end tag of its kind, which closes nothing.
+  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
+                   JoinPlaces* joins, bool take_chains, bool& chain_then_opening) {
+    bool chained = false;  // a chain of joined tags was deleted
+    std::uint64_t chain_commits = 0;
     TagPairs pairs[kKindCount];
     for (TagPairs& kind : pairs) kind = TagPairs(levels);
     std::int32_t depths[kKindCount]{};
@@ -221,6 +235,10 @@ struct FormInfoRemoval {
       const int end_kind = open_kind == kNoKind ? EndTagKind(doc, i) : kNoKind;
       if (open_kind == kNoKind && (end_kind == kNoKind || (kinds & kKinds[end_kind].flag) == 0)) return true;
       if (opening != kNoKind) return false;
+      if (open_kind != kNoKind && chained) {
+        chain_then_opening = true;
+        return false;
+      }
       if (open_kind == kInput) {
         input_start = i;
         if (joins != nullptr) joins->Note(doc, i, kFormTests, 1);
@@ -231,12 +249,21 @@ struct FormInfoRemoval {
       } else {
         --depths[end_kind];
         if (joins != nullptr) joins->Note(doc, i, kFormTests, pairs[end_kind].InnermostLevel());
-        pairs[end_kind].Close(i, i + EndTagLength(end_kind) - 1, ranges);
+        TagPairs& kind = pairs[end_kind];
+        const std::uint32_t close_end = i + EndTagLength(end_kind) - 1;
+        const bool may_chain = take_chains && depths[end_kind] == 0 && kind.OpenCount() == 1 &&
+                               kind.InnermostLevel() == 1 && kind.InnermostEnd() + 1 == i;
+        const std::uint32_t start = kind.InnermostStart();
+        kind.Close(i, close_end, ranges);
+        if (may_chain) {
+          chained |= DeleteJoinedChain(doc, n, start, close_end, kKinds[end_kind].opening, kKinds[end_kind].end_tag,
+                                       kFormTests, levels, ranges, joins, chain_commits) != close_end;
+        }
       }
       opening = open_kind;
       return true;
     });
-    std::uint64_t committed = inputs;
+    std::uint64_t committed = inputs + chain_commits;
     for (const TagPairs& kind : pairs) committed += kind.committed();
     return walked && committed <= ranges.capacity ? WalkOutcome::kFinal : WalkOutcome::kPasses;
   }

@@ -6,9 +6,10 @@
 // whose end tag arrives, and the pass that records nothing ends the loop.
 // Result: 1 (the output is written). Cost: one walk of the document that
 // matches every nesting level at once; where a deletion does join bytes
-// into something new, two walks for each pass that makes a join; where a
-// literal follows an opening literal before its tag end, one walk per
-// nesting level.
+// into something new, two walks for each pass that makes a join (a chain
+// of empty pairs, each joining the next opening tag, costs one step a link
+// within the walk); where a literal follows an opening literal before its
+// tag end, one walk per nesting level.
 // Tested by tests/marquee_test.cpp.
 #include "filters/filters.h"
 #include "frame/scanner.h"
@@ -85,12 +86,25 @@ struct MarqueeRemoval {
   }
 
   // The walk with the pairs of the first `levels` passes only; notes the
-  // places where a deletion may join in `joins`.
+  // places where a deletion may join in `joins`. Where the walk has deleted a
+  // chain of joined tags (DeleteJoinedChain) and an opening literal follows,
+  // it walks again without taking chains.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
                    JoinPlaces* joins) {
+    return WalkTakingChains(ranges, joins, [&](bool take_chains, bool& chain_then_opening) {
+      return Walk(doc, n, ranges, levels, joins, take_chains, chain_then_opening);
+    });
+  }
+
+  // The end tags of a chain are walked over once it is deleted: each is a
+  // stray end tag, which closes nothing.
+  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
+                   JoinPlaces* joins, bool take_chains, bool& chain_then_opening) {
     TagPairs pairs(levels);
     std::int32_t depth = 0;
     bool opening = false;  // an opening literal waits for its tag end
+    bool chained = false;  // a chain of joined tags was deleted
+    std::uint64_t chain_commits = 0;
     const bool walked = VisitTagSteps<MarqueeStarts>(doc, n, [&](std::uint32_t i, TagStep step) {
       if (step == TagStep::kTagEnds) {
         if (opening) pairs.OpenEnds(i);
@@ -102,6 +116,10 @@ struct MarqueeRemoval {
       if (!opens && !MatchLiteral(doc, i, "</marquee>")) return true;
       if (opening) return false;
       if (opens) {
+        if (chained) {
+          chain_then_opening = true;
+          return false;
+        }
         ++depth;
         pairs.Open(i, depth >= 1);
         opening = true;
@@ -109,11 +127,20 @@ struct MarqueeRemoval {
       if (joins != nullptr) joins->Note(doc, i, kMarqueeTests, pairs.InnermostLevel());
       if (!opens) {
         --depth;
-        pairs.Close(i, i + LiteralLength("</marquee>") - 1, ranges);
+        const std::uint32_t close_end = i + LiteralLength("</marquee>") - 1;
+        const bool may_chain = take_chains && depth == 0 && pairs.OpenCount() == 1 && pairs.InnermostLevel() == 1 &&
+                               pairs.InnermostEnd() + 1 == i;
+        const std::uint32_t start = pairs.InnermostStart();
+        pairs.Close(i, close_end, ranges);
+        if (may_chain) {
+          chained |= DeleteJoinedChain(doc, n, start, close_end, "<marquee", "</marquee>", kMarqueeTests, levels,
+                                       ranges, joins, chain_commits) != close_end;
+        }
       }
       return true;
     });
-    return walked && pairs.committed() <= ranges.capacity ? WalkOutcome::kFinal : WalkOutcome::kPasses;
+    return walked && pairs.committed() + chain_commits <= ranges.capacity ? WalkOutcome::kFinal
+                                                                           : WalkOutcome::kPasses;
   }
 };
 

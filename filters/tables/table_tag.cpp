@@ -9,9 +9,11 @@
 // its own border in the next pass. The pass that deletes nothing ends the
 // loop. Result: 1 (the output is written). Cost: one walk of the document
 // that matches every nesting level at once; where a deletion does join
-// bytes into something new, two walks for each pass that makes a join;
-// where a literal stands inside a table start tag, one walk per nesting
-// level of selected tables.
+// bytes into something new, two walks for each pass that makes a join (a
+// chain of empty pairs, each joining the next start tag, costs one step a
+// link within the walk when tables of no border are selected); where a
+// literal stands inside a table start tag, one walk per nesting level of
+// selected tables.
 // Tested by tests/table_tag_test.cpp.
 #include "filters/filters.h"
 #include "frame/scanner.h"
@@ -171,9 +173,23 @@ struct TableTagRemoval {
   }
 
   // The walk with the pairs of the first `levels` passes only; notes the
-  // places where a deletion may join in `joins`.
+  // places where a deletion may join in `joins`. Where the walk has deleted a
+  // chain of joined tags (DeleteJoinedChain: each joined start tag is
+  // "<table>", of no border) and a table start tag follows, it walks again
+  // without taking chains.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
                    JoinPlaces* joins) {
+    return WalkTakingChains(ranges, joins, [&](bool take_chains, bool& chain_then_opening) {
+      return Walk(doc, n, ranges, levels, joins, take_chains && (selection & kSelectNone) != 0, chain_then_opening);
+    });
+  }
+
+  // The end tags of a chain are walked over once it is deleted: each is an
+  // end tag with no table open, which closes nothing.
+  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
+                   JoinPlaces* joins, bool take_chains, bool& chain_then_opening) {
+    bool chained = false;  // a chain of joined tags was deleted
+    std::uint64_t chain_commits = 0;
     TagPairs pairs(levels);
     ResetRange(record);
     in_table_start_tag = false;
@@ -195,6 +211,10 @@ struct TableTagRemoval {
         case TagStep::kInsideTag:
           if (MatchLiteral(doc, i, "<table")) {
             if (in_table_start_tag) return WalkOutcome::kPasses;
+            if (chained) {
+              chain_then_opening = true;
+              return WalkOutcome::kPasses;
+            }
             start_tag_noted = joins != nullptr && joins->Note(doc, i, kTableTests, 0);
             // Every table is judged as the pass that finds it outermost
             // judges it: from its own start tag alone.
@@ -208,14 +228,21 @@ struct TableTagRemoval {
           if (MatchLiteral(doc, i, "</table>")) {
             if (in_table_start_tag) return WalkOutcome::kPasses;
             if (joins != nullptr) joins->Note(doc, i, kTableTests, pairs.InnermostLevel());
+            const bool may_chain = take_chains && pairs.OpenCount() == 1 && pairs.InnermostLevel() == 1 &&
+                                   pairs.InnermostEnd() + 1 == i;
+            const std::uint32_t start = pairs.InnermostStart();
             pairs.Close(i, i + 7, ranges);
+            if (may_chain) {
+              chained |= DeleteJoinedChain(doc, n, start, i + 7, "<table", "</table>", kTableTests, levels, ranges,
+                                           joins, chain_commits) != i + 7;
+            }
           }
           break;
         case TagStep::kElsewhere:
           break;
       }
     }
-    return pairs.committed() <= ranges.capacity ? WalkOutcome::kFinal : WalkOutcome::kPasses;
+    return pairs.committed() + chain_commits <= ranges.capacity ? WalkOutcome::kFinal : WalkOutcome::kPasses;
   }
 };
 
