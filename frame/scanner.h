@@ -344,41 +344,51 @@ class JoinPlaces {
   std::vector<Place> places_;
 };
 
+// Whether a pass deletes a joined tag whose bytes between its opening
+// literal and its '>' are doc[from..to) (no '<' or '>' among them): the
+// tag with none is taken by every filter whose chains are walked; a filter
+// that reads such bytes says which it takes.
+struct BareJoinedTag {
+  bool operator()(const std::uint8_t*, std::uint32_t from, std::uint32_t to) const { return from == to; }
+};
+
 // A chain of joins that a walk deletes in place. An empty pair (its end tag
 // right behind its opening tag) that pass 1 deletes with nothing of its kind
 // open around it, behind a piece of its opening literal that the bytes
 // behind its end tag complete, up to a '>' followed right away by its end
 // tag: pass 2 reads that opening literal there, alone in its tag and at
 // depth 1 (nothing open, and no stray end tag before it, as the pair's own
-// depth shows), and deletes it with that end tag, which was a stray before.
-// The same may come again in front of it, one pass later each time.
+// depth shows), and deletes it with that end tag, which was a stray before,
+// when `taken` says it deletes such a tag. Between the literal and the '>'
+// the joined tag may hold bytes without '<' and '>': the tracking reads
+// them as tag bytes and no test begins there. The same may come again in
+// front of it, one pass later each time.
 // Commits the tags of every such pass within `levels`, notes the place in
 // front of the last one for the checks after the walk, and gives the last
 // byte of the last end tag deleted (close_end when there is none). Behind
 // those end tags the literal depth of the kind is higher than the walk's by
 // one for each of them: the walk holds only while no opening literal
 // follows them.
-template <class Tests>
+template <class Tests, class Taken = BareJoinedTag>
 std::uint32_t DeleteJoinedChain(const std::uint8_t* doc, std::uint32_t n, std::uint32_t start, std::uint32_t close_end,
                                 std::string_view opening, const char* end_tag, const Tests& tests,
-                                std::uint32_t levels, RangeList& ranges, JoinPlaces* joins, std::uint64_t& commits) {
+                                std::uint32_t levels, RangeList& ranges, JoinPlaces* joins, std::uint64_t& commits,
+                                Taken taken = {}) {
   const auto size = static_cast<std::uint32_t>(opening.size());
   const auto end_size = static_cast<std::uint32_t>(std::string_view(end_tag).size());
-  // The joined tag must read as this opening literal and no other test.
-  char joined_tag[17] = {};
+  // The joined tag as the tests read it: the literal, its other bytes and
+  // '>' folded, then the end tag, whose '<' ends every test.
+  std::uint8_t joined_tag[16];
   if (size + 1 >= sizeof(joined_tag)) return close_end;
   std::memcpy(joined_tag, opening.data(), size);
-  joined_tag[size] = '>';
-  for (const char* test : tests) {
-    const std::string_view t(test);
-    if (t != opening && t.size() <= size + 1 && std::string_view(joined_tag, t.size()) == t) return close_end;
-  }
   std::uint32_t pass = 1;
   while (pass < levels) {
     const std::uint32_t q = JoinPlaceBefore(doc, start, tests);
     const std::uint32_t piece = start - q;
     if (q == start || piece >= size) break;
-    const std::uint32_t tag_end = close_end + 1 + size - piece;
+    const std::uint32_t literal_end = close_end + 1 + size - piece;
+    if (std::uint64_t{literal_end} + end_size >= n) break;
+    const std::uint32_t tag_end = FindAnyOf<'<', '>'>(doc, literal_end, n);
     if (std::uint64_t{tag_end} + end_size >= n) break;
     bool joined = true;
     for (std::uint32_t k = 0; k < size && joined; ++k) {
@@ -386,10 +396,24 @@ std::uint32_t DeleteJoinedChain(const std::uint8_t* doc, std::uint32_t n, std::u
       joined = FoldCase(b) == static_cast<std::uint8_t>(opening[k]);
     }
     if (!joined || doc[tag_end] != '>' || !MatchLiteral(doc, tag_end + 1, end_tag)) break;
+    if (!taken(doc, literal_end, tag_end)) break;
+    // The joined tag must read as this opening literal and no other test.
+    std::uint32_t count = size;
+    for (std::uint32_t x = literal_end; x <= tag_end + 1 && count < sizeof(joined_tag); ++x) {
+      joined_tag[count++] = FoldCase(doc[x]);
+    }
+    bool other = false;
+    for (const char* test : tests) {
+      if (std::string_view(test) == opening) continue;
+      std::uint32_t j = 0;
+      while (test[j] != '\0' && j < count && joined_tag[j] == static_cast<std::uint8_t>(test[j])) ++j;
+      other |= test[j] == '\0';
+    }
+    if (other) break;
     if (pass == 1 && joins != nullptr) joins->Forget(q);
     ++pass;
     // The tag runs from q to tag_end over the tags deleted before it: its
-    // two pieces, with the end tag behind the second.
+    // two pieces, with its other bytes and the end tag behind the second.
     ranges.Commit(TagRange{0, q, start - 1, close_end + 1, tag_end + end_size, 1, 1});
     ++commits;
     start = q;

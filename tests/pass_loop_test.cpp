@@ -294,5 +294,63 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
   testing::ExpectCases(end_tags, [](Bytes d) { return DeleteNothingEndTag(d); });
 }
 
+
+// Chains whose joined tags hold bytes behind their literal: attributes,
+// and for tables the border that decides whether each joined tag goes.
+// Outputs worked out from the rules, a pass at a time.
+TEST(ChainsOfJoinedTagsWithAttributes, RemoveEveryLinkAsTheLiteralLoopDoes) {
+  using testing::DocumentCase;
+  const DocumentCase marquee[] = {
+      {"an attribute in each joined tag",
+       "a<mar<mar<marquee></marquee>quee x=1></marquee>quee title=\"y\"></marquee>b", "ab"},
+      {"a long chain of joined tags with attributes",
+       ChainOfJoins(300, "<mar", "<marquee></marquee>", "quee x=1></marquee>"), "ab"},
+      {"a '<' before the joined tag's '>' still leaves one tag to delete",
+       "<mar<marquee></marquee>quee <b></marquee>z", "z"},
+      {"a joined tag with an attribute, then a pair that goes in the same pass",
+       "<mar<marquee></marquee>quee x></marquee><marquee>y</marquee>", "y"},
+  };
+  testing::ExpectCases(marquee, [](Bytes d) { return DeleteMarqueeTag(d); });
+
+  const DocumentCase border_zero[] = {
+      {"a chain of border-0 tags", "<tab<tab<table border=0></table>le border=0></table>le border=00></table>q", "q"},
+      {"the chain stops at a joined tag of non-zero border",
+       "<tab<tab<table border=0></table>le border=0></table>le border=01></table>q", "<table border=01></table>q"},
+      {"the chain stops at a joined tag of no border",
+       "<tab<tab<table border=0></table>le border=0></table>le></table>q", "<table></table>q"},
+      {"a digit after a blank makes the border non-zero", "<tab<table border=0></table>le border= 0 1></table>q",
+       "<table border= 0 1></table>q"},
+      {"a long chain of border-0 tags", ChainOfJoins(200, "<tab", "<table border=0></table>", "le border=0></table>"),
+       "ab"},
+  };
+  testing::ExpectCases(border_zero, [](Bytes d) { return DeleteTableTag(d, 1); });
+  const DocumentCase no_border[] = {
+      {"the chain stops at a joined tag of border 0", "<tab<table></table>le border=0></table>q",
+       "<table border=0></table>q"},
+      {"an attribute that is no border", "<tab<tab<table></table>le x></table>le id=b></table>q", "q"},
+  };
+  testing::ExpectCases(no_border, [](Bytes d) { return DeleteTableTag(d, 2); });
+  const DocumentCase both[] = {
+      {"joined tags of both classes", "<tab<tab<table></table>le border=0></table>le x></table>q", "q"},
+  };
+  testing::ExpectCases(both, [](Bytes d) { return DeleteTableTag(d, 3); });
+}
+
+// The same shapes, with what each filter of the pass loop makes of them
+// against the literal loop.
+TEST(ChainsOfJoinedTagsWithAttributes, AgreeWithTheLiteralLoop) {
+  const std::string docs[] = {
+      ChainOfJoins(40, "<mar", "<marquee></marquee>", "quee x=1></marquee>"),
+      ChainOfJoins(40, "<MAR", "<marquee x></marquee>", "QUEE\tx></MARQUEE>"),
+      ChainOfJoins(40, "<tab", "<table border=0></table>", "le border=0></table>"),
+      ChainOfJoins(40, "<tab", "<table border=0></table>", "le border=0></table>") + "<table border=0>x</table>",
+      ChainOfJoins(40, "<t", "<table></table>", "able border=0 x></table>"),
+      ChainOfJoins(40, "<mar", "<marquee></marquee>", "quee x=1></marquee>") + "<marquee>x</marquee>",
+      ChainOfJoins(40, "<mar", "<marquee></marquee>", "quee <!-- x></marquee>"),
+      ChainOfJoins(40, "<tab", "<table></table>", "le border=\"0\"></table>"),
+  };
+  for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
+}
+
 }  // namespace
 }  // namespace vormik

@@ -133,8 +133,11 @@ struct MarqueeRemoval {
         const std::uint32_t start = pairs.InnermostStart();
         pairs.Close(i, close_end, ranges);
         if (may_chain) {
+          // Every opening tag goes, whatever it holds behind its literal.
           chained |= DeleteJoinedChain(doc, n, start, close_end, "<marquee", "</marquee>", kMarqueeTests, levels,
-                                       ranges, joins, chain_commits) != close_end;
+                                       ranges, joins, chain_commits,
+                                       [](const std::uint8_t*, std::uint32_t, std::uint32_t) { return true; }) !=
+                     close_end;
         }
       }
       return true;
