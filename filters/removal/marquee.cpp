@@ -96,6 +96,15 @@ struct MarqueeRemoval {
     });
   }
 
+  // DeleteJoinedChain for marquee: every opening tag goes, whatever it holds
+  // behind its literal. Kept out of the walk's loop, which it rarely enters.
+  [[gnu::noinline]] static std::uint32_t DeleteChain(const std::uint8_t* doc, std::uint32_t n, std::uint32_t start,
+                                                     std::uint32_t close_end, std::uint32_t levels, RangeList& ranges,
+                                                     JoinPlaces* joins, std::uint64_t& commits) {
+    return DeleteJoinedChain(doc, n, start, close_end, "<marquee", "</marquee>", kMarqueeTests, levels, ranges, joins,
+                             commits, [](const std::uint8_t*, std::uint32_t, std::uint32_t) { return true; });
+  }
+
   // The end tags of a chain are walked over once it is deleted: each is a
   // stray end tag, which closes nothing.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
@@ -133,11 +142,7 @@ struct MarqueeRemoval {
         const std::uint32_t start = pairs.InnermostStart();
         pairs.Close(i, close_end, ranges);
         if (may_chain) {
-          // Every opening tag goes, whatever it holds behind its literal.
-          chained |= DeleteJoinedChain(doc, n, start, close_end, "<marquee", "</marquee>", kMarqueeTests, levels,
-                                       ranges, joins, chain_commits,
-                                       [](const std::uint8_t*, std::uint32_t, std::uint32_t) { return true; }) !=
-                     close_end;
+          chained |= DeleteChain(doc, n, start, close_end, levels, ranges, joins, chain_commits) != close_end;
         }
       }
       return true;
