@@ -363,24 +363,54 @@ struct BareJoinedTag {
 // the joined tag may hold bytes without '<' and '>': the tracking reads
 // them as tag bytes and no test begins there. The same may come again in
 // front of it, one pass later each time.
+// With `pairs_between` (a filter whose stray end tags lower the depth that
+// its opening tags raise), empty pairs of the kind may stand between a
+// joined tag's '>' and its end tag: in the pass before the joined tag's,
+// the end tag in front of them has just brought the depth back to 0 (for
+// the first link, the pair's own), so that pass deletes them; in every
+// pass before it they stand behind a stray end tag and stay.
 // Commits the tags of every such pass within `levels`, notes the place in
 // front of the last one for the checks after the walk, and gives the last
-// byte of the last end tag deleted (close_end when there is none). Behind
-// those end tags the literal depth of the kind is higher than the walk's by
-// one for each of them: the walk holds only while no opening literal
-// follows them.
+// byte of the last end tag deleted (close_end when there is none); the
+// walk passes over what lies up to it. Behind those end tags the literal
+// depth of the kind is higher than the walk's by one for each of them: the
+// walk holds only while no opening literal follows them.
 template <class Tests, class Taken = BareJoinedTag>
 std::uint32_t DeleteJoinedChain(const std::uint8_t* doc, std::uint32_t n, std::uint32_t start, std::uint32_t close_end,
                                 std::string_view opening, const char* end_tag, const Tests& tests,
                                 std::uint32_t levels, RangeList& ranges, JoinPlaces* joins, std::uint64_t& commits,
-                                Taken taken = {}) {
+                                Taken taken = {}, bool pairs_between = false) {
   const auto size = static_cast<std::uint32_t>(opening.size());
   const auto end_size = static_cast<std::uint32_t>(std::string_view(end_tag).size());
-  // The joined tag as the tests read it: the literal, its other bytes and
-  // '>' folded, then the end tag, whose '<' ends every test.
-  std::uint8_t joined_tag[16];
-  if (size + 1 >= sizeof(joined_tag)) return close_end;
-  std::memcpy(joined_tag, opening.data(), size);
+  // An opening tag as the tests read it: the literal, its other bytes and
+  // '>' folded, then the '<' behind it, which ends every test.
+  std::uint8_t tag[16];
+  if (size + 1 >= sizeof(tag)) return close_end;
+  std::memcpy(tag, opening.data(), size);
+  // The '>' of an opening tag whose literal ends before literal_end, when it
+  // is taken, reads as the opening literal and no other test, and a '<'
+  // follows it; 0 when not.
+  auto tag_close = [&](std::uint32_t literal_end) -> std::uint32_t {
+    if (std::uint64_t{literal_end} + end_size >= n) return 0;
+    const std::uint32_t tag_end = FindAnyOf<'<', '>'>(doc, literal_end, n);
+    if (std::uint64_t{tag_end} + end_size >= n || doc[tag_end] != '>' || doc[tag_end + 1] != '<') return 0;
+    if (!taken(doc, literal_end, tag_end)) return 0;
+    std::uint32_t count = size;
+    for (std::uint32_t x = literal_end; x <= tag_end + 1 && count < sizeof(tag); ++x) tag[count++] = FoldCase(doc[x]);
+    for (const char* test : tests) {
+      if (std::string_view(test) == opening) continue;
+      std::uint32_t j = 0;
+      while (test[j] != '\0' && j < count && tag[j] == static_cast<std::uint8_t>(test[j])) ++j;
+      if (test[j] == '\0') return 0;
+    }
+    return tag_end;
+  };
+  // The last byte of an empty pair of the kind from x on, or 0.
+  auto empty_pair_end = [&](std::uint32_t x) -> std::uint32_t {
+    if (!MatchLiteralWithin(doc, n, x, opening)) return 0;
+    const std::uint32_t tag_end = tag_close(x + size);
+    return tag_end != 0 && MatchLiteral(doc, tag_end + 1, end_tag) ? tag_end + end_size : 0;
+  };
   std::uint32_t pass = 1;
   while (pass < levels) {
     const std::uint32_t q = JoinPlaceBefore(doc, start, tests);
@@ -388,36 +418,39 @@ std::uint32_t DeleteJoinedChain(const std::uint8_t* doc, std::uint32_t n, std::u
     if (q == start || piece >= size) break;
     const std::uint32_t literal_end = close_end + 1 + size - piece;
     if (std::uint64_t{literal_end} + end_size >= n) break;
-    const std::uint32_t tag_end = FindAnyOf<'<', '>'>(doc, literal_end, n);
-    if (std::uint64_t{tag_end} + end_size >= n) break;
     bool joined = true;
     for (std::uint32_t k = 0; k < size && joined; ++k) {
       const std::uint8_t b = k < piece ? doc[q + k] : doc[close_end + 1 + k - piece];
       joined = FoldCase(b) == static_cast<std::uint8_t>(opening[k]);
     }
-    if (!joined || doc[tag_end] != '>' || !MatchLiteral(doc, tag_end + 1, end_tag)) break;
-    if (!taken(doc, literal_end, tag_end)) break;
-    // The joined tag must read as this opening literal and no other test.
-    std::uint32_t count = size;
-    for (std::uint32_t x = literal_end; x <= tag_end + 1 && count < sizeof(joined_tag); ++x) {
-      joined_tag[count++] = FoldCase(doc[x]);
+    const std::uint32_t tag_end = joined ? tag_close(literal_end) : 0;
+    if (tag_end == 0) break;
+    std::uint32_t end_start = tag_end + 1;
+    while (pairs_between) {
+      const std::uint32_t pair_end = empty_pair_end(end_start);
+      if (pair_end == 0) break;
+      end_start = pair_end + 1;
     }
-    bool other = false;
-    for (const char* test : tests) {
-      if (std::string_view(test) == opening) continue;
-      std::uint32_t j = 0;
-      while (test[j] != '\0' && j < count && joined_tag[j] == static_cast<std::uint8_t>(test[j])) ++j;
-      other |= test[j] == '\0';
-    }
-    if (other) break;
+    if (std::uint64_t{end_start} + end_size >= n || !MatchLiteral(doc, end_start, end_tag)) break;
     if (pass == 1 && joins != nullptr) joins->Forget(q);
+    // The pairs between go in this pass; the '<' in front of each follows a
+    // '>', so that no deletion of theirs joins anything.
+    for (std::uint32_t x = tag_end + 1; x < end_start;) {
+      const std::uint32_t pair_end = empty_pair_end(x);
+      const std::uint32_t pair_tag_end = pair_end - end_size;
+      ranges.Commit(TagRange{0, x, pair_tag_end, pair_tag_end + 1, pair_end, 1, 1});
+      ++commits;
+      x = pair_end + 1;
+    }
     ++pass;
     // The tag runs from q to tag_end over the tags deleted before it: its
-    // two pieces, with its other bytes and the end tag behind the second.
-    ranges.Commit(TagRange{0, q, start - 1, close_end + 1, tag_end + end_size, 1, 1});
+    // two pieces, with its other bytes, the pairs between (deleted all the
+    // same, a pass before) and the end tag behind the second.
+    const std::uint32_t second_piece = close_end + 1;
+    close_end = end_start + end_size - 1;
+    ranges.Commit(TagRange{0, q, start - 1, second_piece, close_end, 1, 1});
     ++commits;
     start = q;
-    close_end = tag_end + end_size;
   }
   if (pass > 1 && joins != nullptr) joins->Note(doc, start, tests, pass);
   return close_end;

@@ -352,5 +352,40 @@ TEST(ChainsOfJoinedTagsWithAttributes, AgreeWithTheLiteralLoop) {
   for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
 }
 
+
+// Empty marquee pairs between a joined tag and its end tag: each goes in
+// the pass before its joined tag, behind the end tag that brings the depth
+// back to 0. Outputs worked out from the rules, a pass at a time.
+TEST(ChainsOfJoinedTagsWithPairsBetween, RemoveEveryLinkAsTheLiteralLoopDoes) {
+  using testing::DocumentCase;
+  const DocumentCase marquee[] = {
+      {"an empty pair behind each joined tag",
+       "<mar<mar<marquee></marquee>quee><marquee></marquee></marquee>quee><marquee></marquee></marquee>z", "z"},
+      {"two empty pairs, in mixed case and with an attribute",
+       "<mar<marquee></marquee>quee><marquee x></marquee><MARQUEE></MARQUEE></marquee>y", "y"},
+      {"text in the pairs between breaks the chain",
+       "<mar<mar<marquee></marquee>quee><marquee>t</marquee></marquee>quee><marquee>u</marquee></marquee>z",
+       "<martquee>u</marquee>z"},
+      {"an opening tag behind the chain", "<mar<marquee></marquee>quee><marquee></marquee></marquee><marquee>w</marquee>",
+       "w"},
+      {"a long chain with a pair behind each joined tag",
+       ChainOfJoins(300, "<mar", "<marquee></marquee>", "quee><marquee></marquee></marquee>"), "ab"},
+  };
+  testing::ExpectCases(marquee, [](Bytes d) { return DeleteMarqueeTag(d); });
+}
+
+TEST(ChainsOfJoinedTagsWithPairsBetween, AgreeWithTheLiteralLoop) {
+  const std::string docs[] = {
+      ChainOfJoins(40, "<mar", "<marquee></marquee>", "quee><marquee></marquee></marquee>"),
+      ChainOfJoins(40, "<mar", "<marquee></marquee>", "quee x><marquee y></marquee><marquee></marquee></marquee>"),
+      ChainOfJoins(40, "<mar", "<marquee></marquee>", "quee><marquee></marquee></marquee>") + "<marquee>x</marquee>",
+      ChainOfJoins(40, "<mar", "<marquee></marquee>", "quee><marquee>t</marquee></marquee>"),
+      ChainOfJoins(40, "<mar", "<marquee></marquee>", "quee><marquee><marquee></marquee></marquee></marquee>"),
+      ChainOfJoins(40, "<tab", "<table></table>", "le><table></table></table>"),
+      ChainOfJoins(40, "<sel", "<select></select>", "ect><select></select></select>"),
+  };
+  for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
+}
+
 }  // namespace
 }  // namespace vormik

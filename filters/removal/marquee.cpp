@@ -97,22 +97,26 @@ struct MarqueeRemoval {
   }
 
   // DeleteJoinedChain for marquee: every opening tag goes, whatever it holds
-  // behind its literal. Kept out of the walk's loop, which it rarely enters.
+  // behind its literal, and a stray end tag lowers the depth, so empty pairs
+  // may stand between a joined tag and its end tag. Kept out of the walk's
+  // loop, which it rarely enters.
   [[gnu::noinline]] static std::uint32_t DeleteChain(const std::uint8_t* doc, std::uint32_t n, std::uint32_t start,
                                                      std::uint32_t close_end, std::uint32_t levels, RangeList& ranges,
                                                      JoinPlaces* joins, std::uint64_t& commits) {
     return DeleteJoinedChain(doc, n, start, close_end, "<marquee", "</marquee>", kMarqueeTests, levels, ranges, joins,
-                             commits, [](const std::uint8_t*, std::uint32_t, std::uint32_t) { return true; });
+                             commits, [](const std::uint8_t*, std::uint32_t, std::uint32_t) { return true; }, true);
   }
 
-  // The end tags of a chain are walked over once it is deleted: each is a
-  // stray end tag, which closes nothing.
+  // The literals of a chain are passed over once it is deleted: its end
+  // tags are strays to the walk, which close nothing, and the pairs between
+  // its tags go with it.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
                    JoinPlaces* joins, bool take_chains, bool& chain_then_opening) {
     TagPairs pairs(levels);
     std::int32_t depth = 0;
     bool opening = false;  // an opening literal waits for its tag end
     bool chained = false;  // a chain of joined tags was deleted
+    std::uint32_t chain_end = 0;  // the last byte of its last end tag
     std::uint64_t chain_commits = 0;
     const bool walked = VisitTagSteps<MarqueeStarts>(doc, n, [&](std::uint32_t i, TagStep step) {
       if (step == TagStep::kTagEnds) {
@@ -123,6 +127,8 @@ struct MarqueeRemoval {
       if (step != TagStep::kInsideTag) return true;
       const bool opens = MatchLiteral(doc, i, "<marquee") != 0;
       if (!opens && !MatchLiteral(doc, i, "</marquee>")) return true;
+      // The chain deleted what lies up to its last end tag.
+      if (chained && i <= chain_end) return true;
       if (opening) return false;
       if (opens) {
         if (chained) {
@@ -142,7 +148,11 @@ struct MarqueeRemoval {
         const std::uint32_t start = pairs.InnermostStart();
         pairs.Close(i, close_end, ranges);
         if (may_chain) {
-          chained |= DeleteChain(doc, n, start, close_end, levels, ranges, joins, chain_commits) != close_end;
+          const std::uint32_t last = DeleteChain(doc, n, start, close_end, levels, ranges, joins, chain_commits);
+          if (last != close_end) {
+            chained = true;
+            chain_end = last;
+          }
         }
       }
       return true;
