@@ -513,6 +513,28 @@ WalkOutcome WalkUpToJoins(const std::uint8_t* doc, std::uint32_t n, RangeList& r
   return walk(joined, nullptr) == WalkOutcome::kFinal ? WalkOutcome::kSomePasses : WalkOutcome::kPasses;
 }
 
+// The walk that the pass loop takes, for a filter whose walk deletes
+// chains of joined tags: WalkUpToJoins over the filter's tests `kTests`,
+// its `back_off` and its Pass, each walk of it being WalkTakingChains over
+// the filter's own Walk(doc, n, ranges, levels, joins, take_chains,
+// chain_then_opening), which walks with the pairs of the first `levels`
+// passes only and notes in `joins` the places where a deletion may join.
+// A filter derives from it and names its Walk with `using`.
+template <class Filter, const auto& kTests>
+struct WalkWithChains {
+  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
+    Filter& self = static_cast<Filter&>(*this);
+    return WalkUpToJoins(
+        doc, n, ranges, kTests, self.back_off,
+        [&](std::uint32_t levels, JoinPlaces* joins) {
+          return WalkTakingChains(ranges, joins, [&](bool take_chains, bool& chain_then_opening) {
+            return self.Walk(doc, n, ranges, levels, joins, take_chains, chain_then_opening);
+          });
+        },
+        [&] { self.Pass(doc, n, ranges); });
+  }
+};
+
 // Steps the tracking over doc[0..n) as a scan with NextTagByte<Seconds>
 // does, and calls visit(i, step) at each position it stops at, until visit
 // returns false. False when visit did.

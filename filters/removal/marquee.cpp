@@ -23,7 +23,7 @@ using MarqueeStarts = LiteralSeconds<'m', 'M', '/'>;
 // What the scan tests at a '<'.
 constexpr const char* kMarqueeTests[] = {"<marquee", "</marquee>", "<!--"};
 
-struct MarqueeRemoval {
+struct MarqueeRemoval : WalkWithChains<MarqueeRemoval, kMarqueeTests> {
   // Plain passes between walks where joins come pass after pass.
   JoinBackOff back_off;
   TagRange record{};
@@ -78,23 +78,9 @@ struct MarqueeRemoval {
   // (WalkUpToJoins); it leaves the passes to the loop where an opening
   // literal is followed by another literal before its tag ends (the opening
   // tag's '>' would then not be the first tag end behind it in every pass).
-  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
-    return WalkUpToJoins(
-        doc, n, ranges, kMarqueeTests, back_off,
-        [&](std::uint32_t levels, JoinPlaces* joins) { return Walk(doc, n, ranges, levels, joins); },
-        [&] { Pass(doc, n, ranges); });
-  }
-
-  // The walk with the pairs of the first `levels` passes only; notes the
-  // places where a deletion may join in `joins`. Where the walk has deleted a
-  // chain of joined tags (DeleteJoinedChain) and an opening literal follows,
-  // it walks again without taking chains.
-  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
-                   JoinPlaces* joins) {
-    return WalkTakingChains(ranges, joins, [&](bool take_chains, bool& chain_then_opening) {
-      return Walk(doc, n, ranges, levels, joins, take_chains, chain_then_opening);
-    });
-  }
+  // Where the walk has deleted a chain of joined tags (DeleteJoinedChain)
+  // and an opening literal follows, it walks again without taking chains.
+  using WalkWithChains::Walk;
 
   // DeleteJoinedChain for marquee: every opening tag goes, whatever it holds
   // behind its literal, and a stray end tag lowers the depth, so empty pairs

@@ -33,7 +33,7 @@ enum BorderClass : int {
 constexpr std::int32_t kSelectZero = 1;
 constexpr std::int32_t kSelectNone = 2;
 
-struct TableTagRemoval {
+struct TableTagRemoval : WalkWithChains<TableTagRemoval, kTableTests> {
   // Plain passes between walks where joins come pass after pass.
   JoinBackOff back_off;
   std::int32_t selection = 0;
@@ -174,25 +174,11 @@ struct TableTagRemoval {
   // passes before the join takes effect and walks again over their result
   // (WalkUpToJoins); it leaves the passes to the loop where a literal
   // stands inside a table start tag.
-  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
-    return WalkUpToJoins(
-        doc, n, ranges, kTableTests, back_off,
-        [&](std::uint32_t levels, JoinPlaces* joins) { return Walk(doc, n, ranges, levels, joins); },
-        [&] { Pass(doc, n, ranges); });
-  }
-
-  // The walk with the pairs of the first `levels` passes only; notes the
-  // places where a deletion may join in `joins`. Where the walk has deleted a
-  // chain of joined tags (DeleteJoinedChain: each joined start tag is read
-  // for its border as a pass reads it, and only selected ones join the
-  // chain) and a table start tag follows, it walks again without taking
-  // chains.
-  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
-                   JoinPlaces* joins) {
-    return WalkTakingChains(ranges, joins, [&](bool take_chains, bool& chain_then_opening) {
-      return Walk(doc, n, ranges, levels, joins, take_chains, chain_then_opening);
-    });
-  }
+  // Where the walk has deleted a chain of joined tags (DeleteJoinedChain:
+  // each joined start tag is read for its border as a pass reads it, and
+  // only selected ones join the chain) and a table start tag follows, it
+  // walks again without taking chains.
+  using WalkWithChains::Walk;
 
   // The end tags of a chain are walked over once it is deleted: each is an
   // end tag with no table open, which closes nothing.
