@@ -387,23 +387,32 @@ std::uint32_t DeleteJoinedChain(const std::uint8_t* doc, std::uint32_t n, std::u
   std::uint8_t tag[16];
   if (size + 1 >= sizeof(tag)) return close_end;
   std::memcpy(tag, opening.data(), size);
+  // Whether the tag of `count` bytes in `tag` reads as another test.
+  auto other_test = [&](std::uint32_t count) {
+    for (const char* test : tests) {
+      if (std::string_view(test) == opening) continue;
+      std::uint32_t j = 0;
+      while (test[j] != '\0' && j < count && tag[j] == static_cast<std::uint8_t>(test[j])) ++j;
+      if (test[j] == '\0') return true;
+    }
+    return false;
+  };
+  // The tag with nothing between its literal and '>', as most links are.
+  tag[size] = '>';
+  tag[size + 1] = '<';
+  const bool bare_is_other = other_test(size + 2);
   // The '>' of an opening tag whose literal ends before literal_end, when it
   // is taken, reads as the opening literal and no other test, and a '<'
   // follows it; 0 when not.
   auto tag_close = [&](std::uint32_t literal_end) -> std::uint32_t {
     if (std::uint64_t{literal_end} + end_size >= n) return 0;
-    const std::uint32_t tag_end = FindAnyOf<'<', '>'>(doc, literal_end, n);
+    const std::uint32_t tag_end = doc[literal_end] == '>' ? literal_end : FindAnyOf<'<', '>'>(doc, literal_end, n);
     if (std::uint64_t{tag_end} + end_size >= n || doc[tag_end] != '>' || doc[tag_end + 1] != '<') return 0;
     if (!taken(doc, literal_end, tag_end)) return 0;
+    if (tag_end == literal_end) return bare_is_other ? 0 : tag_end;
     std::uint32_t count = size;
     for (std::uint32_t x = literal_end; x <= tag_end + 1 && count < sizeof(tag); ++x) tag[count++] = FoldCase(doc[x]);
-    for (const char* test : tests) {
-      if (std::string_view(test) == opening) continue;
-      std::uint32_t j = 0;
-      while (test[j] != '\0' && j < count && tag[j] == static_cast<std::uint8_t>(test[j])) ++j;
-      if (test[j] == '\0') return 0;
-    }
-    return tag_end;
+    return other_test(count) ? 0 : tag_end;
   };
   // The last byte of an empty pair of the kind from x on, or 0.
   auto empty_pair_end = [&](std::uint32_t x) -> std::uint32_t {
