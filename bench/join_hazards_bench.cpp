@@ -35,6 +35,7 @@ struct JoinHazard {
 vormik::Output Marquee(vormik::Bytes d) { return vormik::DeleteMarqueeTag(d); }
 vormik::Output Forms(vormik::Bytes d) { return vormik::DeleteFormInfo(d, 0x3FF); }
 vormik::Output Tables(vormik::Bytes d) { return vormik::DeleteTableTag(d, 3); }
+vormik::Output BorderZeroTables(vormik::Bytes d) { return vormik::DeleteTableTag(d, 1); }
 vormik::Output EndTags(vormik::Bytes d) { return vormik::DeleteNothingEndTag(d); }
 
 using S = std::size_t;
@@ -73,6 +74,28 @@ const JoinHazard kHazards[] = {
      Tables},
     {"DeleteTableTag/literal inside the start tag", [](S k) { return Nested("<table title=\"<table>\">", "</table></table>", k); },
      Tables},
+    // Chains of joined tags of other shapes. Text behind each joined tag, or
+    // inside the first pair, stays between the pieces of the next link.
+    {"DeleteMarqueeTag/chain, text behind each joined tag",
+     [](S k) { return Chain("<mar", "<marquee></marquee>", "quee>x</marquee>", k); }, Marquee},
+    {"DeleteMarqueeTag/chain, text inside the first pair",
+     [](S k) { return Chain("<mar", "<marquee>x</marquee>", "quee></marquee>", k); }, Marquee},
+    // An attribute in each joined tag, before its '>'.
+    {"DeleteMarqueeTag/chain, an attribute in each joined tag",
+     [](S k) { return Chain("<mar", "<marquee></marquee>", "quee x=1></marquee>", k); }, Marquee},
+    // An empty pair between each joined tag and its end tag: each goes one
+    // pass before the joined tag in front of it.
+    {"DeleteMarqueeTag/chain, a pair behind each joined tag",
+     [](S k) { return Chain("<mar", "<marquee></marquee>", "quee><marquee></marquee></marquee>", k); }, Marquee},
+    // Only border-0 tables chosen: each joined start tag has "border=0".
+    {"DeleteTableTag/chain of border-0 tags, border 0 chosen",
+     [](S k) { return Chain("<tab", "<table border=0></table>", "le border=0></table>", k); }, BorderZeroTables},
+    {"DeleteTableTag/chain of border-0 tags, both chosen",
+     [](S k) { return Chain("<tab", "<table border=0></table>", "le border=0></table>", k); }, Tables},
+    {"DeleteTableTag/chain, text behind each joined tag",
+     [](S k) { return Chain("<tab", "<table></table>", "le>x</table>", k); }, Tables},
+    {"DeleteTableTag/chain, a pair behind each joined tag",
+     [](S k) { return Chain("<tab", "<table></table>", "le><table></table></table>", k); }, Tables},
 };
 
 double SecondsOf(vormik::Output (*call)(vormik::Bytes), vormik::Bytes bytes) {

@@ -344,56 +344,122 @@ class JoinPlaces {
   std::vector<Place> places_;
 };
 
+// Whether a pass deletes a joined tag whose bytes between its opening
+// literal and its '>' are doc[from..to) (no '<' or '>' among them): the
+// tag with none is taken by every filter whose chains are walked; a filter
+// that reads such bytes says which it takes.
+struct BareJoinedTag {
+  bool operator()(const std::uint8_t*, std::uint32_t from, std::uint32_t to) const { return from == to; }
+};
+
 // A chain of joins that a walk deletes in place. An empty pair (its end tag
 // right behind its opening tag) that pass 1 deletes with nothing of its kind
 // open around it, behind a piece of its opening literal that the bytes
 // behind its end tag complete, up to a '>' followed right away by its end
 // tag: pass 2 reads that opening literal there, alone in its tag and at
 // depth 1 (nothing open, and no stray end tag before it, as the pair's own
-// depth shows), and deletes it with that end tag, which was a stray before.
-// The same may come again in front of it, one pass later each time.
+// depth shows), and deletes it with that end tag, which was a stray before,
+// when `taken` says it deletes such a tag. Between the literal and the '>'
+// the joined tag may hold bytes without '<' and '>': the tracking reads
+// them as tag bytes and no test begins there. The same may come again in
+// front of it, one pass later each time.
+// With `pairs_between` (a filter whose stray end tags lower the depth that
+// its opening tags raise), empty pairs of the kind may stand between a
+// joined tag's '>' and its end tag: in the pass before the joined tag's,
+// the end tag in front of them has just brought the depth back to 0 (for
+// the first link, the pair's own), so that pass deletes them; in every
+// pass before it they stand behind a stray end tag and stay.
 // Commits the tags of every such pass within `levels`, notes the place in
 // front of the last one for the checks after the walk, and gives the last
-// byte of the last end tag deleted (close_end when there is none). Behind
-// those end tags the literal depth of the kind is higher than the walk's by
-// one for each of them: the walk holds only while no opening literal
-// follows them.
-template <class Tests>
+// byte of the last end tag deleted (close_end when there is none); the
+// walk passes over what lies up to it. Behind those end tags the literal
+// depth of the kind is higher than the walk's by one for each of them: the
+// walk holds only while no opening literal follows them.
+template <class Tests, class Taken = BareJoinedTag>
 std::uint32_t DeleteJoinedChain(const std::uint8_t* doc, std::uint32_t n, std::uint32_t start, std::uint32_t close_end,
                                 std::string_view opening, const char* end_tag, const Tests& tests,
-                                std::uint32_t levels, RangeList& ranges, JoinPlaces* joins, std::uint64_t& commits) {
+                                std::uint32_t levels, RangeList& ranges, JoinPlaces* joins, std::uint64_t& commits,
+                                Taken taken = {}, bool pairs_between = false) {
   const auto size = static_cast<std::uint32_t>(opening.size());
   const auto end_size = static_cast<std::uint32_t>(std::string_view(end_tag).size());
-  // The joined tag must read as this opening literal and no other test.
-  char joined_tag[17] = {};
-  if (size + 1 >= sizeof(joined_tag)) return close_end;
-  std::memcpy(joined_tag, opening.data(), size);
-  joined_tag[size] = '>';
-  for (const char* test : tests) {
-    const std::string_view t(test);
-    if (t != opening && t.size() <= size + 1 && std::string_view(joined_tag, t.size()) == t) return close_end;
-  }
+  // An opening tag as the tests read it: the literal, its other bytes and
+  // '>' folded, then the '<' behind it, which ends every test.
+  std::uint8_t tag[16];
+  if (size + 1 >= sizeof(tag)) return close_end;
+  std::memcpy(tag, opening.data(), size);
+  // Whether the tag of `count` bytes in `tag` reads as another test.
+  auto other_test = [&](std::uint32_t count) {
+    for (const char* test : tests) {
+      if (std::string_view(test) == opening) continue;
+      std::uint32_t j = 0;
+      while (test[j] != '\0' && j < count && tag[j] == static_cast<std::uint8_t>(test[j])) ++j;
+      if (test[j] == '\0') return true;
+    }
+    return false;
+  };
+  // The tag with nothing between its literal and '>', as most links are.
+  tag[size] = '>';
+  tag[size + 1] = '<';
+  const bool bare_is_other = other_test(size + 2);
+  // The '>' of an opening tag whose literal ends before literal_end, when it
+  // is taken, reads as the opening literal and no other test, and a '<'
+  // follows it; 0 when not.
+  auto tag_close = [&](std::uint32_t literal_end) -> std::uint32_t {
+    if (std::uint64_t{literal_end} + end_size >= n) return 0;
+    const std::uint32_t tag_end = doc[literal_end] == '>' ? literal_end : FindAnyOf<'<', '>'>(doc, literal_end, n);
+    if (std::uint64_t{tag_end} + end_size >= n || doc[tag_end] != '>' || doc[tag_end + 1] != '<') return 0;
+    if (!taken(doc, literal_end, tag_end)) return 0;
+    if (tag_end == literal_end) return bare_is_other ? 0 : tag_end;
+    std::uint32_t count = size;
+    for (std::uint32_t x = literal_end; x <= tag_end + 1 && count < sizeof(tag); ++x) tag[count++] = FoldCase(doc[x]);
+    return other_test(count) ? 0 : tag_end;
+  };
+  // The last byte of an empty pair of the kind from x on, or 0.
+  auto empty_pair_end = [&](std::uint32_t x) -> std::uint32_t {
+    if (!MatchLiteralWithin(doc, n, x, opening)) return 0;
+    const std::uint32_t tag_end = tag_close(x + size);
+    return tag_end != 0 && MatchLiteral(doc, tag_end + 1, end_tag) ? tag_end + end_size : 0;
+  };
   std::uint32_t pass = 1;
   while (pass < levels) {
     const std::uint32_t q = JoinPlaceBefore(doc, start, tests);
     const std::uint32_t piece = start - q;
     if (q == start || piece >= size) break;
-    const std::uint32_t tag_end = close_end + 1 + size - piece;
-    if (std::uint64_t{tag_end} + end_size >= n) break;
+    const std::uint32_t literal_end = close_end + 1 + size - piece;
+    if (std::uint64_t{literal_end} + end_size >= n) break;
     bool joined = true;
     for (std::uint32_t k = 0; k < size && joined; ++k) {
       const std::uint8_t b = k < piece ? doc[q + k] : doc[close_end + 1 + k - piece];
       joined = FoldCase(b) == static_cast<std::uint8_t>(opening[k]);
     }
-    if (!joined || doc[tag_end] != '>' || !MatchLiteral(doc, tag_end + 1, end_tag)) break;
+    const std::uint32_t tag_end = joined ? tag_close(literal_end) : 0;
+    if (tag_end == 0) break;
+    std::uint32_t end_start = tag_end + 1;
+    while (pairs_between) {
+      const std::uint32_t pair_end = empty_pair_end(end_start);
+      if (pair_end == 0) break;
+      end_start = pair_end + 1;
+    }
+    if (std::uint64_t{end_start} + end_size >= n || !MatchLiteral(doc, end_start, end_tag)) break;
     if (pass == 1 && joins != nullptr) joins->Forget(q);
+    // The pairs between go in this pass; the '<' in front of each follows a
+    // '>', so that no deletion of theirs joins anything.
+    for (std::uint32_t x = tag_end + 1; x < end_start;) {
+      const std::uint32_t pair_end = empty_pair_end(x);
+      const std::uint32_t pair_tag_end = pair_end - end_size;
+      ranges.Commit(TagRange{0, x, pair_tag_end, pair_tag_end + 1, pair_end, 1, 1});
+      ++commits;
+      x = pair_end + 1;
+    }
     ++pass;
     // The tag runs from q to tag_end over the tags deleted before it: its
-    // two pieces, with the end tag behind the second.
-    ranges.Commit(TagRange{0, q, start - 1, close_end + 1, tag_end + end_size, 1, 1});
+    // two pieces, with its other bytes, the pairs between (deleted all the
+    // same, a pass before) and the end tag behind the second.
+    const std::uint32_t second_piece = close_end + 1;
+    close_end = end_start + end_size - 1;
+    ranges.Commit(TagRange{0, q, start - 1, second_piece, close_end, 1, 1});
     ++commits;
     start = q;
-    close_end = tag_end + end_size;
   }
   if (pass > 1 && joins != nullptr) joins->Note(doc, start, tests, pass);
   return close_end;
@@ -455,6 +521,28 @@ WalkOutcome WalkUpToJoins(const std::uint8_t* doc, std::uint32_t n, RangeList& r
   ranges.held = 0;
   return walk(joined, nullptr) == WalkOutcome::kFinal ? WalkOutcome::kSomePasses : WalkOutcome::kPasses;
 }
+
+// The walk that the pass loop takes, for a filter whose walk deletes
+// chains of joined tags: WalkUpToJoins over the filter's tests `kTests`,
+// its `back_off` and its Pass, each walk of it being WalkTakingChains over
+// the filter's own Walk(doc, n, ranges, levels, joins, take_chains,
+// chain_then_opening), which walks with the pairs of the first `levels`
+// passes only and notes in `joins` the places where a deletion may join.
+// A filter derives from it and names its Walk with `using`.
+template <class Filter, const auto& kTests>
+struct WalkWithChains {
+  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
+    Filter& self = static_cast<Filter&>(*this);
+    return WalkUpToJoins(
+        doc, n, ranges, kTests, self.back_off,
+        [&](std::uint32_t levels, JoinPlaces* joins) {
+          return WalkTakingChains(ranges, joins, [&](bool take_chains, bool& chain_then_opening) {
+            return self.Walk(doc, n, ranges, levels, joins, take_chains, chain_then_opening);
+          });
+        },
+        [&] { self.Pass(doc, n, ranges); });
+  }
+};
 
 // Steps the tracking over doc[0..n) as a scan with NextTagByte<Seconds>
 // does, and calls visit(i, step) at each position it stops at, until visit

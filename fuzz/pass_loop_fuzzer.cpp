@@ -10,7 +10,9 @@
 // 4 to 64 times; one from 0xE0 to 0xEF nests: the next token is repeated 2
 // to 32 times here and the token after it as many times at the end of the
 // document, so that pieces of literals before and behind a deletion stack
-// up level by level.
+// up level by level; a nest whose next token is an empty pair and then ends
+// the document is a chain of joined tags when its two tokens are the pieces
+// in front of a literal and those that complete it.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,6 +40,12 @@ constexpr std::string_view kTokens[] = {
     "<m", "<mar", "quee", "<sel", "ect>", "<tab", "le>", "<f", "<s", "<t", "<o", "<!-", "<<", "</b", "/b>", "/p>",
     "<marquee title=\"<marquee>\">", "<form action=\"<option>\">", "<table title=\"<table>\">", "-<", ">-",
     "<table x=<table>", "<input <form>",
+    // Whole links of chains of joined tags: empty pairs, and the pieces that
+    // complete a joined tag behind one, with attributes, a border, or a pair
+    // before the end tag.
+    "<marquee></marquee>", "<table></table>", "<table border=0></table>", "quee></marquee>", "quee x=1></marquee>",
+    "quee><marquee></marquee></marquee>", "le></table>", "le border=0></table>", "le border=01></table>",
+    "le x></table>", "le><table></table></table>", " border=0", "uee>", "ble border=0>",
 };
 constexpr std::size_t kTokenCount = sizeof(kTokens) / sizeof(kTokens[0]);
 

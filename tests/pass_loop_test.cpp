@@ -294,5 +294,98 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
   testing::ExpectCases(end_tags, [](Bytes d) { return DeleteNothingEndTag(d); });
 }
 
+
+// Chains whose joined tags hold bytes behind their literal: attributes,
+// and for tables the border that decides whether each joined tag goes.
+// Outputs worked out from the rules, a pass at a time.
+TEST(ChainsOfJoinedTagsWithAttributes, RemoveEveryLinkAsTheLiteralLoopDoes) {
+  using testing::DocumentCase;
+  const DocumentCase marquee[] = {
+      {"an attribute in each joined tag",
+       "a<mar<mar<marquee></marquee>quee x=1></marquee>quee title=\"y\"></marquee>b", "ab"},
+      {"a long chain of joined tags with attributes",
+       ChainOfJoins(300, "<mar", "<marquee></marquee>", "quee x=1></marquee>"), "ab"},
+      {"a '<' before the joined tag's '>' still leaves one tag to delete",
+       "<mar<marquee></marquee>quee <b></marquee>z", "z"},
+      {"a joined tag with an attribute, then a pair that goes in the same pass",
+       "<mar<marquee></marquee>quee x></marquee><marquee>y</marquee>", "y"},
+  };
+  testing::ExpectCases(marquee, [](Bytes d) { return DeleteMarqueeTag(d); });
+
+  const DocumentCase border_zero[] = {
+      {"a chain of border-0 tags", "<tab<tab<table border=0></table>le border=0></table>le border=00></table>q", "q"},
+      {"the chain stops at a joined tag of non-zero border",
+       "<tab<tab<table border=0></table>le border=0></table>le border=01></table>q", "<table border=01></table>q"},
+      {"the chain stops at a joined tag of no border",
+       "<tab<tab<table border=0></table>le border=0></table>le></table>q", "<table></table>q"},
+      {"a digit after a blank makes the border non-zero", "<tab<table border=0></table>le border= 0 1></table>q",
+       "<table border= 0 1></table>q"},
+      {"a long chain of border-0 tags", ChainOfJoins(200, "<tab", "<table border=0></table>", "le border=0></table>"),
+       "ab"},
+  };
+  testing::ExpectCases(border_zero, [](Bytes d) { return DeleteTableTag(d, 1); });
+  const DocumentCase no_border[] = {
+      {"the chain stops at a joined tag of border 0", "<tab<table></table>le border=0></table>q",
+       "<table border=0></table>q"},
+      {"an attribute that is no border", "<tab<tab<table></table>le x></table>le id=b></table>q", "q"},
+  };
+  testing::ExpectCases(no_border, [](Bytes d) { return DeleteTableTag(d, 2); });
+  const DocumentCase both[] = {
+      {"joined tags of both classes", "<tab<tab<table></table>le border=0></table>le x></table>q", "q"},
+  };
+  testing::ExpectCases(both, [](Bytes d) { return DeleteTableTag(d, 3); });
+}
+
+// The same shapes, with what each filter of the pass loop makes of them
+// against the literal loop.
+TEST(ChainsOfJoinedTagsWithAttributes, AgreeWithTheLiteralLoop) {
+  const std::string docs[] = {
+      ChainOfJoins(40, "<mar", "<marquee></marquee>", "quee x=1></marquee>"),
+      ChainOfJoins(40, "<MAR", "<marquee x></marquee>", "QUEE\tx></MARQUEE>"),
+      ChainOfJoins(40, "<tab", "<table border=0></table>", "le border=0></table>"),
+      ChainOfJoins(40, "<tab", "<table border=0></table>", "le border=0></table>") + "<table border=0>x</table>",
+      ChainOfJoins(40, "<t", "<table></table>", "able border=0 x></table>"),
+      ChainOfJoins(40, "<mar", "<marquee></marquee>", "quee x=1></marquee>") + "<marquee>x</marquee>",
+      ChainOfJoins(40, "<mar", "<marquee></marquee>", "quee <!-- x></marquee>"),
+      ChainOfJoins(40, "<tab", "<table></table>", "le border=\"0\"></table>"),
+  };
+  for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
+}
+
+
+// Empty marquee pairs between a joined tag and its end tag: each goes in
+// the pass before its joined tag, behind the end tag that brings the depth
+// back to 0. Outputs worked out from the rules, a pass at a time.
+TEST(ChainsOfJoinedTagsWithPairsBetween, RemoveEveryLinkAsTheLiteralLoopDoes) {
+  using testing::DocumentCase;
+  const DocumentCase marquee[] = {
+      {"an empty pair behind each joined tag",
+       "<mar<mar<marquee></marquee>quee><marquee></marquee></marquee>quee><marquee></marquee></marquee>z", "z"},
+      {"two empty pairs, in mixed case and with an attribute",
+       "<mar<marquee></marquee>quee><marquee x></marquee><MARQUEE></MARQUEE></marquee>y", "y"},
+      {"text in the pairs between breaks the chain",
+       "<mar<mar<marquee></marquee>quee><marquee>t</marquee></marquee>quee><marquee>u</marquee></marquee>z",
+       "<martquee>u</marquee>z"},
+      {"an opening tag behind the chain", "<mar<marquee></marquee>quee><marquee></marquee></marquee><marquee>w</marquee>",
+       "w"},
+      {"a long chain with a pair behind each joined tag",
+       ChainOfJoins(300, "<mar", "<marquee></marquee>", "quee><marquee></marquee></marquee>"), "ab"},
+  };
+  testing::ExpectCases(marquee, [](Bytes d) { return DeleteMarqueeTag(d); });
+}
+
+TEST(ChainsOfJoinedTagsWithPairsBetween, AgreeWithTheLiteralLoop) {
+  const std::string docs[] = {
+      ChainOfJoins(40, "<mar", "<marquee></marquee>", "quee><marquee></marquee></marquee>"),
+      ChainOfJoins(40, "<mar", "<marquee></marquee>", "quee x><marquee y></marquee><marquee></marquee></marquee>"),
+      ChainOfJoins(40, "<mar", "<marquee></marquee>", "quee><marquee></marquee></marquee>") + "<marquee>x</marquee>",
+      ChainOfJoins(40, "<mar", "<marquee></marquee>", "quee><marquee>t</marquee></marquee>"),
+      ChainOfJoins(40, "<mar", "<marquee></marquee>", "quee><marquee><marquee></marquee></marquee></marquee>"),
+      ChainOfJoins(40, "<tab", "<table></table>", "le><table></table></table>"),
+      ChainOfJoins(40, "<sel", "<select></select>", "ect><select></select></select>"),
+  };
+  for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
+}
+
 }  // namespace
 }  // namespace vormik

@@ -74,7 +74,7 @@ bool BeginsALiteral(std::uint8_t second) {
   }
 }
 
-struct FormInfoRemoval {
+struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
   // Plain passes between walks where joins come pass after pass.
   JoinBackOff back_off;
   std::uint32_t kinds = 0;
@@ -189,23 +189,10 @@ struct FormInfoRemoval {
   // leaves the passes to the loop where a literal follows an opening
   // literal before that tag's end. An end tag of a kind that is not chosen deletes
   // nothing and changes no chosen kind: it is passed over.
-  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
-    return WalkUpToJoins(
-        doc, n, ranges, kFormTests, back_off,
-        [&](std::uint32_t levels, JoinPlaces* joins) { return Walk(doc, n, ranges, levels, joins); },
-        [&] { Pass(doc, n, ranges); });
-  }
-
-  // The walk with the pairs of the first `levels` passes only; notes the
-  // places where a deletion may join in `joins`. Where the walk has deleted a
-  // chain of joined tags (DeleteJoinedChain) and an opening literal of a
-  // chosen kind follows, it walks again without taking chains.
-  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
-                   JoinPlaces* joins) {
-    return WalkTakingChains(ranges, joins, [&](bool take_chains, bool& chain_then_opening) {
-      return Walk(doc, n, ranges, levels, joins, take_chains, chain_then_opening);
-    });
-  }
+  // Where the walk has deleted a chain of joined tags (DeleteJoinedChain)
+  // and an opening literal of a chosen kind follows, it walks again without
+  // taking chains.
+  using WalkWithChains::Walk;
 
   // The end tags of a chain are walked over once it is deleted: each is a
   // stray end tag of its kind, which closes nothing.

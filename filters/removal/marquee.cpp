@@ -23,7 +23,7 @@ using MarqueeStarts = LiteralSeconds<'m', 'M', '/'>;
 // What the scan tests at a '<'.
 constexpr const char* kMarqueeTests[] = {"<marquee", "</marquee>", "<!--"};
 
-struct MarqueeRemoval {
+struct MarqueeRemoval : WalkWithChains<MarqueeRemoval, kMarqueeTests> {
   // Plain passes between walks where joins come pass after pass.
   JoinBackOff back_off;
   TagRange record{};
@@ -78,32 +78,31 @@ struct MarqueeRemoval {
   // (WalkUpToJoins); it leaves the passes to the loop where an opening
   // literal is followed by another literal before its tag ends (the opening
   // tag's '>' would then not be the first tag end behind it in every pass).
-  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
-    return WalkUpToJoins(
-        doc, n, ranges, kMarqueeTests, back_off,
-        [&](std::uint32_t levels, JoinPlaces* joins) { return Walk(doc, n, ranges, levels, joins); },
-        [&] { Pass(doc, n, ranges); });
+  // Where the walk has deleted a chain of joined tags (DeleteJoinedChain)
+  // and an opening literal follows, it walks again without taking chains.
+  using WalkWithChains::Walk;
+
+  // DeleteJoinedChain for marquee: every opening tag goes, whatever it holds
+  // behind its literal, and a stray end tag lowers the depth, so empty pairs
+  // may stand between a joined tag and its end tag. Kept out of the walk's
+  // loop, which it rarely enters.
+  [[gnu::noinline]] static std::uint32_t DeleteChain(const std::uint8_t* doc, std::uint32_t n, std::uint32_t start,
+                                                     std::uint32_t close_end, std::uint32_t levels, RangeList& ranges,
+                                                     JoinPlaces* joins, std::uint64_t& commits) {
+    return DeleteJoinedChain(doc, n, start, close_end, "<marquee", "</marquee>", kMarqueeTests, levels, ranges, joins,
+                             commits, [](const std::uint8_t*, std::uint32_t, std::uint32_t) { return true; }, true);
   }
 
-  // The walk with the pairs of the first `levels` passes only; notes the
-  // places where a deletion may join in `joins`. Where the walk has deleted a
-  // chain of joined tags (DeleteJoinedChain) and an opening literal follows,
-  // it walks again without taking chains.
-  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
-                   JoinPlaces* joins) {
-    return WalkTakingChains(ranges, joins, [&](bool take_chains, bool& chain_then_opening) {
-      return Walk(doc, n, ranges, levels, joins, take_chains, chain_then_opening);
-    });
-  }
-
-  // The end tags of a chain are walked over once it is deleted: each is a
-  // stray end tag, which closes nothing.
+  // The literals of a chain are passed over once it is deleted: its end
+  // tags are strays to the walk, which close nothing, and the pairs between
+  // its tags go with it.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
                    JoinPlaces* joins, bool take_chains, bool& chain_then_opening) {
     TagPairs pairs(levels);
     std::int32_t depth = 0;
     bool opening = false;  // an opening literal waits for its tag end
     bool chained = false;  // a chain of joined tags was deleted
+    std::uint32_t chain_end = 0;  // the last byte of its last end tag
     std::uint64_t chain_commits = 0;
     const bool walked = VisitTagSteps<MarqueeStarts>(doc, n, [&](std::uint32_t i, TagStep step) {
       if (step == TagStep::kTagEnds) {
@@ -114,6 +113,8 @@ struct MarqueeRemoval {
       if (step != TagStep::kInsideTag) return true;
       const bool opens = MatchLiteral(doc, i, "<marquee") != 0;
       if (!opens && !MatchLiteral(doc, i, "</marquee>")) return true;
+      // The chain deleted what lies up to its last end tag.
+      if (chained && i <= chain_end) return true;
       if (opening) return false;
       if (opens) {
         if (chained) {
@@ -133,8 +134,11 @@ struct MarqueeRemoval {
         const std::uint32_t start = pairs.InnermostStart();
         pairs.Close(i, close_end, ranges);
         if (may_chain) {
-          chained |= DeleteJoinedChain(doc, n, start, close_end, "<marquee", "</marquee>", kMarqueeTests, levels,
-                                       ranges, joins, chain_commits) != close_end;
+          const std::uint32_t last = DeleteChain(doc, n, start, close_end, levels, ranges, joins, chain_commits);
+          if (last != close_end) {
+            chained = true;
+            chain_end = last;
+          }
         }
       }
       return true;

@@ -10,10 +10,9 @@
 // loop. Result: 1 (the output is written). Cost: one walk of the document
 // that matches every nesting level at once; where a deletion does join
 // bytes into something new, two walks for each pass that makes a join (a
-// chain of empty pairs, each joining the next start tag, costs one step a
-// link within the walk when tables of no border are selected); where a
-// literal stands inside a table start tag, one walk per nesting level of
-// selected tables.
+// chain of empty pairs, each joining the next selected start tag, costs one
+// step a link within the walk); where a literal stands inside a table start
+// tag, one walk per nesting level of selected tables.
 // Tested by tests/table_tag_test.cpp.
 #include "filters/filters.h"
 #include "frame/scanner.h"
@@ -34,7 +33,7 @@ enum BorderClass : int {
 constexpr std::int32_t kSelectZero = 1;
 constexpr std::int32_t kSelectNone = 2;
 
-struct TableTagRemoval {
+struct TableTagRemoval : WalkWithChains<TableTagRemoval, kTableTests> {
   // Plain passes between walks where joins come pass after pass.
   JoinBackOff back_off;
   std::int32_t selection = 0;
@@ -118,6 +117,16 @@ struct TableTagRemoval {
     return i;
   }
 
+  // Whether a start tag whose bytes behind "<table" up to its '>' are
+  // doc[from..to) (no '<' or '>' among them) is selected, read as a pass
+  // reads a table start tag met with nothing open.
+  bool JoinedTagSelected(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to) const {
+    TableTagRemoval reader;
+    reader.selection = selection;
+    for (std::uint32_t i = from; i < to; ++i) i = reader.ReadBorder(doc, i);
+    return reader.Selected();
+  }
+
   // Within a table start tag the border is read from the bytes that can
   // begin "border", its '=' and its digits; elsewhere only the tag bytes.
   std::uint32_t Next(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n, const TagTracker& tags) const {
@@ -165,24 +174,11 @@ struct TableTagRemoval {
   // passes before the join takes effect and walks again over their result
   // (WalkUpToJoins); it leaves the passes to the loop where a literal
   // stands inside a table start tag.
-  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
-    return WalkUpToJoins(
-        doc, n, ranges, kTableTests, back_off,
-        [&](std::uint32_t levels, JoinPlaces* joins) { return Walk(doc, n, ranges, levels, joins); },
-        [&] { Pass(doc, n, ranges); });
-  }
-
-  // The walk with the pairs of the first `levels` passes only; notes the
-  // places where a deletion may join in `joins`. Where the walk has deleted a
-  // chain of joined tags (DeleteJoinedChain: each joined start tag is
-  // "<table>", of no border) and a table start tag follows, it walks again
-  // without taking chains.
-  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
-                   JoinPlaces* joins) {
-    return WalkTakingChains(ranges, joins, [&](bool take_chains, bool& chain_then_opening) {
-      return Walk(doc, n, ranges, levels, joins, take_chains && (selection & kSelectNone) != 0, chain_then_opening);
-    });
-  }
+  // Where the walk has deleted a chain of joined tags (DeleteJoinedChain:
+  // each joined start tag is read for its border as a pass reads it, and
+  // only selected ones join the chain) and a table start tag follows, it
+  // walks again without taking chains.
+  using WalkWithChains::Walk;
 
   // The end tags of a chain are walked over once it is deleted: each is an
   // end tag with no table open, which closes nothing.
@@ -234,7 +230,10 @@ struct TableTagRemoval {
             pairs.Close(i, i + 7, ranges);
             if (may_chain) {
               chained |= DeleteJoinedChain(doc, n, start, i + 7, "<table", "</table>", kTableTests, levels, ranges,
-                                           joins, chain_commits) != i + 7;
+                                           joins, chain_commits,
+                                           [this](const std::uint8_t* d, std::uint32_t from, std::uint32_t to) {
+                                             return JoinedTagSelected(d, from, to);
+                                           }) != i + 7;
             }
           }
           break;
