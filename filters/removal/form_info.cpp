@@ -12,11 +12,17 @@
 // matches every nesting level at once; where a deletion does join bytes
 // into something new, two walks for each pass that makes a join (a chain
 // of empty pairs, each joining the next opening tag, costs one step a link
-// within the walk); where a literal follows an opening literal before its
-// tag end, one walk per nesting level of the most deeply nested chosen kind.
+// within the walk); where a tag holds two opening literals (as in
+// <form action="<option>">), a second walk that keeps every opening tag and
+// its end tag; where a tag holds three literals or more, or an end tag
+// behind an opening literal, one walk per nesting level of the most deeply
+// nested chosen kind.
 // Tested by tests/form_info_test.cpp.
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "filters/filters.h"
 #include "frame/scanner.h"
@@ -81,6 +87,8 @@ struct FormInfoRemoval {
   TagRange records[kKindCount]{};
   // The kind whose opening literal matched last, until the next tag end.
   int pending_kind = kNoKind;
+  // The last walk met a literal behind an opening literal in one tag.
+  bool literal_after_opening = false;
 
   void Commit(TagRange& record, RangeList& ranges) {
     ranges.Commit(record);
@@ -121,6 +129,15 @@ struct FormInfoRemoval {
       if (static_cast<std::uint8_t>(kKinds[k].end_tag[2]) == third && MatchLiteral(doc, i, kKinds[k].end_tag)) return k;
     }
     return kNoKind;
+  }
+
+  // Whether the walks act at i: an opening literal of a chosen kind
+  // (open_kind) or an end tag of one (end_kind), inside a tag.
+  bool WalkedLiteral(const std::uint8_t* doc, std::uint32_t i, TagStep step, int& open_kind, int& end_kind) const {
+    if (step != TagStep::kInsideTag || doc[i] != '<' || !BeginsALiteral(doc[i + 1])) return false;
+    open_kind = OpeningKind(doc, i);
+    end_kind = open_kind == kNoKind ? EndTagKind(doc, i) : kNoKind;
+    return open_kind != kNoKind || (end_kind != kNoKind && (kinds & kKinds[end_kind].flag) != 0);
   }
 
   static std::uint32_t EndTagLength(int k) {
@@ -185,10 +202,11 @@ struct FormInfoRemoval {
   // ends of the first, less the deleted ones. Where the bytes before a
   // literal of a chosen kind do join those behind its tag once the walk's
   // deletions are made (JoinPlaces), the walk gives the passes before the
-  // join takes effect and walks again over their result (WalkUpToJoins); it
-  // leaves the passes to the loop where a literal follows an opening
-  // literal before that tag's end. An end tag of a kind that is not chosen deletes
-  // nothing and changes no chosen kind: it is passed over.
+  // join takes effect and walks again over their result (WalkUpToJoins);
+  // where a literal follows an opening literal before that tag's end, it
+  // takes the tags of two literals apart (WalkTwoLiteralTags). An end tag of
+  // a kind that is not chosen deletes nothing and changes no chosen kind: it
+  // is passed over.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
     return WalkUpToJoins(
         doc, n, ranges, kFormTests, back_off,
@@ -200,11 +218,20 @@ struct FormInfoRemoval {
   // places where a deletion may join in `joins`. Where the walk has deleted a
   // chain of joined tags (DeleteJoinedChain) and an opening literal of a
   // chosen kind follows, it walks again without taking chains.
+  // Where a literal follows an opening literal before that tag's end, it
+  // walks again with the tags of two literals (WalkTwoLiteralTags).
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
                    JoinPlaces* joins) {
-    return WalkTakingChains(ranges, joins, [&](bool take_chains, bool& chain_then_opening) {
+    literal_after_opening = false;
+    const WalkOutcome outcome = WalkTakingChains(ranges, joins, [&](bool take_chains, bool& chain_then_opening) {
       return Walk(doc, n, ranges, levels, joins, take_chains, chain_then_opening);
     });
+    if (outcome != WalkOutcome::kPasses || !literal_after_opening) return outcome;
+    // The mask is filled afresh at the first commit.
+    ranges.count = 0;
+    ranges.held = 0;
+    if (joins != nullptr) joins->Clear();
+    return WalkTwoLiteralTags(doc, n, ranges, levels, joins);
   }
 
   // The end tags of a chain are walked over once it is deleted: each is a
@@ -230,11 +257,13 @@ struct FormInfoRemoval {
         opening = kNoKind;
         return true;
       }
-      if (step != TagStep::kInsideTag || doc[i] != '<' || !BeginsALiteral(doc[i + 1])) return true;
-      const int open_kind = OpeningKind(doc, i);
-      const int end_kind = open_kind == kNoKind ? EndTagKind(doc, i) : kNoKind;
-      if (open_kind == kNoKind && (end_kind == kNoKind || (kinds & kKinds[end_kind].flag) == 0)) return true;
-      if (opening != kNoKind) return false;
+      int open_kind = kNoKind;
+      int end_kind = kNoKind;
+      if (!WalkedLiteral(doc, i, step, open_kind, end_kind)) return true;
+      if (opening != kNoKind) {
+        literal_after_opening = true;
+        return false;
+      }
       if (open_kind != kNoKind && chained) {
         chain_then_opening = true;
         return false;
@@ -266,6 +295,178 @@ struct FormInfoRemoval {
     std::uint64_t committed = inputs + chain_commits;
     for (const TagPairs& kind : pairs) committed += kind.committed();
     return walked && committed <= ranges.capacity ? WalkOutcome::kFinal : WalkOutcome::kPasses;
+  }
+
+  // ---- tags of two literals ----
+  //
+  // A tag may hold two opening literals of chosen kinds: the leading one L
+  // and, behind it, the trailing one T, which the tag end belongs to (as in
+  // <form action="<option>">). T is read as any opening tag, from its '<' to
+  // the tag end. L is read by the passes as follows:
+  //   - While T stands, no pass finds L's end: when its pair goes, in the
+  //     pass p of its level, only its end tag goes (its record's open half
+  //     runs from L to 0), and L stays, open, for good. In every later pass
+  //     the depth of its kind stays at 1 or more from L on (given that no end
+  //     tag of the kind ever closes nothing), so no pair of the kind after L
+  //     goes any more: they are held at the passes up to p.
+  //     That open half is byte 0 alone where L stands at the start of the
+  //     pass's document: L at 0 loses its '<', and with it its literal, so
+  //     that its pair is gone as any other. Elsewhere the walk proves that a
+  //     byte before L is kept (a pass's deletions are among the walk's).
+  //   - Once T has gone, L's tag runs on to the next '>', over the bytes
+  //     between (which must hold no '<'): a pair of L in a later pass goes
+  //     from L to that '>', and an input tag at L goes in the pass after T's.
+  // A tag of more literals, or with an end tag behind an opening literal,
+  // leaves the passes to the loop.
+  struct Opening {
+    std::uint32_t start;        // its '<'
+    std::uint32_t end;          // the end of its opening tag; 0 while none is known
+    std::uint32_t close_start;  // the '<' of its end tag, once closed
+    std::uint32_t level;        // the pass of its pair; 0: not removable (then: the pass that deletes it)
+    std::int8_t kind;
+    bool leads;      // a trailing literal follows in its tag (the next opening)
+    bool committed;  // closed, and so is every removable opening around it
+  };
+
+  // The pass of a pair found with the pair walk, or 0: held where a leading
+  // literal of its kind before it went open at an earlier pass (`held_after`).
+  static std::uint32_t PairPass(const Opening& o, const std::uint32_t* held_after) {
+    if (o.kind == kInput) return o.end != 0 ? 1 : 0;
+    return o.committed && o.level != 0 && o.level <= held_after[o.kind] ? o.level : 0;
+  }
+
+  // The '>' that ends a tag once the bytes up to `end` (a tag end) are gone
+  // from it: the next '>', with no '<' before it; 0 when there is none.
+  static std::uint32_t NextTagEnd(const std::uint8_t* doc, std::uint32_t n, std::uint32_t end) {
+    for (std::uint32_t x = end + 1; x < n; ++x) {
+      if (doc[x] == '>') return x;
+      if (doc[x] == '<') return 0;
+    }
+    return 0;
+  }
+
+  WalkOutcome WalkTwoLiteralTags(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
+                                 JoinPlaces* joins) const {
+    std::vector<Opening> openings;
+    struct KindPairs {
+      std::vector<std::uint32_t> open;  // openings still open, innermost last
+      std::vector<std::uint32_t> held;  // closed inside a removable opening still open
+      std::uint32_t removable_open = 0;
+      std::int32_t depth = 0;           // the literal depth
+      bool closes_nothing = false;      // an end tag took the depth below 0
+    };
+    KindPairs pairs[kKindCount];
+    std::size_t pending = SIZE_MAX;  // the opening that the next tag end belongs to
+    bool trailing = false;           // the tag holds a trailing literal already
+    const bool walked = VisitTagSteps<FormStarts>(doc, n, [&](std::uint32_t i, TagStep step) {
+      if (step == TagStep::kTagEnds) {
+        if (pending != SIZE_MAX) openings[pending].end = i;
+        pending = SIZE_MAX;
+        trailing = false;
+        return true;
+      }
+      int open_kind = kNoKind;
+      int end_kind = kNoKind;
+      if (!WalkedLiteral(doc, i, step, open_kind, end_kind)) return true;
+      if (pending != SIZE_MAX) {
+        if (open_kind == kNoKind || trailing) return false;
+        openings[pending].leads = true;
+        trailing = true;
+      }
+      if (open_kind != kNoKind) {
+        Opening o{i, 0, 0, 0, static_cast<std::int8_t>(open_kind), false, false};
+        if (open_kind != kInput) {
+          KindPairs& kind = pairs[open_kind];
+          if (++kind.depth >= 1) o.level = ++kind.removable_open;
+          kind.open.push_back(static_cast<std::uint32_t>(openings.size()));
+        }
+        pending = openings.size();
+        openings.push_back(o);
+        return true;
+      }
+      KindPairs& kind = pairs[end_kind];
+      if (--kind.depth < 0) kind.closes_nothing = true;
+      if (kind.open.empty()) return true;
+      const std::uint32_t closed = kind.open.back();
+      kind.open.pop_back();
+      openings[closed].close_start = i;
+      if (openings[closed].level == 0) return true;
+      if (--kind.removable_open != 0) {
+        kind.held.push_back(closed);
+        return true;
+      }
+      for (const std::uint32_t inner : kind.held) openings[inner].committed = true;
+      kind.held.clear();
+      openings[closed].committed = true;
+      return true;
+    });
+    if (!walked) return WalkOutcome::kPasses;
+
+    // Each opening's pass (0: none) and the end of what goes of its opening
+    // tag, in document order, so that a leading literal's hold on the later
+    // pairs of its kind is known before them.
+    std::uint32_t held_after[kKindCount];
+    for (std::uint32_t& h : held_after) h = 0xFFFFFFFFu;
+    std::uint32_t first_held = 0xFFFFFFFFu;  // the first leading literal that stays open
+    bool held_kinds[kKindCount]{};
+    for (std::size_t a = 0; a < openings.size(); ++a) {
+      Opening& o = openings[a];
+      if (!o.leads) {
+        o.level = PairPass(o, held_after);
+        continue;
+      }
+      Opening& t = openings[a + 1];
+      const bool same_kind = t.kind == o.kind && o.kind != kInput;  // T then lies inside L's pair
+      const std::uint32_t lead_pass = o.kind == kInput ? 0 : PairPass(o, held_after);
+      std::uint32_t trail_pass = same_kind ? 0 : PairPass(t, held_after);
+      const std::uint32_t end_behind = trail_pass != 0 ? NextTagEnd(doc, n, t.end) : 0;
+      if (o.kind == kInput) {
+        if (trail_pass != 0 && end_behind == 0) return WalkOutcome::kPasses;
+        o.level = trail_pass != 0 ? trail_pass + 1 : 0;
+        o.end = end_behind;
+      } else if (lead_pass != 0 && trail_pass != 0 && trail_pass < lead_pass) {
+        if (end_behind == 0) return WalkOutcome::kPasses;
+        o.level = lead_pass;
+        o.end = end_behind;
+      } else {
+        // Only its end tag goes (and its '<' where it stands at 0).
+        o.level = lead_pass;
+        o.end = 0;
+        if (lead_pass != 0 && o.start != 0 && lead_pass <= levels) {
+          held_after[o.kind] = std::min(held_after[o.kind], lead_pass);
+          held_kinds[o.kind] = true;
+          first_held = std::min(first_held, o.start);
+        }
+      }
+      if (same_kind) trail_pass = PairPass(t, held_after);
+      t.level = trail_pass;
+      ++a;
+    }
+    for (int k = 0; k < kKindCount; ++k) {
+      if (held_kinds[k] && pairs[k].closes_nothing) return WalkOutcome::kPasses;
+    }
+
+    std::uint64_t committed = 0;
+    for (const Opening& o : openings) {
+      if (o.level == 0 || o.level > levels) continue;
+      if (o.kind == kInput) {
+        ranges.Commit(TagRange{0, o.start, o.end, 0, 0, 1, 0});
+      } else {
+        const std::uint32_t close_end = o.close_start + EndTagLength(o.kind) - 1;
+        ranges.Commit(TagRange{0, o.start, o.end, o.close_start, close_end, 1, 1});
+        if (joins != nullptr) joins->Note(doc, o.close_start, kFormTests, o.level);
+      }
+      if (joins != nullptr && o.start <= o.end) joins->Note(doc, o.start, kFormTests, o.level);
+      ++committed;
+    }
+    if (committed > ranges.capacity) return WalkOutcome::kPasses;
+    if (first_held != 0xFFFFFFFFu) {
+      ranges.Flush();
+      std::uint32_t kept = 0;
+      while (kept < first_held && ranges.mask[kept] == '1') ++kept;
+      if (kept == first_held) return WalkOutcome::kPasses;
+    }
+    return WalkOutcome::kFinal;
   }
 };
 
