@@ -336,11 +336,18 @@ struct FormInfoRemoval {
   }
 
   // The '>' that ends a tag once the bytes up to `end` (a tag end) are gone
-  // from it: the next '>', with no '<' before it; 0 when there is none.
-  static std::uint32_t NextTagEnd(const std::uint8_t* doc, std::uint32_t n, std::uint32_t end) {
+  // from it: the next '>', when no '<' before it begins a comment or a
+  // literal the walks act on (each other '<' is read inside a tag either
+  // way, and changes nothing); 0 otherwise.
+  std::uint32_t NextTagEnd(const std::uint8_t* doc, std::uint32_t n, std::uint32_t end) const {
     for (std::uint32_t x = end + 1; x < n; ++x) {
       if (doc[x] == '>') return x;
-      if (doc[x] == '<') return 0;
+      int open_kind = kNoKind;
+      int end_kind = kNoKind;
+      if (doc[x] == '<' && (IsCommentMarker(doc, x + 1, kCommentOpener) ||
+                            WalkedLiteral(doc, x, TagStep::kInsideTag, open_kind, end_kind))) {
+        return 0;
+      }
     }
     return 0;
   }
@@ -419,7 +426,10 @@ struct FormInfoRemoval {
       const bool same_kind = t.kind == o.kind && o.kind != kInput;  // T then lies inside L's pair
       const std::uint32_t lead_pass = o.kind == kInput ? 0 : PairPass(o, held_after);
       std::uint32_t trail_pass = same_kind ? 0 : PairPass(t, held_after);
-      const std::uint32_t end_behind = trail_pass != 0 ? NextTagEnd(doc, n, t.end) : 0;
+      // A deletion of T may join the piece of a literal in front of it (a
+      // place checked after the walk), which L's tag would then cover.
+      const std::uint32_t end_behind =
+          trail_pass != 0 && JoinPlaceBefore(doc, t.start, kFormTests) == t.start ? NextTagEnd(doc, n, t.end) : 0;
       if (o.kind == kInput) {
         if (trail_pass != 0 && end_behind == 0) return WalkOutcome::kPasses;
         o.level = trail_pass != 0 ? trail_pass + 1 : 0;
