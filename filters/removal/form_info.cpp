@@ -257,9 +257,10 @@ struct FormInfoRemoval {
         opening = kNoKind;
         return true;
       }
-      int open_kind = kNoKind;
-      int end_kind = kNoKind;
-      if (!WalkedLiteral(doc, i, step, open_kind, end_kind)) return true;
+      if (step != TagStep::kInsideTag || doc[i] != '<' || !BeginsALiteral(doc[i + 1])) return true;
+      const int open_kind = OpeningKind(doc, i);
+      const int end_kind = open_kind == kNoKind ? EndTagKind(doc, i) : kNoKind;
+      if (open_kind == kNoKind && (end_kind == kNoKind || (kinds & kKinds[end_kind].flag) == 0)) return true;
       if (opening != kNoKind) {
         literal_after_opening = true;
         return false;
