@@ -20,6 +20,7 @@
 // Tested by tests/form_info_test.cpp.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,12 @@ constexpr int kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
 constexpr int kInput = 0;
 constexpr int kNoKind = -1;
 static_assert(kKindCount == 10);
+static_assert([] {
+  for (int k = 0; k < kKindCount; ++k) {
+    if (kKinds[k].flag != 1u << k) return false;
+  }
+  return true;
+}());
 
 // What the scan tests at a '<': the opening and end-tag literals and the
 // comment opener.
@@ -70,6 +77,19 @@ constexpr auto kFormTests = [] {
   }
   tests[t] = "<!--";
   return tests;
+}();
+
+// The kinds (bit k for kind k) whose opening literal has the given second
+// byte, and those whose end tag has the given third byte, both folded.
+constexpr auto kOpeningsBySecond = [] {
+  std::array<std::uint16_t, 256> kinds{};
+  for (int k = 0; k < kKindCount; ++k) kinds[static_cast<std::uint8_t>(kKinds[k].opening[1])] |= 1u << k;
+  return kinds;
+}();
+constexpr auto kEndTagsByThird = [] {
+  std::array<std::uint16_t, 256> kinds{};
+  for (int k = kInput + 1; k < kKindCount; ++k) kinds[static_cast<std::uint8_t>(kKinds[k].end_tag[2])] |= 1u << k;
+  return kinds;
 }();
 
 // The second bytes of the opening and end-tag literals, folded.
@@ -134,10 +154,30 @@ struct FormInfoRemoval {
   // Whether the walks act at i: an opening literal of a chosen kind
   // (open_kind) or an end tag of one (end_kind), inside a tag.
   bool WalkedLiteral(const std::uint8_t* doc, std::uint32_t i, TagStep step, int& open_kind, int& end_kind) const {
-    if (step != TagStep::kInsideTag || doc[i] != '<' || !BeginsALiteral(doc[i + 1])) return false;
-    open_kind = OpeningKind(doc, i);
-    end_kind = open_kind == kNoKind ? EndTagKind(doc, i) : kNoKind;
-    return open_kind != kNoKind || (end_kind != kNoKind && (kinds & kKinds[end_kind].flag) != 0);
+    if (step != TagStep::kInsideTag || doc[i] != '<') return false;
+    open_kind = ChosenOpeningKind(doc, i);
+    end_kind = open_kind == kNoKind ? ChosenEndTagKind(doc, i) : kNoKind;
+    return open_kind != kNoKind || end_kind != kNoKind;
+  }
+
+  // OpeningKind and EndTagKind (the same answers) for the walks, which try
+  // only the kinds whose literals have the bytes found: the end tag of a
+  // kind that is not chosen answers kNoKind too.
+  int ChosenOpeningKind(const std::uint8_t* doc, std::uint32_t i) const {
+    for (std::uint32_t m = kOpeningsBySecond[FoldCase(doc[i + 1])] & kinds; m != 0; m &= m - 1) {
+      const int k = std::countr_zero(m);
+      if (MatchLiteral(doc, i, kKinds[k].opening)) return k;
+    }
+    return kNoKind;
+  }
+
+  int ChosenEndTagKind(const std::uint8_t* doc, std::uint32_t i) const {
+    if (doc[i + 1] != '/') return kNoKind;
+    for (std::uint32_t m = kEndTagsByThird[FoldCase(doc[i + 2])] & kinds; m != 0; m &= m - 1) {
+      const int k = std::countr_zero(m);
+      if (MatchLiteral(doc, i, kKinds[k].end_tag)) return k;
+    }
+    return kNoKind;
   }
 
   static std::uint32_t EndTagLength(int k) {
@@ -257,10 +297,10 @@ struct FormInfoRemoval {
         opening = kNoKind;
         return true;
       }
-      if (step != TagStep::kInsideTag || doc[i] != '<' || !BeginsALiteral(doc[i + 1])) return true;
-      const int open_kind = OpeningKind(doc, i);
-      const int end_kind = open_kind == kNoKind ? EndTagKind(doc, i) : kNoKind;
-      if (open_kind == kNoKind && (end_kind == kNoKind || (kinds & kKinds[end_kind].flag) == 0)) return true;
+      if (step != TagStep::kInsideTag || doc[i] != '<') return true;
+      const int open_kind = ChosenOpeningKind(doc, i);
+      const int end_kind = open_kind == kNoKind ? ChosenEndTagKind(doc, i) : kNoKind;
+      if (open_kind == kNoKind && end_kind == kNoKind) return true;
       if (opening != kNoKind) {
         literal_after_opening = true;
         return false;
