@@ -334,6 +334,14 @@ TEST(FormTagsOfTwoLiterals, RemoveWhatEachPassRemoves) {
       {"an input tag as the trailing literal, behind text", "x<form<input>>c</form>", "x<form>c"},
       {"a trailing literal that never closes keeps the leading one's tag whole",
        "x<select title=\"<option>\">a</select>", "x<select title=\"<option>\">a"},
+      // The stray </form> and the <form> that never closes leave the depth
+      // in front of the leading literal at 0: it is held as at byte 0 on.
+      {"a stray end tag in front, made up for by a form that never closes",
+       "</form><form>x<form action=\"<option>\">a</option></form>", "</form><form>x<form action=\"\">a"},
+      // Pass 2 finds the leading tag's end behind the quote, and the stray
+      // </form> brings the depth back to 0: that pair goes too.
+      {"a stray end tag behind the leading tag's own closes it in the next pass",
+       "x<form action=\"<option>\">a</option></form>b</form>", "xab"},
       // Three literals: the option's tag goes, the select and the button
       // lose their end tags (the button its '<' at 0 too); the select,
       // alone in its tag now, never closes.

@@ -23,6 +23,7 @@
 #include <bit>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "filters/filters.h"
@@ -347,15 +348,17 @@ struct FormInfoRemoval {
   //   - While T stands, no pass finds L's end: when its pair goes, in the
   //     pass p of its level, only its end tag goes (its record's open half
   //     runs from L to 0), and L stays, open, for good. In every later pass
-  //     the depth of its kind stays at 1 or more from L on (given that no end
-  //     tag of the kind ever closes nothing), so no pair of the kind after L
-  //     goes any more: they are held at the passes up to p.
+  //     the depth of its kind stays at 1 or more from L on, so no pair of the
+  //     kind after L goes any more: they are held at the passes up to p.
+  //     That holds where every end tag of the kind behind L's closes an
+  //     opening tag behind it (the literal depth never falls below its value
+  //     in front of L); where one does not, a later pass could close L there.
   //     That open half is byte 0 alone where L stands at the start of the
   //     pass's document: L at 0 loses its '<', and with it its literal, so
   //     that its pair is gone as any other. Elsewhere the walk proves that a
   //     byte before L is kept (a pass's deletions are among the walk's).
-  //   - Once T has gone, L's tag runs on to the next '>', over the bytes
-  //     between (which must hold no '<'): a pair of L in a later pass goes
+  //   - Once T has gone, L's tag runs on to the next '>' (NextTagEnd): a
+  //     pair of L in a later pass goes
   //     from L to that '>', and an input tag at L goes in the pass after T's.
   // A tag of more literals, or with an end tag behind an opening literal,
   // leaves the passes to the loop.
@@ -364,6 +367,7 @@ struct FormInfoRemoval {
     std::uint32_t end;          // the end of its opening tag; 0 while none is known
     std::uint32_t close_start;  // the '<' of its end tag, once closed
     std::uint32_t level;        // the pass of its pair; 0: not removable (then: the pass that deletes it)
+    std::int32_t depth_before;  // the literal depth of its kind in front of it
     std::int8_t kind;
     bool leads;      // a trailing literal follows in its tag (the next opening)
     bool committed;  // closed, and so is every removable opening around it
@@ -393,16 +397,42 @@ struct FormInfoRemoval {
     return 0;
   }
 
+  // One kind's opening tags and end tags in the walk of two-literal tags.
+  struct KindPairs {
+    std::vector<std::uint32_t> open;  // openings still open, innermost last
+    std::vector<std::uint32_t> held;  // closed inside a removable opening still open
+    std::uint32_t removable_open = 0;
+    std::int32_t depth = 0;           // the literal depth
+    // Each end tag's '<' and the literal depth behind it; then, from the
+    // back, the least depth from each on (HeldAtTheirDepth).
+    std::vector<std::pair<std::uint32_t, std::int32_t>> closes;
+  };
+
+  // Whether the literal depth of each held leading literal's kind stays, from
+  // its end tags on, at its depth in front of it or above (`held` in
+  // document order). Turns each kind's list of end tags into the least
+  // depth from each on.
+  static bool HeldAtTheirDepth(const std::vector<Opening>& openings, const std::vector<std::uint32_t>& held,
+                               KindPairs* pairs) {
+    bool least_made[kKindCount]{};
+    std::size_t next_close[kKindCount]{};
+    for (const std::uint32_t a : held) {
+      const Opening& o = openings[a];
+      auto& closes = pairs[o.kind].closes;
+      if (!least_made[o.kind]) {
+        for (std::size_t c = closes.size(); c-- > 1;) closes[c - 1].second = std::min(closes[c - 1].second, closes[c].second);
+        least_made[o.kind] = true;
+      }
+      std::size_t& c = next_close[o.kind];
+      while (c < closes.size() && closes[c].first < o.start) ++c;
+      if (c < closes.size() && closes[c].second < o.depth_before) return false;
+    }
+    return true;
+  }
+
   WalkOutcome WalkTwoLiteralTags(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
                                  JoinPlaces* joins) const {
     std::vector<Opening> openings;
-    struct KindPairs {
-      std::vector<std::uint32_t> open;  // openings still open, innermost last
-      std::vector<std::uint32_t> held;  // closed inside a removable opening still open
-      std::uint32_t removable_open = 0;
-      std::int32_t depth = 0;           // the literal depth
-      bool closes_nothing = false;      // an end tag took the depth below 0
-    };
     KindPairs pairs[kKindCount];
     std::size_t pending = SIZE_MAX;  // the opening that the next tag end belongs to
     bool trailing = false;           // the tag holds a trailing literal already
@@ -422,9 +452,10 @@ struct FormInfoRemoval {
         trailing = true;
       }
       if (open_kind != kNoKind) {
-        Opening o{i, 0, 0, 0, static_cast<std::int8_t>(open_kind), false, false};
+        Opening o{i, 0, 0, 0, 0, static_cast<std::int8_t>(open_kind), false, false};
         if (open_kind != kInput) {
           KindPairs& kind = pairs[open_kind];
+          o.depth_before = kind.depth;
           if (++kind.depth >= 1) o.level = ++kind.removable_open;
           kind.open.push_back(static_cast<std::uint32_t>(openings.size()));
         }
@@ -433,7 +464,7 @@ struct FormInfoRemoval {
         return true;
       }
       KindPairs& kind = pairs[end_kind];
-      if (--kind.depth < 0) kind.closes_nothing = true;
+      kind.closes.emplace_back(i, --kind.depth);
       if (kind.open.empty()) return true;
       const std::uint32_t closed = kind.open.back();
       kind.open.pop_back();
@@ -456,7 +487,7 @@ struct FormInfoRemoval {
     std::uint32_t held_after[kKindCount];
     for (std::uint32_t& h : held_after) h = 0xFFFFFFFFu;
     std::uint32_t first_held = 0xFFFFFFFFu;  // the first leading literal that stays open
-    bool held_kinds[kKindCount]{};
+    std::vector<std::uint32_t> held;  // the leading literals that stay open
     for (std::size_t a = 0; a < openings.size(); ++a) {
       Opening& o = openings[a];
       if (!o.leads) {
@@ -485,7 +516,7 @@ struct FormInfoRemoval {
         o.end = 0;
         if (lead_pass != 0 && o.start != 0 && lead_pass <= levels) {
           held_after[o.kind] = std::min(held_after[o.kind], lead_pass);
-          held_kinds[o.kind] = true;
+          held.push_back(static_cast<std::uint32_t>(a));
           first_held = std::min(first_held, o.start);
         }
       }
@@ -493,9 +524,7 @@ struct FormInfoRemoval {
       t.level = trail_pass;
       ++a;
     }
-    for (int k = 0; k < kKindCount; ++k) {
-      if (held_kinds[k] && pairs[k].closes_nothing) return WalkOutcome::kPasses;
-    }
+    if (!HeldAtTheirDepth(openings, held, pairs)) return WalkOutcome::kPasses;
 
     std::uint64_t committed = 0;
     for (const Opening& o : openings) {
