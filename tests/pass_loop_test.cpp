@@ -342,6 +342,10 @@ TEST(FormTagsOfTwoLiterals, RemoveWhatEachPassRemoves) {
       // </form> brings the depth back to 0: that pair goes too.
       {"a stray end tag behind the leading tag's own closes it in the next pass",
        "x<form action=\"<option>\">a</option></form>b</form>", "xab"},
+      // The form around the leading tag opens at depth 0 (behind a stray)
+      // and stays; its end tag closes the leading tag in pass 2.
+      {"a form that never goes around the leading tag closes it in the next pass",
+       "</form><form><form action=\"<option>\">a</option></form>b</form>", "</form><form>ab"},
       // Three literals: the option's tag goes, the select and the button
       // lose their end tags (the button its '<' at 0 too); the select,
       // alone in its tag now, never closes.

@@ -351,8 +351,10 @@ struct FormInfoRemoval {
   //     the depth of its kind stays at 1 or more from L on, so no pair of the
   //     kind after L goes any more: they are held at the passes up to p.
   //     That holds where every end tag of the kind behind L's closes an
-  //     opening tag behind it (the literal depth never falls below its value
-  //     in front of L); where one does not, a later pass could close L there.
+  //     opening tag behind it or one of the pairs around L, which have gone
+  //     before pass p: the literal depth never falls below its value in
+  //     front of L less those pairs; where it does, a later pass could close
+  //     L there.
   //     That open half is byte 0 alone where L stands at the start of the
   //     pass's document: L at 0 loses its '<', and with it its literal, so
   //     that its pair is gone as any other. Elsewhere the walk proves that a
@@ -409,9 +411,9 @@ struct FormInfoRemoval {
   };
 
   // Whether the literal depth of each held leading literal's kind stays, from
-  // its end tags on, at its depth in front of it or above (`held` in
-  // document order). Turns each kind's list of end tags into the least
-  // depth from each on.
+  // it on, at its depth in front of it less the pairs around it (one per
+  // level above its own) or above (`held` in document order). Turns each
+  // kind's list of end tags into the least depth from each on.
   static bool HeldAtTheirDepth(const std::vector<Opening>& openings, const std::vector<std::uint32_t>& held,
                                KindPairs* pairs) {
     bool least_made[kKindCount]{};
@@ -425,7 +427,8 @@ struct FormInfoRemoval {
       }
       std::size_t& c = next_close[o.kind];
       while (c < closes.size() && closes[c].first < o.start) ++c;
-      if (c < closes.size() && closes[c].second < o.depth_before) return false;
+      const auto around = static_cast<std::int32_t>(o.level - 1);
+      if (c < closes.size() && closes[c].second < o.depth_before - around) return false;
     }
     return true;
   }
