@@ -356,12 +356,15 @@ struct FormInfoRemoval {
   //     front of L less those pairs; where it does, a later pass could close
   //     L there.
   //     That open half is byte 0 alone where L stands at the start of the
-  //     pass's document: L at 0 loses its '<', and with it its literal, so
-  //     that its pair is gone as any other. Elsewhere the walk proves that a
-  //     byte before L is kept (a pass's deletions are among the walk's).
+  //     pass's document: L at byte 0 of the document loses its '<', and with
+  //     it its literal, so that its pair is gone as any other. Elsewhere the
+  //     walk proves that a byte before L is kept (a pass's deletions are
+  //     among the walk's), or leaves the passes to the loop.
   //   - Once T has gone, L's tag runs on to the next '>' (NextTagEnd): a
-  //     pair of L in a later pass goes
-  //     from L to that '>', and an input tag at L goes in the pass after T's.
+  //     pair of L in a later pass goes from L to that '>', and an input tag
+  //     at L goes in the pass after T's. Where the bytes in front of T begin
+  //     a literal that T's deletion may complete, that tag would cover the
+  //     place the walk checks: the passes are left to the loop.
   // A tag of more literals, or with an end tag behind an opening literal,
   // leaves the passes to the loop.
   struct Opening {
