@@ -67,6 +67,12 @@ const JoinHazard kHazards[] = {
      Forms},
     {"DeleteFormInfo/literal inside the opening tag", [](S k) { return Nested("<form action=\"<option>\">", "</option></form>", k); },
      Forms},
+    // The same with a literal of the tag's own kind, and with each tag
+    // outliving its literal (the pair around it goes a pass later).
+    {"DeleteFormInfo/literal of its own kind inside the opening tag",
+     [](S k) { return Nested("<form action=\"<form>\">", "</form></form>", k); }, Forms},
+    {"DeleteFormInfo/opening tag that outlives the literal inside it",
+     [](S k) { return Nested("<select><select title=\"<option>\">x", "</option></select></select>", k); }, Forms},
     {"DeleteTableTag/literal chain", [](S k) { return Chain("<tab", "<table></table>", "le></table>", k); }, Tables},
     {"DeleteTableTag/one join inside deep nesting",
      [](S k) { return Nested("<table>", "</table>", k).insert(7 * k, "<tab<table></table>le>"); }, Tables},

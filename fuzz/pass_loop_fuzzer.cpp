@@ -6,13 +6,14 @@
 // The first byte chooses the filter (its low bits) and how the document is
 // made: from the tokens below, one per byte, or (high bit set) the bytes as
 // they are, so that a corpus page stays a page. The second byte gives the
-// filter's argument. A token byte of 0xF0 or above repeats the next token
-// 4 to 64 times; one from 0xE0 to 0xEF nests: the next token is repeated 2
-// to 32 times here and the token after it as many times at the end of the
-// document, so that pieces of literals before and behind a deletion stack
-// up level by level; a nest whose next token is an empty pair and then ends
-// the document is a chain of joined tags when its two tokens are the pieces
-// in front of a literal and those that complete it.
+// filter's argument. A token byte from 0xD0 to 0xDF is one of the tags that
+// hold two literals (kTwoLiteralTags). A token byte of 0xF0 or above
+// repeats the next token 4 to 64 times; one from 0xE0 to 0xEF nests: the
+// next token is repeated 2 to 32 times here and the token after it as many
+// times at the end of the document, so that pieces of literals before and
+// behind a deletion stack up level by level; a nest whose next token is an
+// empty pair and then ends the document is a chain of joined tags when its
+// two tokens are the pieces in front of a literal and those that complete it.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,6 +50,23 @@ constexpr std::string_view kTokens[] = {
 };
 constexpr std::size_t kTokenCount = sizeof(kTokens) / sizeof(kTokens[0]);
 
+// Opening tags with a literal inside, where the trailing literal owns the
+// tag end, with what may stand between its tag end and the next '>': text,
+// a tag that begins no literal, a piece of a literal in front of it; and
+// tags of three literals or with an end tag inside, which the loop takes.
+constexpr std::string_view kTwoLiteralTags[] = {
+    "<select title=\"<option>\">", "<form action=\"<form>\">", "<input value=\"<select>\">",
+    "<option label=\"<input>\">", "<label for=\"<legend>\">", "<fieldset name=\"<optgroup>\">",
+    "<textarea title=\"<button>\">", "<form<input>>", "<input <input>", "<select a=<option> b>",
+    "<form a=<se<option>lect>>", "\">", "<form action=\"", "<legend x=\"<label>\"<b>", "<button <select <option>>",
+    "<option o=\"</select>\">",
+};
+static_assert(sizeof(kTwoLiteralTags) / sizeof(kTwoLiteralTags[0]) == 0x10);
+
+std::string_view Token(std::uint8_t b) {
+  return b >= 0xD0 && b < 0xE0 ? kTwoLiteralTags[b - 0xD0] : kTokens[b % kTokenCount];
+}
+
 // The literal loop makes a walk per nesting level: documents stay short
 // enough for many runs a second.
 constexpr std::size_t kMostBytes = 6000;
@@ -61,8 +79,8 @@ std::string Document(const std::uint8_t* data, std::size_t size, bool raw) {
     if (data[k] >= 0xE0 && data[k] < 0xF0 && k + 2 < size) {
       const std::size_t levels = std::size_t{data[k] - 0xDFu} * 2;
       for (std::size_t r = 0; r < levels; ++r) {
-        doc += kTokens[data[k + 1] % kTokenCount];
-        closers.insert(0, kTokens[data[k + 2] % kTokenCount]);
+        doc += Token(data[k + 1]);
+        closers.insert(0, Token(data[k + 2]));
       }
       k += 2;
       continue;
@@ -72,7 +90,7 @@ std::string Document(const std::uint8_t* data, std::size_t size, bool raw) {
       repeat = std::size_t{data[k] - 0xEFu} * 4;
       ++k;
     }
-    for (std::size_t r = 0; r < repeat; ++r) doc += kTokens[data[k] % kTokenCount];
+    for (std::size_t r = 0; r < repeat; ++r) doc += Token(data[k]);
   }
   return doc + closers;
 }

@@ -294,7 +294,6 @@ TEST(RemovalInOneWalk, RemovesEveryLevel) {
   testing::ExpectCases(end_tags, [](Bytes d) { return DeleteNothingEndTag(d); });
 }
 
-
 // Chains whose joined tags hold bytes behind their literal: attributes,
 // and for tables the border that decides whether each joined tag goes.
 // Outputs worked out from the rules, a pass at a time.
@@ -384,6 +383,90 @@ TEST(ChainsOfJoinedTagsWithPairsBetween, AgreeWithTheLiteralLoop) {
       ChainOfJoins(40, "<tab", "<table></table>", "le><table></table></table>"),
       ChainOfJoins(40, "<sel", "<select></select>", "ect><select></select></select>"),
   };
+  for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
+}
+
+// ---- form controls: tags that hold two opening literals ---------------------
+
+// A leading literal (<form) and a trailing one (<option) in one tag: the tag
+// end belongs to the trailing one. Outputs worked out from the rules, a pass
+// at a time.
+TEST(FormTagsOfTwoLiterals, RemoveWhatEachPassRemoves) {
+  using testing::DocumentCase;
+  const DocumentCase every_kind[] = {
+      // Pass 1: the outer form's record runs from 0 to 0 (its end was never
+      // found), so byte 0 goes with the last </form>; the first <option> goes
+      // with the last </option>. Pass 2 finds the second form at depth 1,
+      // not at 0: only its end tag goes, and it stays open for good.
+      {"a literal inside nested opening tags, from byte 0",
+       testing::Nested("<form action=\"<option>\">", "</option></form>", 3),
+       "form action=\"\"><form action=\"\"><form action=\"\">deep</form>"},
+      {"a literal inside nested opening tags, behind text",
+       std::string("x").append(testing::Nested("<form action=\"<option>\">", "</option></form>", 3)),
+       "x<form action=\"\"><form action=\"\"><form action=\"\">deep</form></form>"},
+      {"the same behind a kept tag, each level with text",
+       std::string("<b>").append(testing::Nested("<select title=\"<option>\">t", "</option>u</select>", 2)),
+       "<b><select title=\"\">t<select title=\"\">tdeepu</select>u"},
+      // The trailing <form> lies inside the leading one's pair: byte 0 goes
+      // in pass 1, the trailing form in pass 2, then the second leading one
+      // loses only its end tag.
+      {"a literal of the same kind inside nested opening tags",
+       testing::Nested("<form action=\"<form>\">", "</form></form>", 2),
+       "form action=\"\"><form action=\"<form>\">deep</form>"},
+      // The option goes in pass 1; the inner select, outermost in pass 2,
+      // then ends at the '>' behind the quote.
+      {"the leading tag outlives its trailing literal",
+       "<select><select title=\"<option>\">x</option></select></select>", "x"},
+      {"the same with a form around it",
+       "<form><form action=\"<option>\">a</option></form></form>", "a"},
+      {"an input tag whose trailing literal goes: the input goes in the next pass",
+       "<input value=\"<select>\">a</select>", "a"},
+      {"an input tag inside an input tag", "<input a=\"<input>\">b", "b"},
+      {"an input tag as the trailing literal, from byte 0", "<form<input>>c</form>", "form>c"},
+      {"an input tag as the trailing literal, behind text", "x<form<input>>c</form>", "x<form>c"},
+      {"a trailing literal that never closes keeps the leading one's tag whole",
+       "x<select title=\"<option>\">a</select>", "x<select title=\"<option>\">a"},
+      // The stray </form> and the <form> that never closes leave the depth
+      // in front of the leading literal at 0: it is held as at byte 0 on.
+      {"a stray end tag in front, made up for by a form that never closes",
+       "</form><form>x<form action=\"<option>\">a</option></form>", "</form><form>x<form action=\"\">a"},
+      // Pass 2 finds the leading tag's end behind the quote, and the stray
+      // </form> brings the depth back to 0: that pair goes too.
+      {"a stray end tag behind the leading tag's own closes it in the next pass",
+       "x<form action=\"<option>\">a</option></form>b</form>", "xab"},
+      // The form around the leading tag opens at depth 0 (behind a stray)
+      // and stays; its end tag closes the leading tag in pass 2.
+      {"a form that never goes around the leading tag closes it in the next pass",
+       "</form><form><form action=\"<option>\">a</option></form>b</form>", "</form><form>ab"},
+      // Three literals: the option's tag goes, the select and the button
+      // lose their end tags (the button its '<' at 0 too); the select,
+      // alone in its tag now, never closes.
+      {"three literals in one tag", "<button <select <option>>x</option></select></button>", "button <select >x"},
+  };
+  testing::ExpectCases(every_kind, [](Bytes d) { return DeleteFormInfo(d, 0x3FF); });
+  const DocumentCase forms_only[] = {
+      {"an option not chosen is no literal: the form's tag ends at the option's '>'",
+       "<form action=\"<option>\">a</option></form>", "\">a</option>"},
+  };
+  testing::ExpectCases(forms_only, [](Bytes d) { return DeleteFormInfo(d, 0x2); });
+}
+
+// Every filter in its fast form and with the literal loop on documents of
+// such tags, nested and mixed with text, end tags and pieces of literals.
+TEST(FormTagsOfTwoLiterals, AgreeWithTheLiteralLoop) {
+  static const char* const kPieces[] = {
+      "<form action=\"<option>\">", "<select title=\"<option>\">", "<form a=\"<form>\">", "<input value=\"<select>\">",
+      "<option label=\"<input>\">", "<label for=\"<legend>\">", "<select <select>", "<input <input>", "<form<input>>",
+      "<option a=<option> b>", "<select title=\"<option>\"<b>", "<form a=<se<option>lect>>", "\"", "\">", ">", "<",
+      "x", " ", "</option>", "</form>", "</select>", "</legend>", "</label>", "<legend>", "<form>", "<select>",
+      "<option>", "<input>", "<!--", "-->", "<fo", "rm>", "<b>", "</"};
+  auto docs = testing::GeneratedDocumentsOf(kPieces, 3000, 40, 20261231u);
+  // Every third one inside nested tags of two literals, every third
+  // repeated in itself.
+  for (std::size_t k = 0; k < docs.size(); k += 3) {
+    docs[k] = testing::Nested("<select><form action=\"<option>\">", "</option></form></select>", 4) + docs[k];
+  }
+  for (std::size_t k = 1; k < docs.size(); k += 3) docs[k] = docs[k] + docs[k] + docs[k];
   for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
 }
 

@@ -12,11 +12,19 @@
 // matches every nesting level at once; where a deletion does join bytes
 // into something new, two walks for each pass that makes a join (a chain
 // of empty pairs, each joining the next opening tag, costs one step a link
-// within the walk); where a literal follows an opening literal before its
-// tag end, one walk per nesting level of the most deeply nested chosen kind.
+// within the walk); where a tag holds two opening literals (as in
+// <form action="<option>">), a second walk that keeps every opening tag and
+// its end tag; where a tag holds three literals or more, or an end tag
+// behind an opening literal, one walk per nesting level of the most deeply
+// nested chosen kind.
 // Tested by tests/form_info_test.cpp.
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "filters/filters.h"
 #include "frame/scanner.h"
@@ -52,6 +60,12 @@ constexpr int kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);
 constexpr int kInput = 0;
 constexpr int kNoKind = -1;
 static_assert(kKindCount == 10);
+static_assert([] {
+  for (int k = 0; k < kKindCount; ++k) {
+    if (kKinds[k].flag != 1u << k) return false;
+  }
+  return true;
+}());
 
 // What the scan tests at a '<': the opening and end-tag literals and the
 // comment opener.
@@ -66,6 +80,19 @@ constexpr auto kFormTests = [] {
   return tests;
 }();
 
+// The kinds (bit k for kind k) whose opening literal has the given second
+// byte, and those whose end tag has the given third byte, both folded.
+constexpr auto kOpeningsBySecond = [] {
+  std::array<std::uint16_t, 256> kinds{};
+  for (int k = 0; k < kKindCount; ++k) kinds[static_cast<std::uint8_t>(kKinds[k].opening[1])] |= 1u << k;
+  return kinds;
+}();
+constexpr auto kEndTagsByThird = [] {
+  std::array<std::uint16_t, 256> kinds{};
+  for (int k = kInput + 1; k < kKindCount; ++k) kinds[static_cast<std::uint8_t>(kKinds[k].end_tag[2])] |= 1u << k;
+  return kinds;
+}();
+
 // The second bytes of the opening and end-tag literals, folded.
 bool BeginsALiteral(std::uint8_t second) {
   switch (FoldCase(second)) {
@@ -74,13 +101,15 @@ bool BeginsALiteral(std::uint8_t second) {
   }
 }
 
-struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
+struct FormInfoRemoval {
   // Plain passes between walks where joins come pass after pass.
   JoinBackOff back_off;
   std::uint32_t kinds = 0;
   TagRange records[kKindCount]{};
   // The kind whose opening literal matched last, until the next tag end.
   int pending_kind = kNoKind;
+  // The last walk met a literal behind an opening literal in one tag.
+  bool literal_after_opening = false;
 
   void Commit(TagRange& record, RangeList& ranges) {
     ranges.Commit(record);
@@ -119,6 +148,35 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
     const std::uint8_t third = FoldCase(doc[i + 2]);
     for (int k = kInput + 1; k < kKindCount; ++k) {
       if (static_cast<std::uint8_t>(kKinds[k].end_tag[2]) == third && MatchLiteral(doc, i, kKinds[k].end_tag)) return k;
+    }
+    return kNoKind;
+  }
+
+  // Whether the walks act at i: an opening literal of a chosen kind
+  // (open_kind) or an end tag of one (end_kind), inside a tag.
+  bool WalkedLiteral(const std::uint8_t* doc, std::uint32_t i, TagStep step, int& open_kind, int& end_kind) const {
+    if (step != TagStep::kInsideTag || doc[i] != '<') return false;
+    open_kind = ChosenOpeningKind(doc, i);
+    end_kind = open_kind == kNoKind ? ChosenEndTagKind(doc, i) : kNoKind;
+    return open_kind != kNoKind || end_kind != kNoKind;
+  }
+
+  // OpeningKind and EndTagKind (the same answers) for the walks, which try
+  // only the kinds whose literals have the bytes found: the end tag of a
+  // kind that is not chosen answers kNoKind too.
+  int ChosenOpeningKind(const std::uint8_t* doc, std::uint32_t i) const {
+    for (std::uint32_t m = kOpeningsBySecond[FoldCase(doc[i + 1])] & kinds; m != 0; m &= m - 1) {
+      const int k = std::countr_zero(m);
+      if (MatchLiteral(doc, i, kKinds[k].opening)) return k;
+    }
+    return kNoKind;
+  }
+
+  int ChosenEndTagKind(const std::uint8_t* doc, std::uint32_t i) const {
+    if (doc[i + 1] != '/') return kNoKind;
+    for (std::uint32_t m = kEndTagsByThird[FoldCase(doc[i + 2])] & kinds; m != 0; m &= m - 1) {
+      const int k = std::countr_zero(m);
+      if (MatchLiteral(doc, i, kKinds[k].end_tag)) return k;
     }
     return kNoKind;
   }
@@ -185,14 +243,37 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
   // ends of the first, less the deleted ones. Where the bytes before a
   // literal of a chosen kind do join those behind its tag once the walk's
   // deletions are made (JoinPlaces), the walk gives the passes before the
-  // join takes effect and walks again over their result (WalkUpToJoins); it
-  // leaves the passes to the loop where a literal follows an opening
-  // literal before that tag's end. An end tag of a kind that is not chosen deletes
-  // nothing and changes no chosen kind: it is passed over.
-  // Where the walk has deleted a chain of joined tags (DeleteJoinedChain)
-  // and an opening literal of a chosen kind follows, it walks again without
-  // taking chains.
-  using WalkWithChains::Walk;
+  // join takes effect and walks again over their result (WalkUpToJoins);
+  // where a literal follows an opening literal before that tag's end, it
+  // takes the tags of two literals apart (WalkTwoLiteralTags). An end tag of
+  // a kind that is not chosen deletes nothing and changes no chosen kind: it
+  // is passed over.
+  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
+    return WalkUpToJoins(
+        doc, n, ranges, kFormTests, back_off,
+        [&](std::uint32_t levels, JoinPlaces* joins) { return Walk(doc, n, ranges, levels, joins); },
+        [&] { Pass(doc, n, ranges); });
+  }
+
+  // The walk with the pairs of the first `levels` passes only; notes the
+  // places where a deletion may join in `joins`. Where the walk has deleted a
+  // chain of joined tags (DeleteJoinedChain) and an opening literal of a
+  // chosen kind follows, it walks again without taking chains.
+  // Where a literal follows an opening literal before that tag's end, it
+  // walks again with the tags of two literals (WalkTwoLiteralTags).
+  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
+                   JoinPlaces* joins) {
+    literal_after_opening = false;
+    const WalkOutcome outcome = WalkTakingChains(ranges, joins, [&](bool take_chains, bool& chain_then_opening) {
+      return Walk(doc, n, ranges, levels, joins, take_chains, chain_then_opening);
+    });
+    if (outcome != WalkOutcome::kPasses || !literal_after_opening) return outcome;
+    // The mask is filled afresh at the first commit.
+    ranges.count = 0;
+    ranges.held = 0;
+    if (joins != nullptr) joins->Clear();
+    return WalkTwoLiteralTags(doc, n, ranges, levels, joins);
+  }
 
   // The end tags of a chain are walked over once it is deleted: each is a
   // stray end tag of its kind, which closes nothing.
@@ -217,11 +298,14 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
         opening = kNoKind;
         return true;
       }
-      if (step != TagStep::kInsideTag || doc[i] != '<' || !BeginsALiteral(doc[i + 1])) return true;
-      const int open_kind = OpeningKind(doc, i);
-      const int end_kind = open_kind == kNoKind ? EndTagKind(doc, i) : kNoKind;
-      if (open_kind == kNoKind && (end_kind == kNoKind || (kinds & kKinds[end_kind].flag) == 0)) return true;
-      if (opening != kNoKind) return false;
+      if (step != TagStep::kInsideTag || doc[i] != '<') return true;
+      const int open_kind = ChosenOpeningKind(doc, i);
+      const int end_kind = open_kind == kNoKind ? ChosenEndTagKind(doc, i) : kNoKind;
+      if (open_kind == kNoKind && end_kind == kNoKind) return true;
+      if (opening != kNoKind) {
+        literal_after_opening = true;
+        return false;
+      }
       if (open_kind != kNoKind && chained) {
         chain_then_opening = true;
         return false;
@@ -253,6 +337,222 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
     std::uint64_t committed = inputs + chain_commits;
     for (const TagPairs& kind : pairs) committed += kind.committed();
     return walked && committed <= ranges.capacity ? WalkOutcome::kFinal : WalkOutcome::kPasses;
+  }
+
+  // ---- tags of two literals ----
+  //
+  // A tag may hold two opening literals of chosen kinds: the leading one L
+  // and, behind it, the trailing one T, which the tag end belongs to (as in
+  // <form action="<option>">). T is read as any opening tag, from its '<' to
+  // the tag end. L is read by the passes as follows:
+  //   - While T stands, no pass finds L's end: when its pair goes, in the
+  //     pass p of its level, only its end tag goes (its record's open half
+  //     runs from L to 0), and L stays, open, for good. In every later pass
+  //     the depth of its kind stays at 1 or more from L on, so no pair of the
+  //     kind after L goes any more: they are held at the passes up to p.
+  //     That holds where every end tag of the kind behind L's closes an
+  //     opening tag behind it or one of the pairs around L, which have gone
+  //     before pass p: the literal depth never falls below its value in
+  //     front of L less those pairs; where it does, a later pass could close
+  //     L there.
+  //     That open half is byte 0 alone where L stands at the start of the
+  //     pass's document: L at byte 0 of the document loses its '<', and with
+  //     it its literal, so that its pair is gone as any other. Elsewhere the
+  //     walk proves that a byte before L is kept (a pass's deletions are
+  //     among the walk's), or leaves the passes to the loop.
+  //   - Once T has gone, L's tag runs on to the next '>' (NextTagEnd): a
+  //     pair of L in a later pass goes from L to that '>', and an input tag
+  //     at L goes in the pass after T's. Where the bytes in front of T begin
+  //     a literal that T's deletion may complete, that tag would cover the
+  //     place the walk checks: the passes are left to the loop.
+  // A tag of more literals, or with an end tag behind an opening literal,
+  // leaves the passes to the loop.
+  struct Opening {
+    std::uint32_t start;        // its '<'
+    std::uint32_t end;          // the end of its opening tag; 0 while none is known
+    std::uint32_t close_start;  // the '<' of its end tag, once closed
+    std::uint32_t level;        // the pass of its pair; 0: not removable (then: the pass that deletes it)
+    std::int32_t depth_before;  // the literal depth of its kind in front of it
+    std::int8_t kind;
+    bool leads;      // a trailing literal follows in its tag (the next opening)
+    bool committed;  // closed, and so is every removable opening around it
+  };
+
+  // The pass of a pair found with the pair walk, or 0: held where a leading
+  // literal of its kind before it went open at an earlier pass (`held_after`).
+  static std::uint32_t PairPass(const Opening& o, const std::uint32_t* held_after) {
+    if (o.kind == kInput) return o.end != 0 ? 1 : 0;
+    return o.committed && o.level != 0 && o.level <= held_after[o.kind] ? o.level : 0;
+  }
+
+  // The '>' that ends a tag once the bytes up to `end` (a tag end) are gone
+  // from it: the next '>', when no '<' before it begins a comment or a
+  // literal the walks act on (each other '<' is read inside a tag either
+  // way, and changes nothing); 0 otherwise.
+  std::uint32_t NextTagEnd(const std::uint8_t* doc, std::uint32_t n, std::uint32_t end) const {
+    for (std::uint32_t x = end + 1; x < n; ++x) {
+      if (doc[x] == '>') return x;
+      int open_kind = kNoKind;
+      int end_kind = kNoKind;
+      if (doc[x] == '<' && (IsCommentMarker(doc, x + 1, kCommentOpener) ||
+                            WalkedLiteral(doc, x, TagStep::kInsideTag, open_kind, end_kind))) {
+        return 0;
+      }
+    }
+    return 0;
+  }
+
+  // One kind's opening tags and end tags in the walk of two-literal tags.
+  struct KindPairs {
+    std::vector<std::uint32_t> open;  // openings still open, innermost last
+    std::vector<std::uint32_t> held;  // closed inside a removable opening still open
+    std::uint32_t removable_open = 0;
+    std::int32_t depth = 0;           // the literal depth
+    // Each end tag's '<' and the literal depth behind it; then, from the
+    // back, the least depth from each on (HeldAtTheirDepth).
+    std::vector<std::pair<std::uint32_t, std::int32_t>> closes;
+  };
+
+  // Whether the literal depth of each held leading literal's kind stays, from
+  // it on, at its depth in front of it less the pairs around it (one per
+  // level above its own) or above (`held` in document order). Turns each
+  // kind's list of end tags into the least depth from each on.
+  static bool HeldAtTheirDepth(const std::vector<Opening>& openings, const std::vector<std::uint32_t>& held,
+                               KindPairs* pairs) {
+    bool least_made[kKindCount]{};
+    std::size_t next_close[kKindCount]{};
+    for (const std::uint32_t a : held) {
+      const Opening& o = openings[a];
+      auto& closes = pairs[o.kind].closes;
+      if (!least_made[o.kind]) {
+        for (std::size_t c = closes.size(); c-- > 1;) closes[c - 1].second = std::min(closes[c - 1].second, closes[c].second);
+        least_made[o.kind] = true;
+      }
+      std::size_t& c = next_close[o.kind];
+      while (c < closes.size() && closes[c].first < o.start) ++c;
+      const auto around = static_cast<std::int32_t>(o.level - 1);
+      if (c < closes.size() && closes[c].second < o.depth_before - around) return false;
+    }
+    return true;
+  }
+
+  WalkOutcome WalkTwoLiteralTags(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
+                                 JoinPlaces* joins) const {
+    std::vector<Opening> openings;
+    KindPairs pairs[kKindCount];
+    std::size_t pending = SIZE_MAX;  // the opening that the next tag end belongs to
+    bool trailing = false;           // the tag holds a trailing literal already
+    const bool walked = VisitTagSteps<FormStarts>(doc, n, [&](std::uint32_t i, TagStep step) {
+      if (step == TagStep::kTagEnds) {
+        if (pending != SIZE_MAX) openings[pending].end = i;
+        pending = SIZE_MAX;
+        trailing = false;
+        return true;
+      }
+      int open_kind = kNoKind;
+      int end_kind = kNoKind;
+      if (!WalkedLiteral(doc, i, step, open_kind, end_kind)) return true;
+      if (pending != SIZE_MAX) {
+        if (open_kind == kNoKind || trailing) return false;
+        openings[pending].leads = true;
+        trailing = true;
+      }
+      if (open_kind != kNoKind) {
+        Opening o{i, 0, 0, 0, 0, static_cast<std::int8_t>(open_kind), false, false};
+        if (open_kind != kInput) {
+          KindPairs& kind = pairs[open_kind];
+          o.depth_before = kind.depth;
+          if (++kind.depth >= 1) o.level = ++kind.removable_open;
+          kind.open.push_back(static_cast<std::uint32_t>(openings.size()));
+        }
+        pending = openings.size();
+        openings.push_back(o);
+        return true;
+      }
+      KindPairs& kind = pairs[end_kind];
+      kind.closes.emplace_back(i, --kind.depth);
+      if (kind.open.empty()) return true;
+      const std::uint32_t closed = kind.open.back();
+      kind.open.pop_back();
+      openings[closed].close_start = i;
+      if (openings[closed].level == 0) return true;
+      if (--kind.removable_open != 0) {
+        kind.held.push_back(closed);
+        return true;
+      }
+      for (const std::uint32_t inner : kind.held) openings[inner].committed = true;
+      kind.held.clear();
+      openings[closed].committed = true;
+      return true;
+    });
+    if (!walked) return WalkOutcome::kPasses;
+
+    // Each opening's pass (0: none) and the end of what goes of its opening
+    // tag, in document order, so that a leading literal's hold on the later
+    // pairs of its kind is known before them.
+    std::uint32_t held_after[kKindCount];
+    for (std::uint32_t& h : held_after) h = 0xFFFFFFFFu;
+    std::uint32_t first_held = 0xFFFFFFFFu;  // the first leading literal that stays open
+    std::vector<std::uint32_t> held;  // the leading literals that stay open
+    for (std::size_t a = 0; a < openings.size(); ++a) {
+      Opening& o = openings[a];
+      if (!o.leads) {
+        o.level = PairPass(o, held_after);
+        continue;
+      }
+      Opening& t = openings[a + 1];
+      const bool same_kind = t.kind == o.kind && o.kind != kInput;  // T then lies inside L's pair
+      const std::uint32_t lead_pass = o.kind == kInput ? 0 : PairPass(o, held_after);
+      std::uint32_t trail_pass = same_kind ? 0 : PairPass(t, held_after);
+      // A deletion of T may join the piece of a literal in front of it (a
+      // place checked after the walk), which L's tag would then cover.
+      const std::uint32_t end_behind =
+          trail_pass != 0 && JoinPlaceBefore(doc, t.start, kFormTests) == t.start ? NextTagEnd(doc, n, t.end) : 0;
+      if (o.kind == kInput) {
+        if (trail_pass != 0 && end_behind == 0) return WalkOutcome::kPasses;
+        o.level = trail_pass != 0 ? trail_pass + 1 : 0;
+        o.end = end_behind;
+      } else if (lead_pass != 0 && trail_pass != 0 && trail_pass < lead_pass) {
+        if (end_behind == 0) return WalkOutcome::kPasses;
+        o.level = lead_pass;
+        o.end = end_behind;
+      } else {
+        // Only its end tag goes (and its '<' where it stands at 0).
+        o.level = lead_pass;
+        o.end = 0;
+        if (lead_pass != 0 && o.start != 0 && lead_pass <= levels) {
+          held_after[o.kind] = std::min(held_after[o.kind], lead_pass);
+          held.push_back(static_cast<std::uint32_t>(a));
+          first_held = std::min(first_held, o.start);
+        }
+      }
+      if (same_kind) trail_pass = PairPass(t, held_after);
+      t.level = trail_pass;
+      ++a;
+    }
+    if (!HeldAtTheirDepth(openings, held, pairs)) return WalkOutcome::kPasses;
+
+    std::uint64_t committed = 0;
+    for (const Opening& o : openings) {
+      if (o.level == 0 || o.level > levels) continue;
+      if (o.kind == kInput) {
+        ranges.Commit(TagRange{0, o.start, o.end, 0, 0, 1, 0});
+      } else {
+        const std::uint32_t close_end = o.close_start + EndTagLength(o.kind) - 1;
+        ranges.Commit(TagRange{0, o.start, o.end, o.close_start, close_end, 1, 1});
+        if (joins != nullptr) joins->Note(doc, o.close_start, kFormTests, o.level);
+      }
+      if (joins != nullptr && o.start <= o.end) joins->Note(doc, o.start, kFormTests, o.level);
+      ++committed;
+    }
+    if (committed > ranges.capacity) return WalkOutcome::kPasses;
+    if (first_held != 0xFFFFFFFFu) {
+      ranges.Flush();
+      std::uint32_t kept = 0;
+      while (kept < first_held && ranges.mask[kept] == '1') ++kept;
+      if (kept == first_held) return WalkOutcome::kPasses;
+    }
+    return WalkOutcome::kFinal;
   }
 };
 
