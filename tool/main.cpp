@@ -534,7 +534,14 @@ int Main(int argc, char** argv) {
                         "for others, list items joined by '+' (forms=input+select, br:marker=auto:runs=collapse)")
             ->required();
         AddFilterOptions(*sub, batch);
-        sub->footer(StepsFooter());
+        // Made only when the help is shown, as it builds every filter's
+        // options; CLI11 puts a line end and the (empty) footer string after it.
+        sub->footer(std::string());
+        sub->footer([] {
+          std::string text = StepsFooter();
+          text.pop_back();
+          return text;
+        });
         break;
       case CommandKind::kDetect:
         AddInputOptions(*sub, batch, kDetectFilesHelp);
