@@ -21,14 +21,19 @@ Two tables, both on a memory-backed folder (/dev/shm unless --scratch):
    (a perl per 64 files, `xargs -P N` wide) at 1 thread and all cores. Both
    sides are whole processes, taking turns run by run (--command-runs each);
    the figures are medians, and the peak memory is the maximum resident size
-   that /usr/bin/time -v reports for one more run of each.
+   that /usr/bin/time -v reports for one more run of each. A one-liner's
+   output is opened (and cut) inside its timed run, as a shell's `>` does,
+   and the tool replaces its output of the run before as well.
 
   bench/whole_call.py [--build build/release] [--library PATH] [--runs 5]
                       [--copies 20] [--batch-runs 2] [--command-runs 7]
                       [--only files|batch|command] [--scratch DIR]
+                      [--tool-before PATH]
 
 --library points the file table at another build's shared library (the
 build's own libvormik.so otherwise), to set two builds side by side.
+--tool-before sets another build's tool beside this build's in the command
+table, taking turns with it and the one-liner run by run.
 
 Takes a few minutes; the batch copies the corpus into the scratch folder and
 removes everything it wrote when it ends.
@@ -234,9 +239,15 @@ for my $in (@ARGV) {
 """.replace("FORM_TAGS", FORM_TAGS)
 
 
-def timed(argv, stdout=subprocess.DEVNULL, cwd=None, stdin=None):
+def timed(argv, stdout=subprocess.DEVNULL, cwd=None, stdin=None, stdout_path=None):
+    """Seconds of one whole run; `stdout_path` is opened and cut within them, as by a shell's `>`."""
     start = time.perf_counter()
-    subprocess.run(argv, check=False, stdout=stdout, stderr=subprocess.DEVNULL, cwd=cwd, stdin=stdin)
+    sink = os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644) if stdout_path else stdout
+    try:
+        subprocess.run(argv, check=False, stdout=sink, stderr=subprocess.DEVNULL, cwd=cwd, stdin=stdin)
+    finally:
+        if stdout_path:
+            os.close(sink)
     return time.perf_counter() - start
 
 
@@ -256,41 +267,61 @@ def peak_mb(argv, stdout=subprocess.DEVNULL, cwd=None, stdin=None):
     return float("nan")
 
 
-def paired(runs, first, second):
-    """Medians of two commands run in turn, and the median pair by pair of how many times
-    faster the first ran."""
-    first(), second()  # warm-up, not counted
-    a, b = [], []
+def paired(runs, first, second, *others):
+    """Medians of two (or more) commands run in turn, and the median pair by pair of how many
+    times faster the first ran than the second; with `others`, their medians and the median
+    of how many times faster each ran than the second follow."""
+    commands = (first, second) + others
+    for command in commands:  # warm-up, not counted
+        command()
+    times = [[] for _ in commands]
     for _ in range(runs):
-        a.append(first())
-        b.append(second())
-    return statistics.median(a), statistics.median(b), statistics.median(y / x for x, y in zip(a, b))
+        for k, command in enumerate(commands):
+            times[k].append(command())
+    a, b = times[0], times[1]
+    result = (statistics.median(a), statistics.median(b), statistics.median(y / x for x, y in zip(a, b)))
+    for t in times[2:]:
+        result += (statistics.median(t), statistics.median(y / x for x, y in zip(t, b)))
+    return result
 
 
-def command_table(build, scratch, runs):
+def command_table(build, scratch, runs, tool_before=None):
     tool = os.path.join(build, "tool", "vormik")
     joined = join_large(scratch)
     size = os.path.getsize(joined)
     out = os.path.join(scratch, "out.html")
+    out_before = os.path.join(scratch, "out-before.html")
     other = os.path.join(scratch, "other.html")
     rows = []
     for sub, one_liner in COMMAND_PAIRS:
         ours = [tool] + sub + [joined, out]
+        before = [tool_before] + sub + [joined, out_before] if tool_before else None
 
         def theirs_run(timer):
+            if timer is timed:
+                return timed(one_liner + [joined], stdout_path=other)
             with open(other, "wb") as sink:
                 return timer(one_liner + [joined], stdout=sink)
 
-        t, p, faster = paired(runs, lambda: timed(ours), lambda: theirs_run(timed))
-        rows.append([" ".join(shlex.quote(w) for w in sub), f"{t * 1e3:.1f}", f"{peak_mb(ours):.0f}",
-                     one_liner[0], f"{p * 1e3:.1f}", f"{theirs_run(peak_mb):.0f}", f"{faster:.2f}",
-                     f"{size / t / 1e6:.0f}"])
-        for path in (out, other):
+        runs_of = [lambda: timed(ours), lambda: theirs_run(timed)]
+        if before:
+            runs_of.append(lambda: timed(before))
+        t, p, faster, *was = paired(runs, *runs_of)
+        row = [" ".join(shlex.quote(w) for w in sub), f"{t * 1e3:.1f}", f"{peak_mb(ours):.0f}",
+               one_liner[0], f"{p * 1e3:.1f}", f"{theirs_run(peak_mb):.0f}", f"{faster:.2f}",
+               f"{size / t / 1e6:.0f}"]
+        if before:
+            row += [f"{was[0] * 1e3:.1f}", f"{peak_mb(before):.0f}", f"{was[1]:.2f}"]
+        rows.append(row)
+        for path in (out, out_before, other):
             if os.path.exists(path):
                 os.remove(path)
     print(f"vormik SUB BIG out.html beside a one-liner on {scratch}: the large corpus pages joined, "
           f"{size / 1e6:.1f} MB; medians of {runs} paired whole-process runs")
-    table(["subcommand", "ms", "peak MiB", "beside", "ms", "peak MiB", "x faster", "MB/s"], rows)
+    header = ["subcommand", "ms", "peak MiB", "beside", "ms", "peak MiB", "x faster", "MB/s"]
+    if tool_before:
+        header += ["before ms", "peak MiB", "x faster"]
+    table(header, rows)
 
 
 def command_batch_table(build, scratch, copies, runs):
@@ -341,6 +372,7 @@ def main():
     parser.add_argument("--command-runs", type=int, default=7)
     parser.add_argument("--only", choices=["files", "batch", "command"])
     parser.add_argument("--scratch", default="/dev/shm" if os.path.isdir("/dev/shm") else None)
+    parser.add_argument("--tool-before", help="another build's tool, set beside this build's in the command table")
     args = parser.parse_args()
     if not os.path.isdir(os.path.join(corpus_dir(), "large")):
         print(f"no corpus at {corpus_dir()} (set VORMIK_CORPUS_DIR)", file=sys.stderr)
@@ -356,7 +388,7 @@ def main():
         if args.only is None:
             print()
         if args.only in (None, "command"):
-            command_table(args.build, scratch, args.command_runs)
+            command_table(args.build, scratch, args.command_runs, args.tool_before)
             print()
             command_batch_table(args.build, scratch, args.copies, args.command_runs)
     finally:

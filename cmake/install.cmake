@@ -20,10 +20,8 @@ install(TARGETS vormik vormik_static EXPORT vormikTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES include/vormik.h include/vormik_union.h include/vormik.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET vormik_tool)
-  # The installed tool finds the library it was installed with, wherever
-  # the prefix is.
-  file(RELATIVE_PATH VORMIK_BIN_TO_LIB "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
-  set_target_properties(vormik_tool PROPERTIES INSTALL_RPATH "$ORIGIN/${VORMIK_BIN_TO_LIB}")
+  # The tool has the library's code linked in (tool/CMakeLists.txt): it
+  # needs no run path, in the build tree or installed.
   install(TARGETS vormik_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 

@@ -67,8 +67,9 @@ std::vector<InputFile> GatherInputs(const InputOptions& options);
 bool IsPageName(const std::string& name);
 
 // Room for the bytes of a file as it is read: not zero-filled first (the
-// read fills every byte that is used), a large block on huge pages
-// (AllocateBlock). A batch keeps one per thread from one file to the next.
+// read fills every byte that is used), on a 64-byte boundary, a large block
+// on huge pages (AllocateReadBlock). A batch keeps one per thread from one
+// file to the next.
 template <class T>
 struct ReadAllocator {
   using value_type = T;
@@ -76,7 +77,7 @@ struct ReadAllocator {
   template <class U>
   ReadAllocator(const ReadAllocator<U>&) noexcept {}
   T* allocate(std::size_t n) {
-    void* block = AllocateBlock(n * sizeof(T));
+    void* block = AllocateReadBlock(n * sizeof(T));
     if (block == nullptr) throw std::bad_alloc();
     return static_cast<T*>(block);
   }

@@ -502,9 +502,26 @@ int Main(int argc, char** argv) {
   std::string steps_text;
   std::vector<std::pair<CLI::App*, const Command*>> subcommands;
   std::vector<std::unique_ptr<Filter>> filters(Commands().size());
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // "vormik help [COMMAND]" is "vormik [COMMAND] --help".
+  if (!args.empty() && args[0] == "help") {
+    args.erase(args.begin());
+    args.resize(std::min<std::size_t>(args.size(), 1));
+    args.push_back("--help");
+  }
+  // A command line that starts with its command gets the options of that
+  // command alone: the parse needs no more of the others than their names,
+  // and building every command's options would be most of the start-up of
+  // a run on one page. The help, the man page and the completions see the
+  // whole table.
+  const Command* named = args.empty() ? nullptr : FindCommand(args[0]);
   for (std::size_t i = 0; i < Commands().size(); ++i) {
     const Command& command = Commands()[i];
     CLI::App* sub = app.add_subcommand(std::string(command.name), std::string(command.summary));
+    if (named != nullptr && named != &command) {
+      subcommands.emplace_back(sub, &command);
+      continue;
+    }
     sub->footer("Example:\n  " + std::string(command.example));
     switch (command.kind) {
       case CommandKind::kFilter:
@@ -517,7 +534,14 @@ int Main(int argc, char** argv) {
                         "for others, list items joined by '+' (forms=input+select, br:marker=auto:runs=collapse)")
             ->required();
         AddFilterOptions(*sub, batch);
-        sub->footer(StepsFooter());
+        // Made only when the help is shown, as it builds every filter's
+        // options; CLI11 puts a line end and the (empty) footer string after it.
+        sub->footer(std::string());
+        sub->footer([] {
+          std::string text = StepsFooter();
+          text.pop_back();
+          return text;
+        });
         break;
       case CommandKind::kDetect:
         AddInputOptions(*sub, batch, kDetectFilesHelp);
@@ -544,7 +568,6 @@ int Main(int argc, char** argv) {
     subcommands.emplace_back(sub, &command);
   }
 
-  std::vector<std::string> args(argv + 1, argv + argc);
   // The completion scripts and the man page's sections that the build
   // installs.
   if (args.size() == 1 && args[0] == "--man-sections") {
@@ -559,12 +582,6 @@ int Main(int argc, char** argv) {
     }
     WriteOut(*script);
     return 0;
-  }
-  // "vormik help [COMMAND]" is "vormik [COMMAND] --help".
-  if (!args.empty() && args[0] == "help") {
-    args.erase(args.begin());
-    args.resize(std::min<std::size_t>(args.size(), 1));
-    args.push_back("--help");
   }
   if (!args.empty() && !args[0].starts_with('-') && FindCommand(args[0]) == nullptr) {
     const Command* near = NearestCommand(args[0], false);

@@ -23,6 +23,12 @@ void* AllocateBlock(std::size_t size) noexcept {
   return std::malloc(size == 0 ? 1 : size);
 }
 
+void* AllocateReadBlock(std::size_t size) noexcept {
+  constexpr std::size_t kLine = 64;
+  if (size >= (std::size_t{4} << 20) || size > SIZE_MAX - kLine) return AllocateBlock(size);
+  return std::aligned_alloc(kLine, (size + kLine) & ~(kLine - 1));
+}
+
 }  // namespace vormik::tool
 
 // The process's operator new takes its blocks from AllocateBlock, so that
