@@ -41,6 +41,11 @@ std::uint32_t CompactKept(const std::uint8_t* mask, const std::uint8_t* source, 
   return m;
 }
 
+void FillMask(std::uint8_t* mask, std::uint32_t length) {
+  platform::MarkReadable(mask, length);
+  std::memset(mask, ' ', length);
+}
+
 void ReloadSource(std::uint32_t m, std::uint8_t* source, const std::uint8_t* result) {
   std::memcpy(source, result, m);
 }
@@ -49,6 +54,93 @@ namespace {
 
 // Room for 146 records: marked a block at a time, however many a pass commits.
 constexpr std::size_t kRangeListBytes = 4096;
+
+// The pass loop's memory: the record slots, then the deletion mask. A thread
+// keeps its block from one call to the next, as it keeps the document
+// buffers, so that a batch does not map and fault in a fresh mask for every
+// page; a block larger than kLargestKept is given back after its call. No
+// byte of it needs to be zero: the slots are read only where a record was
+// written, and the mask only within the length that the pass filled at its
+// first commit. Sanitizer builds make the whole mask unreadable before each
+// pass (FillMask makes the pass's length readable again), so that a read of
+// a byte the pass did not fill is found whether the block is fresh or kept.
+// Under a fault plan each call takes fresh blocks, counted by the seam, and
+// so does a call made while the kept block is taken.
+struct KeptPassMemory {
+  std::uint8_t* block = nullptr;
+  std::size_t capacity = 0;
+  bool in_use = false;
+  KeptPassMemory() = default;
+  KeptPassMemory(const KeptPassMemory&) = delete;
+  KeptPassMemory& operator=(const KeptPassMemory&) = delete;
+  ~KeptPassMemory() { GiveBack(); }
+
+  void GiveBack() {
+    if (block == nullptr) return;
+    platform::MarkReadable(block, capacity);
+    platform::FreeKept(block, capacity);
+    block = nullptr;
+    capacity = 0;
+  }
+};
+
+thread_local KeptPassMemory kept_pass_memory;
+
+// The slots and the mask of one call, from the kept block or fresh ones, and
+// given back when the call ends, however it ends.
+class PassMemory {
+ public:
+  explicit PassMemory(std::uint32_t loaded) : loaded_(loaded), extent_(loaded) {
+    KeptPassMemory& kept = kept_pass_memory;
+    if (platform::kKeepBlocks && !platform::FaultPlanInstalled() && !kept.in_use) {
+      const std::size_t size = kRangeListBytes + std::size_t{loaded};
+      if (kept.capacity < size) {
+        kept.GiveBack();
+        kept.block = static_cast<std::uint8_t*>(platform::AllocateKept(size));
+        if (kept.block == nullptr) return;
+        kept.capacity = size;
+      }
+      kept.in_use = true;
+      kept_ = true;
+      slots_ = reinterpret_cast<TagRange*>(kept.block);
+      mask_ = kept.block + kRangeListBytes;
+      extent_ = kept.capacity - kRangeListBytes;
+      platform::NoteBytesInUse(size, true);
+      return;
+    }
+    mask_ = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
+    slots_ = static_cast<TagRange*>(platform::AllocateZeroed(kRangeListBytes));
+  }
+  PassMemory(const PassMemory&) = delete;
+  PassMemory& operator=(const PassMemory&) = delete;
+  ~PassMemory() {
+    if (mask_ != nullptr) platform::MarkReadable(mask_, extent_);
+    if (!kept_) {
+      platform::FreeMemory(mask_);
+      platform::FreeMemory(slots_);
+      return;
+    }
+    KeptPassMemory& kept = kept_pass_memory;
+    platform::NoteBytesInUse(kRangeListBytes + std::size_t{loaded_}, false);
+    kept.in_use = false;
+    if (kept.capacity > platform::kLargestKept) kept.GiveBack();
+  }
+
+  bool ready() const { return mask_ != nullptr && slots_ != nullptr; }
+  TagRange* slots() const { return slots_; }
+  std::uint8_t* mask() const { return mask_; }
+
+  // Before a pass: no byte of the mask, nor of the block behind it, is to be
+  // read until the pass fills it.
+  void Unfill() const { platform::MarkUnreadable(mask_, extent_); }
+
+ private:
+  std::uint32_t loaded_;
+  std::size_t extent_;  // bytes of the block from mask() on
+  bool kept_ = false;
+  TagRange* slots_ = nullptr;
+  std::uint8_t* mask_ = nullptr;
+};
 
 }  // namespace
 
@@ -70,16 +162,12 @@ WalkOutcome WalkFirstPass(WalkScan walk, void* filter, const std::uint8_t* doc, 
 FilterRun RunRemovalPasses(Document& document, PassScan scan, void* filter, std::uint32_t max_passes,
                            std::uint32_t range_bytes_per_loaded_byte, WalkScan walk) {
   const std::uint32_t loaded = document.loaded();
-  auto* mask = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
-  auto* slots = static_cast<TagRange*>(platform::AllocateZeroed(kRangeListBytes));
-  if (mask == nullptr || slots == nullptr) {
-    platform::FreeMemory(mask);
-    platform::FreeMemory(slots);
-    return FilterRun::Refused();
-  }
+  const PassMemory memory(loaded);
+  if (!memory.ready()) return FilterRun::Refused();
+  std::uint8_t* const mask = memory.mask();
   const std::uint64_t capacity = std::uint64_t{range_bytes_per_loaded_byte} * loaded / sizeof(TagRange);
   RangeList ranges;
-  ranges.slots = slots;
+  ranges.slots = memory.slots();
   ranges.room = kRangeListBytes / sizeof(TagRange);
   ranges.mask = mask;
   ranges.capacity = static_cast<std::uint32_t>(capacity > 0xFFFFFFFFu ? 0xFFFFFFFFu : capacity);
@@ -95,6 +183,7 @@ FilterRun RunRemovalPasses(Document& document, PassScan scan, void* filter, std:
     ranges.length = n;
     ranges.count = 0;
     ranges.held = 0;
+    memory.Unfill();
     WalkOutcome outcome = WalkOutcome::kPasses;
     if ((pass == 0 || walk_again) && walk != nullptr && !LiteralScans) {
       outcome = WalkFirstPass(walk, filter, document.text(), n, ranges);
@@ -129,8 +218,6 @@ FilterRun RunRemovalPasses(Document& document, PassScan scan, void* filter, std:
     }
   }
 
-  platform::FreeMemory(mask);
-  platform::FreeMemory(slots);
   return FilterRun::Written(m - padding);
 }
 

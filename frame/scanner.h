@@ -147,6 +147,10 @@ inline void CommitRange(const TagRange& record, TagRange& slot) {
 // start does not lie behind its end.
 void MarkRanges(const TagRange* ranges, std::uint32_t count, std::uint8_t* mask);
 
+// Fills the first `length` bytes of a mask with spaces (nothing marked):
+// the only bytes of it that the pass may read.
+void FillMask(std::uint8_t* mask, std::uint32_t length);
+
 // The records committed in one pass, marked into the DeleteMask a block at
 // a time: the list holds `room` records, and when it is full, or the scan
 // is over (Flush), MarkRanges marks what it holds and the list starts again
@@ -169,7 +173,7 @@ struct RangeList {
   // never refuses a record.
   void Commit(const TagRange& record) {
     if (count >= capacity) return;
-    if (count == 0) std::memset(mask, ' ', length);
+    if (count == 0) FillMask(mask, length);
     CommitRange(record, slots[held++]);
     ++count;
     if (held == room) Flush();
