@@ -33,8 +33,10 @@ std::uint32_t CompactKept(const std::uint8_t* mask, const std::uint8_t* source, 
       std::memmove(dest + m, source + i, run_end - i);
       m += run_end - i;
     }
-    i = run_end;
-    while (i < n && mask[i] != ' ') ++i;
+    if (run_end == n) break;
+    // And skip each run of deleted bytes with one search.
+    const void* kept = std::memchr(mask + run_end, ' ', n - run_end);
+    i = kept == nullptr ? n : static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(kept) - mask);
   }
   if (m < n) dest[m] = 0;
   if (m + 1 < n) dest[m + 1] = 0;

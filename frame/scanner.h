@@ -207,9 +207,9 @@ inline std::uint32_t KeptPadding(const std::uint8_t* mask, std::uint32_t n, std:
   return kept;
 }
 
-// Copies every source byte whose mask byte is a space to dest from index 0,
-// then writes a zero at dest[m] and dest[m + 1] where they are below n.
-// Returns the kept count m.
+// Copies every source byte whose mask byte is a space (every other mask
+// byte is a '1') to dest from index 0, then writes a zero at dest[m] and
+// dest[m + 1] where they are below n. Returns the kept count m.
 std::uint32_t CompactKept(const std::uint8_t* mask, const std::uint8_t* source, std::uint8_t* dest,
                           std::uint32_t n);
 

@@ -128,6 +128,25 @@ TEST(CompactKept, KeepsSpacesAndZeroesTwoBytesBehindWhenRoomAllows) {
   EXPECT_EQ(std::string(same.begin(), same.end()), "abc");
 }
 
+TEST(CompactKept, RunsOfDeletedBytesAtEitherEndAndBetweenKeptOnes) {
+  struct Case { const char* mask; const char* source; std::string kept; };
+  const Case cases[] = {
+      {"111  111", "abcdefgh", std::string("de\0\0", 4)},
+      {"  1111  ", "abcdefgh", std::string("abgh\0\0", 6)},
+      {"11111111", "abcdefgh", std::string("\0\0", 2)},
+      {" 1 11 111 ", "abcdefghij", std::string("acfj\0\0", 6)},
+      {"1111111 ", "abcdefgh", std::string("h\0\0", 3)},
+  };
+  for (const Case& c : cases) {
+    const auto n = static_cast<std::uint32_t>(std::string(c.mask).size());
+    std::vector<std::uint8_t> dest(n, 'z');
+    const std::uint32_t m = CompactKept(reinterpret_cast<const std::uint8_t*>(c.mask),
+                                        reinterpret_cast<const std::uint8_t*>(c.source), dest.data(), n);
+    EXPECT_EQ(m, c.kept.size() - 2) << c.mask;
+    EXPECT_EQ(std::string(dest.begin(), dest.begin() + static_cast<std::ptrdiff_t>(c.kept.size())), c.kept) << c.mask;
+  }
+}
+
 TEST(TagTracker, CommentsHideTagsAndTheFirstCloserEndsThem) {
   // Which positions does the tracker hand to a filter as tag ends?
   struct Case { const char* text; std::string ends; const char* why; };
