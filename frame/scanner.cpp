@@ -1,7 +1,10 @@
 #include "frame/scanner.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "frame/platform.h"
 
@@ -48,6 +51,45 @@ void FillMask(std::uint8_t* mask, std::uint32_t length) {
   std::memset(mask, ' ', length);
 }
 
+std::uint32_t CompactRecords(const TagRange* records, std::uint32_t count, const std::uint8_t* source,
+                             std::uint8_t* dest, std::uint32_t n, std::uint32_t* padding) {
+  // The deleted spans, first to last byte, in the order of their starts.
+  std::array<std::pair<std::uint32_t, std::uint32_t>, 2 * kMostRecordsCompacted> spans;
+  std::uint32_t spans_count = 0;
+  const auto add = [&](std::uint32_t drop, std::uint32_t start, std::uint32_t end) {
+    if (drop != 0 && start <= end && start < n) spans[spans_count++] = {start, end < n ? end : n - 1};
+  };
+  for (std::uint32_t r = 0; r < count && r < kMostRecordsCompacted; ++r) {
+    add(records[r].dropOpen, records[r].openStart, records[r].openEnd);
+    add(records[r].dropClose, records[r].closeStart, records[r].closeEnd);
+  }
+  std::sort(spans.begin(), spans.begin() + spans_count);
+  const std::uint32_t padding_from = n - *padding;
+  std::uint32_t padding_deleted = 0;
+  std::uint32_t m = 0;
+  std::uint32_t next = 0;  // the first byte not yet kept or deleted
+  for (std::uint32_t k = 0; k < spans_count; ++k) {
+    const auto [start, end] = spans[k];
+    if (end < next) continue;
+    const std::uint32_t from = start > next ? start : next;
+    if (from > next) {
+      std::memmove(dest + m, source + next, from - next);
+      m += from - next;
+    }
+    // The deleted bytes from..end that are padding.
+    if (end >= padding_from) padding_deleted += end + 1 - (from > padding_from ? from : padding_from);
+    next = end + 1;
+  }
+  if (next < n) {
+    std::memmove(dest + m, source + next, n - next);
+    m += n - next;
+  }
+  if (m < n) dest[m] = 0;
+  if (m + 1 < n) dest[m + 1] = 0;
+  *padding -= padding_deleted;
+  return m;
+}
+
 void ReloadSource(std::uint32_t m, std::uint8_t* source, const std::uint8_t* result) {
   std::memcpy(source, result, m);
 }
@@ -56,14 +98,15 @@ namespace {
 
 // Room for 146 records: marked a block at a time, however many a pass commits.
 constexpr std::size_t kRangeListBytes = 4096;
+static_assert(kRangeListBytes / sizeof(TagRange) == kMostRecordsCompacted);
 
 // The pass loop's memory: the record slots, then the deletion mask. A thread
 // keeps its block from one call to the next, as it keeps the document
 // buffers, so that a batch does not map and fault in a fresh mask for every
 // page; a block larger than kLargestKept is given back after its call. No
 // byte of it needs to be zero: the slots are read only where a record was
-// written, and the mask only within the length that the pass filled at its
-// first commit. Sanitizer builds make the whole mask unreadable before each
+// written, and the mask only within the length that the pass filled when
+// it first marked records. Sanitizer builds make the whole mask unreadable before each
 // pass (FillMask makes the pass's length readable again), so that a read of
 // a byte the pass did not fill is found whether the block is fresh or kept.
 // Under a fault plan each call takes fresh blocks, counted by the seam, and
@@ -191,13 +234,12 @@ FilterRun RunRemovalPasses(Document& document, PassScan scan, void* filter, std:
       outcome = WalkFirstPass(walk, filter, document.text(), n, ranges);
       if (outcome == WalkOutcome::kPasses) {
         // Nothing the walk marked is read: the pass fills the mask afresh
-        // at its first commit.
+        // when it first marks records.
         ranges.count = 0;
         ranges.held = 0;
       }
     }
     if (outcome == WalkOutcome::kPasses) scan(filter, document.text(), n, ranges);
-    ranges.Flush();
     if (ranges.count == 0) {
       // The result is the document as it is.
       m = n;
@@ -208,8 +250,15 @@ FilterRun RunRemovalPasses(Document& document, PassScan scan, void* filter, std:
       }
       break;
     }
-    padding = KeptPadding(mask, n, padding);
-    m = CompactKept(mask, document.text(), document.result(), n);
+    if (ranges.held == ranges.count) {
+      // Every record of the pass is still in the slots: the kept bytes are
+      // found from them, and the mask is not touched.
+      m = CompactRecords(ranges.slots, ranges.held, document.text(), document.result(), n, &padding);
+    } else {
+      ranges.Flush();
+      padding = KeptPadding(mask, n, padding);
+      m = CompactKept(mask, document.text(), document.result(), n);
+    }
     n = m;
     if (pass + 1 == max_passes || outcome == WalkOutcome::kFinal) break;
     walk_again = outcome == WalkOutcome::kSomePasses;
