@@ -2,9 +2,9 @@
 // growing sizes: flat inputs of 1, 4 and 16 MB, nesting 1 000, 4 000 and
 // 16 000 levels deep, image lists of 10 000 names, markers of 32 767 bytes.
 // A cost that grows faster than the input shows as a rising time per byte;
-// cost_vs_real_page is the time of the call over the time of the same call on
-// a real page of the same size (the large corpus pages, repeated), in the
-// same run.
+// cost_vs_real_page is the median time of the call over the median time of
+// the same call on a real page of the same size (the large corpus pages,
+// repeated), the two taking turns in the same run (RunOn).
 //
 // Nesting/<filter>/walk/<depth> removes the element of each pass-loop filter
 // nested 1 000 to 100 000 levels deep; Nesting/<filter>/literal/<depth> is
@@ -13,9 +13,12 @@
 //
 //   vormik_bench --benchmark_filter='Pathological/fHtmlDeleteMarqueeTag/nested'
 //   vormik_bench --benchmark_filter='Nesting/'
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "frame/scanner.h"
@@ -34,19 +37,43 @@ double SecondsOf(const std::function<void()>& run) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The calls of one row: after a first pair that warms both up, untimed, the
+// call on the page and the same call on the real page take turns, for as
+// many rounds as make some 50 ms of calls on the page (3 at least). Only the
+// calls on the page are timed: real_time is theirs, all `calls` of them, and
+// bytes_per_second the speed of one. cost_vs_real_page is the median time of
+// a call on the page over the median of the calls on the real page.
+double Median(std::vector<double> seconds) {
+  std::sort(seconds.begin(), seconds.end());
+  const std::size_t half = seconds.size() / 2;
+  return seconds.size() % 2 == 1 ? seconds[half] : (seconds[half - 1] + seconds[half]) / 2;
+}
+
 void RunOn(benchmark::State& state, const ExportEntry& e, const std::string& page, const CallArgs& args) {
   const vormik::Bytes bytes{reinterpret_cast<const std::uint8_t*>(page.data()), page.size()};
   const vormik::bench::Page real = vormik::bench::GeneratedPage(page.size());
-  double page_seconds = 0;
-  double real_seconds = 0;
+  const auto on_page = [&] { benchmark::DoNotOptimize(e.in_memory(bytes, bytes, args).bytes.size()); };
+  const auto on_real = [&] { benchmark::DoNotOptimize(e.in_memory(real, real, args).bytes.size()); };
+  std::vector<double> page_seconds;
+  std::vector<double> real_seconds;
   for (auto _ : state) {
-    page_seconds += SecondsOf([&] { benchmark::DoNotOptimize(e.in_memory(bytes, bytes, args).bytes.size()); });
     state.PauseTiming();
-    real_seconds += SecondsOf([&] { benchmark::DoNotOptimize(e.in_memory(real, real, args).bytes.size()); });
+    const double first = SecondsOf(on_page);
+    SecondsOf(on_real);
+    const double rounds = std::clamp(std::ceil(0.05 / std::max(first, 1e-9)), 3.0, 1000.0);
     state.ResumeTiming();
+    for (int r = 0; r < static_cast<int>(rounds); ++r) {
+      page_seconds.push_back(SecondsOf(on_page));
+      state.PauseTiming();
+      real_seconds.push_back(SecondsOf(on_real));
+      state.ResumeTiming();
+    }
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
-  if (real_seconds > 0) state.counters["cost_vs_real_page"] = page_seconds / real_seconds;
+  const auto calls = static_cast<std::int64_t>(page_seconds.size());
+  state.SetBytesProcessed(calls * static_cast<std::int64_t>(page.size()));
+  state.counters["calls"] = static_cast<double>(calls);
+  const double real_median = Median(real_seconds);
+  if (real_median > 0) state.counters["cost_vs_real_page"] = Median(page_seconds) / real_median;
 }
 
 struct NestedRemoval {

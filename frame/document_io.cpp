@@ -54,12 +54,8 @@ std::uint64_t ResultSizeFor(std::uint32_t loaded, std::uint32_t extra, std::uint
 // the seam counts and fails each call's allocations as a whole. The DLL
 // takes fresh blocks always: its threads' storage is not destroyed reliably.
 
-#if defined(_WIN32)
-constexpr bool kKeepBuffers = false;
-#else
-constexpr bool kKeepBuffers = true;
-#endif
-constexpr std::size_t kLargestKept = std::size_t{64} << 20;
+constexpr bool kKeepBuffers = platform::kKeepBlocks;
+using platform::kLargestKept;
 
 struct KeptBuffer {
   std::uint8_t* block = nullptr;

@@ -3,6 +3,17 @@
 
 #include "frame/platform_os.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VORMIK_MARK_READS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORMIK_MARK_READS 1
+#endif
+#endif
+#if defined(VORMIK_MARK_READS)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace vormik::platform {
 namespace {
 
@@ -177,6 +188,14 @@ void FreeKept(void* block, std::size_t size) {
 }
 
 void ZeroAgain(void* start, std::size_t size) { os::ZeroAgain(start, size); }
+
+#if defined(VORMIK_MARK_READS)
+void MarkUnreadable(const void* start, std::size_t size) { ASAN_POISON_MEMORY_REGION(start, size); }
+void MarkReadable(const void* start, std::size_t size) { ASAN_UNPOISON_MEMORY_REGION(start, size); }
+#else
+void MarkUnreadable(const void*, std::size_t) {}
+void MarkReadable(const void*, std::size_t) {}
+#endif
 
 #if defined(VORMIK_FAULT_SEAM)
 void NoteBytesInUse(std::size_t bytes, bool in_use) {

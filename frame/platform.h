@@ -111,6 +111,21 @@ void NoteBytesInUse(std::size_t bytes, bool in_use);
 // only the pages touched again cost anything, as with a fresh block; a small
 // one, and the partial pages at its ends, are filled with zero bytes.
 void ZeroAgain(void* start, std::size_t size);
+// Whether the frame keeps its blocks from one call to the next. The DLL
+// takes fresh blocks always: its threads' storage is not destroyed reliably.
+#if defined(_WIN32)
+inline constexpr bool kKeepBlocks = false;
+#else
+inline constexpr bool kKeepBlocks = true;
+#endif
+// A kept block larger than this is given back after its call, so that one
+// very large page does not pin its memory.
+inline constexpr std::size_t kLargestKept = std::size_t{64} << 20;
+// Sanitizer builds (address) make `size` bytes from `start` unreadable, or
+// readable again, so that a read of bytes that the caller has not written
+// since is found; elsewhere both do nothing.
+void MarkUnreadable(const void* start, std::size_t size);
+void MarkReadable(const void* start, std::size_t size);
 
 // ---- test seam ------------------------------------------------------------
 // The kinds of calls the seam counts.

@@ -259,22 +259,36 @@ void AbandonReplacement(Replacement* replacement) {
   ::unlink(replacement->temporary);
 }
 
-// calloc gives zero-filled memory, as committed VirtualAlloc pages are, and
-// lets the memory checkers see every block. A large block is asked to be
-// backed by huge pages where the system offers them: its first touch then
+namespace {
+
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+// Blocks of this size or more are backed by huge pages.
+constexpr std::size_t kHugePagesFrom = 2 * kHugePageBytes;
+
+// A large block is asked to be backed by huge pages where the system offers
+// them, over the whole huge pages that lie within it: its first touch then
 // costs one fault per 2 MB instead of one per 4 KB, which for a document of
 // tens of megabytes is most of the cost of a call. The advice changes no
 // byte of the block.
+void AdviseHugePages(void* block, std::size_t size) {
+#if defined(MADV_HUGEPAGE)
+  if (block == nullptr || size < kHugePagesFrom) return;
+  const auto start = (reinterpret_cast<std::uintptr_t>(block) + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(kHugePageBytes - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)size;
+#endif
+}
+
+}  // namespace
+
+// calloc gives zero-filled memory, as committed VirtualAlloc pages are, and
+// lets the memory checkers see every block.
 void* AllocateZeroed(std::size_t size) {
   void* block = std::calloc(size == 0 ? 1 : size, 1);
-#if defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-  if (block != nullptr && size >= 2 * kHugePage) {
-    const auto start = (reinterpret_cast<std::uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(kHugePage - 1);
-    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  }
-#endif
+  AdviseHugePages(block, size);
   return block;
 }
 
@@ -303,13 +317,11 @@ void FreeKept(void* block, std::size_t) { std::free(block); }
 #else
 namespace {
 
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-
 // A kept block's mapping: whole pages, and whole huge pages for a large
 // block.
 std::size_t KeptMapping(std::size_t size) {
   const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  const std::size_t unit = size >= 2 * kHugePageBytes ? kHugePageBytes : page;
+  const std::size_t unit = size >= kHugePagesFrom ? kHugePageBytes : page;
   return (size + unit - 1) / unit * unit;
 }
 
@@ -329,9 +341,7 @@ void* AllocateKept(std::size_t size) {
     if (lead != 0) ::munmap(area, lead);
     ::munmap(start + lead + length, kHugePageBytes - lead);
     start += lead;
-#if defined(MADV_HUGEPAGE)
-    ::madvise(start, length, MADV_HUGEPAGE);
-#endif
+    AdviseHugePages(start, length);
   }
   return start;
 }

@@ -1,7 +1,10 @@
 #include "frame/scanner.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "frame/platform.h"
 
@@ -33,11 +36,57 @@ std::uint32_t CompactKept(const std::uint8_t* mask, const std::uint8_t* source, 
       std::memmove(dest + m, source + i, run_end - i);
       m += run_end - i;
     }
-    i = run_end;
-    while (i < n && mask[i] != ' ') ++i;
+    if (run_end == n) break;
+    // And skip each run of deleted bytes with one search.
+    const void* kept = std::memchr(mask + run_end, ' ', n - run_end);
+    i = kept == nullptr ? n : static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(kept) - mask);
   }
   if (m < n) dest[m] = 0;
   if (m + 1 < n) dest[m + 1] = 0;
+  return m;
+}
+
+void FillMask(std::uint8_t* mask, std::uint32_t length) {
+  platform::MarkReadable(mask, length);
+  std::memset(mask, ' ', length);
+}
+
+std::uint32_t CompactRecords(const TagRange* records, std::uint32_t count, const std::uint8_t* source,
+                             std::uint8_t* dest, std::uint32_t n, std::uint32_t* padding) {
+  // The deleted spans, first to last byte, in the order of their starts.
+  std::array<std::pair<std::uint32_t, std::uint32_t>, 2 * kMostRecordsCompacted> spans;
+  std::uint32_t spans_count = 0;
+  const auto add = [&](std::uint32_t drop, std::uint32_t start, std::uint32_t end) {
+    if (drop != 0 && start <= end && start < n) spans[spans_count++] = {start, end < n ? end : n - 1};
+  };
+  for (std::uint32_t r = 0; r < count && r < kMostRecordsCompacted; ++r) {
+    add(records[r].dropOpen, records[r].openStart, records[r].openEnd);
+    add(records[r].dropClose, records[r].closeStart, records[r].closeEnd);
+  }
+  std::sort(spans.begin(), spans.begin() + spans_count);
+  const std::uint32_t padding_from = n - *padding;
+  std::uint32_t padding_deleted = 0;
+  std::uint32_t m = 0;
+  std::uint32_t next = 0;  // the first byte not yet kept or deleted
+  for (std::uint32_t k = 0; k < spans_count; ++k) {
+    const auto [start, end] = spans[k];
+    if (end < next) continue;
+    const std::uint32_t from = start > next ? start : next;
+    if (from > next) {
+      std::memmove(dest + m, source + next, from - next);
+      m += from - next;
+    }
+    // The deleted bytes from..end that are padding.
+    if (end >= padding_from) padding_deleted += end + 1 - (from > padding_from ? from : padding_from);
+    next = end + 1;
+  }
+  if (next < n) {
+    std::memmove(dest + m, source + next, n - next);
+    m += n - next;
+  }
+  if (m < n) dest[m] = 0;
+  if (m + 1 < n) dest[m + 1] = 0;
+  *padding -= padding_deleted;
   return m;
 }
 
@@ -49,6 +98,94 @@ namespace {
 
 // Room for 146 records: marked a block at a time, however many a pass commits.
 constexpr std::size_t kRangeListBytes = 4096;
+static_assert(kRangeListBytes / sizeof(TagRange) == kMostRecordsCompacted);
+
+// The pass loop's memory: the record slots, then the deletion mask. A thread
+// keeps its block from one call to the next, as it keeps the document
+// buffers, so that a batch does not map and fault in a fresh mask for every
+// page; a block larger than kLargestKept is given back after its call. No
+// byte of it needs to be zero: the slots are read only where a record was
+// written, and the mask only within the length that the pass filled when
+// it first marked records. Sanitizer builds make the whole mask unreadable before each
+// pass (FillMask makes the pass's length readable again), so that a read of
+// a byte the pass did not fill is found whether the block is fresh or kept.
+// Under a fault plan each call takes fresh blocks, counted by the seam, and
+// so does a call made while the kept block is taken.
+struct KeptPassMemory {
+  std::uint8_t* block = nullptr;
+  std::size_t capacity = 0;
+  bool in_use = false;
+  KeptPassMemory() = default;
+  KeptPassMemory(const KeptPassMemory&) = delete;
+  KeptPassMemory& operator=(const KeptPassMemory&) = delete;
+  ~KeptPassMemory() { GiveBack(); }
+
+  void GiveBack() {
+    if (block == nullptr) return;
+    platform::MarkReadable(block, capacity);
+    platform::FreeKept(block, capacity);
+    block = nullptr;
+    capacity = 0;
+  }
+};
+
+thread_local KeptPassMemory kept_pass_memory;
+
+// The slots and the mask of one call, from the kept block or fresh ones, and
+// given back when the call ends, however it ends.
+class PassMemory {
+ public:
+  explicit PassMemory(std::uint32_t loaded) : loaded_(loaded), extent_(loaded) {
+    KeptPassMemory& kept = kept_pass_memory;
+    if (platform::kKeepBlocks && !platform::FaultPlanInstalled() && !kept.in_use) {
+      const std::size_t size = kRangeListBytes + std::size_t{loaded};
+      if (kept.capacity < size) {
+        kept.GiveBack();
+        kept.block = static_cast<std::uint8_t*>(platform::AllocateKept(size));
+        if (kept.block == nullptr) return;
+        kept.capacity = size;
+      }
+      kept.in_use = true;
+      kept_ = true;
+      slots_ = reinterpret_cast<TagRange*>(kept.block);
+      mask_ = kept.block + kRangeListBytes;
+      extent_ = kept.capacity - kRangeListBytes;
+      platform::NoteBytesInUse(size, true);
+      return;
+    }
+    mask_ = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
+    slots_ = static_cast<TagRange*>(platform::AllocateZeroed(kRangeListBytes));
+  }
+  PassMemory(const PassMemory&) = delete;
+  PassMemory& operator=(const PassMemory&) = delete;
+  ~PassMemory() {
+    if (mask_ != nullptr) platform::MarkReadable(mask_, extent_);
+    if (!kept_) {
+      platform::FreeMemory(mask_);
+      platform::FreeMemory(slots_);
+      return;
+    }
+    KeptPassMemory& kept = kept_pass_memory;
+    platform::NoteBytesInUse(kRangeListBytes + std::size_t{loaded_}, false);
+    kept.in_use = false;
+    if (kept.capacity > platform::kLargestKept) kept.GiveBack();
+  }
+
+  bool ready() const { return mask_ != nullptr && slots_ != nullptr; }
+  TagRange* slots() const { return slots_; }
+  std::uint8_t* mask() const { return mask_; }
+
+  // Before a pass: no byte of the mask, nor of the block behind it, is to be
+  // read until the pass fills it.
+  void Unfill() const { platform::MarkUnreadable(mask_, extent_); }
+
+ private:
+  std::uint32_t loaded_;
+  std::size_t extent_;  // bytes of the block from mask() on
+  bool kept_ = false;
+  TagRange* slots_ = nullptr;
+  std::uint8_t* mask_ = nullptr;
+};
 
 }  // namespace
 
@@ -70,16 +207,12 @@ WalkOutcome WalkFirstPass(WalkScan walk, void* filter, const std::uint8_t* doc, 
 FilterRun RunRemovalPasses(Document& document, PassScan scan, void* filter, std::uint32_t max_passes,
                            std::uint32_t range_bytes_per_loaded_byte, WalkScan walk) {
   const std::uint32_t loaded = document.loaded();
-  auto* mask = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
-  auto* slots = static_cast<TagRange*>(platform::AllocateZeroed(kRangeListBytes));
-  if (mask == nullptr || slots == nullptr) {
-    platform::FreeMemory(mask);
-    platform::FreeMemory(slots);
-    return FilterRun::Refused();
-  }
+  const PassMemory memory(loaded);
+  if (!memory.ready()) return FilterRun::Refused();
+  std::uint8_t* const mask = memory.mask();
   const std::uint64_t capacity = std::uint64_t{range_bytes_per_loaded_byte} * loaded / sizeof(TagRange);
   RangeList ranges;
-  ranges.slots = slots;
+  ranges.slots = memory.slots();
   ranges.room = kRangeListBytes / sizeof(TagRange);
   ranges.mask = mask;
   ranges.capacity = static_cast<std::uint32_t>(capacity > 0xFFFFFFFFu ? 0xFFFFFFFFu : capacity);
@@ -95,18 +228,18 @@ FilterRun RunRemovalPasses(Document& document, PassScan scan, void* filter, std:
     ranges.length = n;
     ranges.count = 0;
     ranges.held = 0;
+    memory.Unfill();
     WalkOutcome outcome = WalkOutcome::kPasses;
     if ((pass == 0 || walk_again) && walk != nullptr && !LiteralScans) {
       outcome = WalkFirstPass(walk, filter, document.text(), n, ranges);
       if (outcome == WalkOutcome::kPasses) {
         // Nothing the walk marked is read: the pass fills the mask afresh
-        // at its first commit.
+        // when it first marks records.
         ranges.count = 0;
         ranges.held = 0;
       }
     }
     if (outcome == WalkOutcome::kPasses) scan(filter, document.text(), n, ranges);
-    ranges.Flush();
     if (ranges.count == 0) {
       // The result is the document as it is.
       m = n;
@@ -117,8 +250,15 @@ FilterRun RunRemovalPasses(Document& document, PassScan scan, void* filter, std:
       }
       break;
     }
-    padding = KeptPadding(mask, n, padding);
-    m = CompactKept(mask, document.text(), document.result(), n);
+    if (ranges.held == ranges.count) {
+      // Every record of the pass is still in the slots: the kept bytes are
+      // found from them, and the mask is not touched.
+      m = CompactRecords(ranges.slots, ranges.held, document.text(), document.result(), n, &padding);
+    } else {
+      ranges.Flush();
+      padding = KeptPadding(mask, n, padding);
+      m = CompactKept(mask, document.text(), document.result(), n);
+    }
     n = m;
     if (pass + 1 == max_passes || outcome == WalkOutcome::kFinal) break;
     walk_again = outcome == WalkOutcome::kSomePasses;
@@ -129,8 +269,6 @@ FilterRun RunRemovalPasses(Document& document, PassScan scan, void* filter, std:
     }
   }
 
-  platform::FreeMemory(mask);
-  platform::FreeMemory(slots);
   return FilterRun::Written(m - padding);
 }
 

@@ -147,14 +147,20 @@ inline void CommitRange(const TagRange& record, TagRange& slot) {
 // start does not lie behind its end.
 void MarkRanges(const TagRange* ranges, std::uint32_t count, std::uint8_t* mask);
 
+// Fills the first `length` bytes of a mask with spaces (nothing marked):
+// the only bytes of it that the pass may read.
+void FillMask(std::uint8_t* mask, std::uint32_t length);
+
 // The records committed in one pass, marked into the DeleteMask a block at
 // a time: the list holds `room` records, and when it is full, or the scan
 // is over (Flush), MarkRanges marks what it holds and the list starts again
 // from its first slot. The mask ends up as MarkRanges over all the pass's
 // records would leave it (marking only ever sets bytes, and the scan never
 // reads the mask), with room for a few records instead of all of them. The
-// mask is filled with spaces over the pass's length at the first commit; a
-// pass that commits nothing leaves it alone.
+// mask is filled with spaces over the pass's length when the pass's first
+// records are marked (all its records are still held then); a pass whose
+// records all fit in the slots need not touch the mask at all
+// (CompactRecords), and one that commits nothing leaves it alone.
 struct RangeList {
   TagRange* slots = nullptr;
   std::uint32_t room = 0;
@@ -169,13 +175,13 @@ struct RangeList {
   // never refuses a record.
   void Commit(const TagRange& record) {
     if (count >= capacity) return;
-    if (count == 0) std::memset(mask, ' ', length);
     CommitRange(record, slots[held++]);
     ++count;
     if (held == room) Flush();
   }
 
   void Flush() {
+    if (held != 0 && held == count) FillMask(mask, length);
     MarkRanges(slots, held, mask);
     held = 0;
   }
@@ -203,11 +209,21 @@ inline std::uint32_t KeptPadding(const std::uint8_t* mask, std::uint32_t n, std:
   return kept;
 }
 
-// Copies every source byte whose mask byte is a space to dest from index 0,
-// then writes a zero at dest[m] and dest[m + 1] where they are below n.
-// Returns the kept count m.
+// Copies every source byte whose mask byte is a space (every other mask
+// byte is a '1') to dest from index 0, then writes a zero at dest[m] and
+// dest[m + 1] where they are below n. Returns the kept count m.
 std::uint32_t CompactKept(const std::uint8_t* mask, const std::uint8_t* source, std::uint8_t* dest,
                           std::uint32_t n);
+
+// The same as MarkRanges over `count` records into a filled mask, then
+// CompactKept and KeptPadding over it, found from the records alone: the
+// bytes of source[0..n) that no dropped half covers go to dest from index 0,
+// with the zeros behind them that CompactKept writes. *padding is, on entry,
+// how many of the last bytes are padding, and becomes how many of them stay.
+// At most kMostRecordsCompacted records. Returns the kept count m.
+inline constexpr std::uint32_t kMostRecordsCompacted = 146;
+std::uint32_t CompactRecords(const TagRange* records, std::uint32_t count, const std::uint8_t* source,
+                             std::uint8_t* dest, std::uint32_t n, std::uint32_t* padding);
 
 // Copies the first m bytes of a pass's result over the start of its source.
 void ReloadSource(std::uint32_t m, std::uint8_t* source, const std::uint8_t* result);
@@ -474,7 +490,7 @@ WalkOutcome WalkTakingChains(RangeList& ranges, JoinPlaces* joins, ChainWalk&& w
   bool chain_then_opening = false;
   const WalkOutcome outcome = walk(true, chain_then_opening);
   if (!chain_then_opening) return outcome;
-  // The mask is filled afresh at the first commit.
+  // The mask is filled afresh when the first records are marked.
   ranges.count = 0;
   ranges.held = 0;
   if (joins != nullptr) joins->Clear();
@@ -516,7 +532,7 @@ WalkOutcome WalkUpToJoins(const std::uint8_t* doc, std::uint32_t n, RangeList& r
   } else {
     back_off.next = 1;
   }
-  // The mask is filled afresh at the first commit.
+  // The mask is filled afresh when the first records are marked.
   ranges.count = 0;
   ranges.held = 0;
   return walk(joined, nullptr) == WalkOutcome::kFinal ? WalkOutcome::kSomePasses : WalkOutcome::kPasses;

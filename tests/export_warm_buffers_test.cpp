@@ -89,6 +89,14 @@ std::vector<std::string> SmallPages(const ExportEntry& entry) {
           "<a href=\"x\">y</a"};
 }
 
+void ExpectSameOutcome(const Outcome& got, const Outcome& fresh) {
+  EXPECT_EQ(got.result, fresh.result);
+  EXPECT_EQ(got.file, fresh.file);
+  EXPECT_EQ(got.memory.value, fresh.memory.value);
+  EXPECT_EQ(got.memory.written, fresh.memory.written);
+  EXPECT_EQ(got.memory.bytes, fresh.memory.bytes);
+}
+
 class WarmBuffers : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(WarmBuffers, SmallPagesAfterLargeOnesGiveWhatFreshBuffersGive) {
@@ -108,11 +116,7 @@ TEST_P(WarmBuffers, SmallPagesAfterLargeOnesGiveWhatFreshBuffersGive) {
           CallBoth(entry, args, big, dir);
           SCOPED_TRACE("small page " + std::to_string(i) + " after " + std::to_string(big.size()) + " bytes");
           const Outcome got = CallBoth(entry, args, smalls[i], dir);
-          EXPECT_EQ(got.result, fresh[i].result);
-          EXPECT_EQ(got.file, fresh[i].file);
-          EXPECT_EQ(got.memory.value, fresh[i].memory.value);
-          EXPECT_EQ(got.memory.written, fresh[i].memory.written);
-          EXPECT_EQ(got.memory.bytes, fresh[i].memory.bytes);
+          ExpectSameOutcome(got, fresh[i]);
         }
       }
     });
@@ -140,6 +144,85 @@ TEST(WarmBuffersBound, ACallAfterOneBeyondTheBoundSeesFreshBuffers) {
     EXPECT_EQ(got.result, fresh.result);
     EXPECT_EQ(got.file, fresh.file);
     EXPECT_EQ(got.memory.bytes, fresh.memory.bytes);
+  });
+  warm.join();
+}
+
+
+// The exports whose passes mark deletions in a mask that a thread keeps
+// from one call to the next: a call reads only what it has filled itself.
+const std::vector<std::string> kPassLoopExports = {"fHtmlDeleteMarqueeTag", "fHtmlDeleteFormInfo", "fHtmlDeleteTableTag",
+                                                   "fHtmlDeleteOutSideTableTag", "fHtmlDeleteNothingEndTag"};
+
+// Every element these exports remove, nested `depth` deep, with stray end
+// tags behind: a page whose passes delete bytes all through the mask, at
+// places that move with the depth.
+std::string NestedRemovals(std::size_t depth) {
+  std::string page = "<html><body>";
+  for (std::size_t i = 0; i < depth; ++i) {
+    page += "<marquee><table border=";
+    page += static_cast<char>('0' + i % 3);
+    page += "><tr><td><form><select><option>";
+    if (i % 2 == 1) page += "<b>";
+    page += 't';
+    page += static_cast<char>('0' + i % 10);
+  }
+  for (std::size_t i = 0; i < depth; ++i) {
+    if (i % 2 == 0) page += "</b></b>";
+    page += "</option></select></form></td></tr></table></marquee>";
+  }
+  return page + "</table></body></html>";
+}
+
+class WarmPassMemory : public ::testing::TestWithParam<std::string> {};
+
+// Pages of every size, called one after another in every order: each call
+// gives what it gives on a fresh thread, whatever size of call came before.
+TEST_P(WarmPassMemory, EachCallAfterAnyOtherGivesWhatAFreshThreadGives) {
+  const ExportEntry& entry = testing::FindExport(GetParam());
+  ScratchDir dir;
+  const std::vector<std::string> pages = {NestedRemovals(1500), LargePage(40),   NestedRemovals(200),
+                                          NestedRemovals(20),   NestedRemovals(1), "</b></marquee></b>",
+                                          "",                   "<"};
+  for (const CallArgs& args : entry.representative) {
+    std::vector<Outcome> fresh;
+    for (const std::string& page : pages) fresh.push_back(OnAFreshThread(entry, args, page, dir));
+    std::thread warm([&] {
+      for (std::size_t before = 0; before < pages.size(); ++before) {
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+          if (i == before) continue;
+          CallBoth(entry, args, pages[before], dir);
+          SCOPED_TRACE("page " + std::to_string(i) + " after page " + std::to_string(before));
+          const Outcome got = CallBoth(entry, args, pages[i], dir);
+          ExpectSameOutcome(got, fresh[i]);
+        }
+      }
+    });
+    warm.join();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PassLoopExports, WarmPassMemory, ::testing::ValuesIn(kPassLoopExports),
+                         [](const auto& info) { return info.param; });
+
+// A mask larger than what a thread keeps is given back after its call; the
+// calls after it, small and large, still give what fresh threads give.
+TEST(WarmPassMemoryBound, CallsAroundOneBeyondTheBoundGiveWhatFreshThreadsGive) {
+  ScratchDir dir;
+  const ExportEntry& entry = testing::FindExport("fHtmlDeleteMarqueeTag");
+  std::string huge;
+  while (huge.size() <= (std::size_t{64} << 20)) huge += "<marquee>a<marquee>b</marquee>c</marquee>d";
+  const std::vector<std::string> after = {NestedRemovals(20), NestedRemovals(1500)};
+  std::vector<Outcome> fresh;
+  for (const std::string& page : after) fresh.push_back(OnAFreshThread(entry, CallArgs{}, page, dir));
+  std::thread warm([&] {
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      CallBoth(entry, CallArgs{}, huge, dir);
+      const Outcome got = CallBoth(entry, CallArgs{}, after[i], dir);
+      EXPECT_EQ(got.result, fresh[i].result);
+      EXPECT_EQ(got.file, fresh[i].file);
+      EXPECT_EQ(got.memory.bytes, fresh[i].memory.bytes);
+    }
   });
   warm.join();
 }

@@ -128,6 +128,62 @@ TEST(CompactKept, KeepsSpacesAndZeroesTwoBytesBehindWhenRoomAllows) {
   EXPECT_EQ(std::string(same.begin(), same.end()), "abc");
 }
 
+TEST(CompactKept, RunsOfDeletedBytesAtEitherEndAndBetweenKeptOnes) {
+  struct Case { const char* mask; const char* source; std::string kept; };
+  const Case cases[] = {
+      {"111  111", "abcdefgh", std::string("de\0\0", 4)},
+      {"  1111  ", "abcdefgh", std::string("abgh\0\0", 6)},
+      {"11111111", "abcdefgh", std::string("\0\0", 2)},
+      {" 1 11 111 ", "abcdefghij", std::string("acfj\0\0", 6)},
+      {"1111111 ", "abcdefgh", std::string("h\0\0", 3)},
+  };
+  for (const Case& c : cases) {
+    const auto n = static_cast<std::uint32_t>(std::string(c.mask).size());
+    std::vector<std::uint8_t> dest(n, 'z');
+    const std::uint32_t m = CompactKept(reinterpret_cast<const std::uint8_t*>(c.mask),
+                                        reinterpret_cast<const std::uint8_t*>(c.source), dest.data(), n);
+    EXPECT_EQ(m, c.kept.size() - 2) << c.mask;
+    EXPECT_EQ(std::string(dest.begin(), dest.begin() + static_cast<std::ptrdiff_t>(c.kept.size())), c.kept) << c.mask;
+  }
+}
+
+TEST(CompactRecords, KeepsWhatNoDroppedHalfCoversAndCountsThePaddingLeft) {
+  struct Case {
+    const char* source;
+    std::vector<TagRange> records;
+    std::string dest;  // dest after the call, from 'z' bytes
+    std::uint32_t padding_left;  // of the last two bytes
+    const char* why;
+  };
+  const Case cases[] = {
+      {"abcdefgh", {{0, 1, 2, 5, 5, 1, 1}}, std::string("adegh\0\0z", 8), 2, "both halves of one record"},
+      {"abcdefgh", {{0, 0, 3, 6, 7, 1, 1}, {0, 2, 4, 5, 6, 1, 1}}, std::string("\0\0zzzzzz", 8), 0,
+       "overlapping records cover everything, the padding too"},
+      {"abcdef", {{0, 0, 1, 3, 4, 0, 1}}, std::string("abcf\0\0", 6), 1, "an opening half not dropped"},
+      {"abcdef", {{0, 3, 2, 4, 4, 1, 1}}, std::string("abcdf\0", 6), 1, "a half whose start lies behind its end"},
+      {"abcdef", {{0, 4, 5, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 1, 0}}, std::string("bcd\0\0z", 6), 0,
+       "records out of the order of their bytes"},
+  };
+  for (const Case& c : cases) {
+    const auto n = static_cast<std::uint32_t>(std::string(c.source).size());
+    const auto* source = reinterpret_cast<const std::uint8_t*>(c.source);
+    const auto count = static_cast<std::uint32_t>(c.records.size());
+    std::vector<std::uint8_t> dest(n, 'z');
+    std::uint32_t padding = 2;
+    const std::uint32_t m = CompactRecords(c.records.data(), count, source, dest.data(), n, &padding);
+    EXPECT_EQ(std::string(dest.begin(), dest.end()), c.dest) << c.why;
+    EXPECT_EQ(padding, c.padding_left) << c.why;
+
+    // The mask over the same records gives the same.
+    std::vector<std::uint8_t> mask(n, ' ');
+    MarkRanges(c.records.data(), count, mask.data());
+    std::vector<std::uint8_t> through_mask(n, 'z');
+    EXPECT_EQ(CompactKept(mask.data(), source, through_mask.data(), n), m) << c.why;
+    EXPECT_EQ(through_mask, dest) << c.why;
+    EXPECT_EQ(KeptPadding(mask.data(), n, 2), padding) << c.why;
+  }
+}
+
 TEST(TagTracker, CommentsHideTagsAndTheFirstCloserEndsThem) {
   // Which positions does the tracker hand to a filter as tag ends?
   struct Case { const char* text; std::string ends; const char* why; };
