@@ -10,14 +10,16 @@
 // number): SHIFT_JIS, ISO-2022-JP, EUC-JP, UTF-8, or empty for any other
 // value. The result is sized from the count of "<head>" tags, so that every
 // one is replaced. Result: 1.
-// Cost: one check that stops at the first "</head>" or declaration, one count
-// of the "<head>" tags and one copying walk.
+// Cost: one check that stops at the first "</head>" or declaration (up to the
+// first "<head>" it follows only the comments), one count of the "<head>"
+// tags and one copying walk.
 // Tested by tests/charset_declaration_test.cpp.
 #include <cstring>
 
 #include "filters/filters.h"
-#include "frame/document.h"
+#include "frame/ahead_cursor.h"
 #include "frame/byte_search.h"
+#include "frame/document.h"
 #include "frame/scanner.h"
 #include "vormik.h"
 
@@ -38,15 +40,55 @@ const char* DeclaredName(std::int32_t charset) {
   }
 }
 
+// The first "<head>" of doc[0..n) (n when there is none), and whether the
+// one-ahead tracking is in a comment when it reaches it. Up to there no test
+// of the check can hold, and of the tracking's state only in-comment carries
+// over: the '<' of "<head>" sets in-tag. A comment opens at a '<' followed by
+// "!--", in a tag or not, and ends at the first closer "-->" behind its "!"
+// (in-tag stays set through a comment, so every closer is seen); a "<head>"
+// inside a comment counts too.
+struct FirstHead {
+  std::uint32_t at;
+  bool in_comment;
+};
+
+FirstHead FindFirstHead(const std::uint8_t* doc, std::uint32_t n) {
+  std::uint32_t i = 0;
+  while (i < n) {
+    i = FindTagEvent<ByteSet<>, ByteSet<'h', 'H', '!'>, ByteSet<>>(doc, i, n);
+    if (i >= n) break;
+    if (MatchLiteral(doc, i, "<head>")) return {i, false};
+    if (!IsCommentMarker(doc, i + 1, kCommentOpener)) {
+      ++i;
+      continue;
+    }
+    const std::uint32_t closer = NextCommentCloser(doc, i + 2, n);
+    for (std::uint32_t k = i + 1; k < closer; ++k) {
+      k = FindTagEvent<ByteSet<>, ByteSet<'h', 'H'>, ByteSet<>>(doc, k, closer);
+      if (k < closer && MatchLiteral(doc, k, "<head>")) return {k, true};
+    }
+    i = closer;
+  }
+  return {n, false};
+}
+
 // The check, with the one-ahead tag tracking. True when a declaration is
 // present.
 bool HasDeclaration(const std::uint8_t* doc, std::uint32_t n) {
   OneAheadTagTracker tags;
   bool in_head = false;
   bool meta_seen = false;
+  std::uint32_t i = 0;
+  if (!LiteralScans) {
+    const FirstHead head = FindFirstHead(doc, n);
+    i = head.at;
+    tags.in_comment = head.in_comment;
+  }
   // Every test begins at a '<' or, for "charset", at a 'c': the bytes
   // between the positions where the flags can change are passed over.
-  for (std::uint32_t i = 0; i < n; i = NextAheadByte<ByteSet<'c', 'C'>, LiteralSeconds<'h', 'H', 'm', 'M', '/'>>(doc, i + 1, n, tags.in_tag)) {
+  AheadCursor<ByteSet<'<'>, ByteSet<'c', 'C'>, LiteralSeconds<'h', 'H', 'm', 'M', '/'>> cursor(doc, n);
+  const auto next = [&](std::uint32_t from) { return LiteralScans ? from : cursor.Next(from, tags.in_tag); };
+  for (; i < n; i = next(i + 1)) {
     const AheadStep step = tags.Step(doc, n, i);
     if (step == AheadStep::kOutside) continue;
     if (step == AheadStep::kTagEnds) {
