@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "frame/scanner.h"
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_sweep.h"
 #include "support/faults.h"
@@ -104,13 +104,6 @@ TEST(CharsetDeclarationCheck, WhereTheBlockIsInserted) {
 // Before the first "<head>" the check follows only the comments: in a
 // comment a tag's '>' ends nothing, so a declaration split by one counts
 // there and not outside. Both forms of the check are held to it.
-Output CheckLiterally(Bytes d, const testing::Arguments& a) {
-  LiteralScans = true;
-  Output out = Check(d, a);
-  LiteralScans = false;
-  return out;
-}
-
 TEST(CharsetDeclarationCheck, TheCommentAroundTheFirstHeadTag) {
   const testing::FilterCase cases[] = {
       {"outside a comment the '>' ends the meta tag",
@@ -137,8 +130,7 @@ TEST(CharsetDeclarationCheck, TheCommentAroundTheFirstHeadTag) {
        {3},
        "<!-- <hr> -->" + kUtf8Block + " <meta x> charset"},
   };
-  testing::ExpectFilterCases(cases, Check);
-  testing::ExpectFilterCases(cases, CheckLiterally);
+  testing::ExpectFilterCasesInBothForms(cases, Check);
 }
 
 // More "<head>" tags than the doubled document has room for: every one is

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "frame/scanner.h"
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/faults.h"
@@ -130,13 +130,6 @@ TEST(OfficeGenerator, TagsThatNameNoApplication) {
 // put the tag's boundaries, the comments and the chain's links where a
 // position passed over in error would change the answer, and hold both
 // forms of the scan to it.
-Output DetectLiterally(Bytes d, const testing::Arguments& a) {
-  LiteralScans = true;
-  Output out = Detect(d, a);
-  LiteralScans = false;
-  return out;
-}
-
 TEST(OfficeGenerator, TagBoundariesAndCommentsAroundTheChain) {
   const testing::FilterCase cases[] = {
       {"the chain in text behind a tag's end", "<p>meta name=generator content=word>", {}, std::nullopt, kNone},
@@ -163,8 +156,7 @@ TEST(OfficeGenerator, TagBoundariesAndCommentsAroundTheChain) {
       {"</h that is no </head>", "</h1><meta name=generator content=word>", {}, std::nullopt, kWord},
       {"'me' that is no 'meta '", "<mem meta name=generator content=word>", {}, std::nullopt, kWord},
   };
-  testing::ExpectFilterCases(cases, Detect);
-  testing::ExpectFilterCases(cases, DetectLiterally);
+  testing::ExpectFilterCasesInBothForms(cases, Detect);
 }
 
 TEST(OfficeGeneratorFile, ReadsItsOwnBuffer) {
