@@ -26,6 +26,7 @@
 #include "frame/byte_search.h"
 #include "frame/document.h"
 #include "frame/scanner.h"
+#include "frame/tag_tracking.h"
 
 namespace vormik {
 namespace {
@@ -278,6 +279,8 @@ class OneWalk {
         const std::uint32_t stop = next_.Next(i_, false);
         if (choose_) text_.MarkRun(doc_, i_, stop, n_);
         i_ = stop;
+      } else if (tags_.in_comment) {
+        i_ = NextInComment();
       } else {
         i_ = next_.Next(i_, true);
       }
@@ -329,6 +332,17 @@ class OneWalk {
     return true;
   }
 
+  // In a comment only a line-break tag (replaced in comments too) and the
+  // byte before a closer "-->" (which ends the comment) matter; the closer
+  // found is kept while the walk stands before it.
+  std::uint32_t NextInComment() {
+    if (closer_ < i_ + 1) closer_ = NextCommentCloser(doc_, i_ + 1, n_);
+    const std::uint32_t stop = closer_ >= n_ ? n_ : closer_ - 1;
+    // The '<' of a tag may stand at stop - 1, its 'b' at stop.
+    const std::uint32_t tag = FindTagEvent<ByteSet<>, ByteSet<'b', 'B'>, ByteSet<>>(doc_, i_, stop == n_ ? n_ : stop + 1);
+    return tag < stop ? tag : stop;
+  }
+
   // The bytes behind the '<' of a tag of `length` bytes, which the output
   // does not take, tracked as the collapsing copies them one by one; none
   // of them is text with a code.
@@ -372,6 +386,7 @@ class OneWalk {
   std::uint32_t copied_ = 0;  // the bytes before it are in the output
   std::uint32_t o_ = 0;
   std::uint32_t markers_ = 0;
+  std::uint32_t closer_ = 0;  // a comment closer's first byte, none between the walk and it
 };
 
 // The caller's marker code when it is to be taken: low 16 bits of `code` 0 to

@@ -6,7 +6,8 @@
 // the byte before its "-->"; a '<' that meets no '>' keeps everything behind
 // it. No other entity is touched.
 // Result: 1 (the output is written, whether or not anything was replaced).
-// Cost: one forward walk of the document, no working buffer.
+// Cost: one forward walk of the document, no working buffer; a comment is
+// passed over in one search for its closer.
 // Tested by tests/change_nbsp_test.cpp (the cursor by tests/ahead_cursor_test.cpp).
 #include <cstring>
 
@@ -16,6 +17,7 @@
 #include "frame/byte_search.h"
 #include "frame/document.h"
 #include "frame/scanner.h"
+#include "frame/tag_tracking.h"
 
 namespace vormik {
 
@@ -38,7 +40,12 @@ FilterRun core::ChangeNbsp(Document& document) {
     // Outside a tag only a '<' changes the tracking and only a '&' can begin
     // the entity; inside one, nothing happens up to the next byte at which
     // the flags can change.
-    if (!LiteralScans) {
+    // In a comment every step examines its byte, so no entity is replaced,
+    // and only the byte before a closer "-->" changes a flag.
+    if (!LiteralScans && tags.in_comment) {
+      const std::uint32_t closer = NextCommentCloser(doc, i + 1, loaded);
+      i = closer == loaded ? loaded : closer - 1;
+    } else if (!LiteralScans) {
       i = next.Next(i, tags.in_tag);
     } else if (!tags.in_tag) {
       while (i < loaded && doc[i] != '<' && doc[i] != '&') ++i;
