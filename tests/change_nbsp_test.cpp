@@ -67,6 +67,8 @@ TEST(ChangeNbsp, AroundAndInsideComments) {
       {"right before the closer", "<!--&nbsp;-->x", {}, "<!--&nbsp;-->x", 1},
       {"two comments", "<!--a-->&nbsp;<!--b-->&nbsp;", {}, "<!--a--> <!--b--> ", 1},
       {"a closer before any comment", "--> <!-- x -->&nbsp;", {}, "--> <!-- x --> ", 1},
+      {"'<!-' opens no comment, only a tag", "<!-&nbsp;->&nbsp;", {}, "<!-&nbsp;-> ", 1},
+      {"an end tag right before", "</b>&nbsp;</b&nbsp;>", {}, "</b> </b&nbsp;>", 1},
   };
   testing::ExpectFilterCasesInBothForms(cases, Nbsp);
 }
