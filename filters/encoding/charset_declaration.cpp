@@ -79,7 +79,8 @@ bool HasDeclaration(const std::uint8_t* doc, std::uint32_t n) {
   bool in_head = false;
   bool meta_seen = false;
   std::uint32_t i = 0;
-  if (!LiteralScans) {
+  const bool literal = LiteralScans;  // a thread-local: read once
+  if (!literal) {
     const FirstHead head = FindFirstHead(doc, n);
     i = head.at;
     tags.in_comment = head.in_comment;
@@ -87,7 +88,7 @@ bool HasDeclaration(const std::uint8_t* doc, std::uint32_t n) {
   // Every test begins at a '<' or, for "charset", at a 'c': the bytes
   // between the positions where the flags can change are passed over.
   AheadCursor<ByteSet<'<'>, ByteSet<'c', 'C'>, LiteralSeconds<'h', 'H', 'm', 'M', '/'>> cursor(doc, n);
-  const auto next = [&](std::uint32_t from) { return LiteralScans ? from : cursor.Next(from, tags.in_tag); };
+  const auto next = [&](std::uint32_t from) { return literal ? from : cursor.Next(from, tags.in_tag); };
   for (; i < n; i = next(i + 1)) {
     const AheadStep step = tags.Step(doc, n, i);
     if (step == AheadStep::kOutside) continue;
@@ -110,11 +111,12 @@ template <class OnHead>
 void ForEachHeadTag(const std::uint8_t* doc, std::uint32_t n, OnHead&& on_head) {
   const std::uint8_t* p = doc;
   const std::uint8_t* end = doc + n;
+  const bool literal = LiteralScans;  // a thread-local: read once
   // A '<' followed by an 'h' can begin the tag; the two zero bytes behind
   // the document stand behind every '<'.
   while (p < end) {
     auto at = static_cast<std::uint32_t>(p - doc);
-    if (!LiteralScans) at = FindTagEvent<ByteSet<>, ByteSet<'h', 'H'>, ByteSet<>>(doc, at, n);
+    if (!literal) at = FindTagEvent<ByteSet<>, ByteSet<'h', 'H'>, ByteSet<>>(doc, at, n);
     const void* open = std::memchr(doc + at, '<', n - at);
     if (open == nullptr) break;
     p = static_cast<const std::uint8_t*>(open);

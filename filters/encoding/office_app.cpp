@@ -202,7 +202,8 @@ std::int32_t ScanGenerator(const std::uint8_t* buffer, std::uint32_t length) {
   GeneratorChain chain;
   GeneratorCursor cursor(buffer, length);
   // With the literal scans every position is stepped.
-  const auto next = [&](std::uint32_t from) { return LiteralScans ? from : cursor.Next(from, tags, chain); };
+  const bool literal = LiteralScans;  // a thread-local: read once
+  const auto next = [&](std::uint32_t from) { return literal ? from : cursor.Next(from, tags, chain); };
   for (std::uint32_t i = next(0); i < length; i = next(i + 1)) {
     // "</head>" ends the scan at any '<', inside a comment too (its '/'
     // opens no comment).
