@@ -32,6 +32,13 @@ struct FindTagOpen {
   }
 };
 
+// MatchLiteral(doc, p, "<br>"), its bytes compared in place: each is read
+// only when the ones before it match, so no test reads past the two zero
+// bytes at the document's end.
+inline bool IsLineBreakTag(const std::uint8_t* doc, std::uint32_t p) {
+  return doc[p] == '<' && FoldCase(doc[p + 1]) == 'b' && FoldCase(doc[p + 2]) == 'r' && doc[p + 3] == '>';
+}
+
 }  // namespace
 
 FilterRun core::DeleteBRTag(Document& document) {
@@ -53,9 +60,12 @@ FilterRun core::DeleteBRTag(Document& document) {
   while (i < loaded) {
     i = literal ? i : next.Next(i);
     if (i == loaded) break;
-    if (MatchLiteral(doc, i, "<br>")) {
+    if (IsLineBreakTag(doc, i)) {
       if (i != copied) CopyTo(doc, i, copied, out, o);
-      i += LiteralLength("<br>");
+      // A tag right behind a deleted one is tested where it stands.
+      do {
+        i += LiteralLength("<br>");
+      } while (IsLineBreakTag(doc, i));
       copied = i;
       deleted = true;
     } else {
