@@ -12,7 +12,7 @@
 // one is replaced. Result: 1.
 // Cost: one check that stops at the first "</head>" or declaration (up to the
 // first "<head>" it follows only the comments), one count of the "<head>"
-// tags and one copying walk.
+// tags and one copying walk; a document without "<head>" is copied at once.
 // Tested by tests/charset_declaration_test.cpp.
 #include <cstring>
 
@@ -72,19 +72,15 @@ FirstHead FindFirstHead(const std::uint8_t* doc, std::uint32_t n) {
   return {n, false};
 }
 
-// The check, with the one-ahead tag tracking. True when a declaration is
-// present.
-bool HasDeclaration(const std::uint8_t* doc, std::uint32_t n) {
+// The check, with the one-ahead tag tracking, from `first` (the first
+// byte, or the first "<head>" with the state the tracking has there). True
+// when a declaration is present.
+bool HasDeclaration(const std::uint8_t* doc, std::uint32_t n, FirstHead first, bool literal) {
   OneAheadTagTracker tags;
   bool in_head = false;
   bool meta_seen = false;
-  std::uint32_t i = 0;
-  const bool literal = LiteralScans;  // a thread-local: read once
-  if (!literal) {
-    const FirstHead head = FindFirstHead(doc, n);
-    i = head.at;
-    tags.in_comment = head.in_comment;
-  }
+  std::uint32_t i = first.at;
+  tags.in_comment = first.in_comment;
   // Every test begins at a '<' or, for "charset", at a 'c': the bytes
   // between the positions where the flags can change are passed over.
   AheadCursor<ByteSet<'<'>, ByteSet<'c', 'C'>, LiteralSeconds<'h', 'H', 'm', 'M', '/'>> cursor(doc, n);
@@ -136,7 +132,11 @@ void ForEachHeadTag(const std::uint8_t* doc, std::uint32_t n, OnHead&& on_head) 
 FilterRun core::CheckAndCharset(Document& document, std::int32_t charset) {
   const std::uint8_t* doc = document.text();
   const std::uint32_t own_bytes = document.own_length();  // the closing zeros are never written
-  if (HasDeclaration(doc, document.loaded())) {
+  const std::uint32_t loaded = document.loaded();
+  const bool literal = LiteralScans;  // a thread-local: read once
+  const FirstHead first = literal ? FirstHead{0, false} : FindFirstHead(doc, loaded);
+  // A document without any "<head>" has nothing to replace either.
+  if (HasDeclaration(doc, loaded, first, literal) || first.at == loaded) {
     std::memcpy(document.result(), doc, own_bytes);
     return FilterRun::Written(own_bytes);
   }
