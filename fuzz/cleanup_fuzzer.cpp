@@ -9,7 +9,6 @@
 // conversion one after the other) what their fast forms give.
 #include <cstring>
 
-#include "frame/scanner.h"
 #include "fuzz/fuzz_call.h"
 
 using namespace vormik::fuzz;
@@ -29,14 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (std::strcmp(name, "fHtmlChangeBR") == 0 || std::strcmp(name, "fHtmlDeleteBRTag") == 0 ||
       std::strcmp(name, "fHtmlChange_nbsp") == 0) {
-    const auto no_first = vormik::Bytes{};
-    vormik::LiteralScans = true;
-    const vormik::Output literal =
-        call.entry->in_memory(vormik::Bytes(call.document.data(), call.document.size()), no_first, call.args);
-    vormik::LiteralScans = false;
-    Require(literal.value == call.output.value && literal.written == call.output.written &&
-                literal.bytes == call.output.bytes,
-            call, "the fast form and the literal form disagree");
+    RequireSameAsLiteral(call);
   }
   return 0;
 }

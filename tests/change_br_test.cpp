@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/files.h"
@@ -103,6 +104,23 @@ TEST(ChangeBRTags, OnlyTheThreeFormsAreReplaced) {
         },
         Change);
   }
+}
+
+// A comment is passed over up to its closer but for the tags in it, which
+// are replaced there too: what lies in it and right behind it, in both forms
+// of the scan.
+TEST(ChangeBRTags, AroundAndInsideComments) {
+  const testing::FilterCase cases[] = {
+      {"in the comment and behind it", "<!-- <br> --><br>", {0, 0, 0}, "<!-- A -->A", 1},
+      {"no run in a comment, one behind it", "<!--<br><br>--><br> <br>", {0, 0, 1}, "<!--AA-->A", 1},
+      {"a tag right before the closer", "<!--<br>-->", {0, 0, 0}, "<!--A-->", 1},
+      {"a '<b' right before the closer", "<!--<b-->x<br>", {0, 0, 0}, "<!--<b-->xA", 1},
+      {"a comment that never closes", "<!--<br><br", {0, 0, 0}, "<!--A<br", 1},
+      {"two comments", "<!--a--><br><!--b--><br>", {0, 0, 0}, "<!--a-->A<!--b-->A", 1},
+      {"the text behind the closer counts for the choice", "<!--x-->A<br>", {0, 0, 0}, "<!--x-->AB", 2},
+      {"a closer of four dashes", "<!---->A<br>", {0, 0, 0}, "<!---->AB", 2},
+  };
+  testing::ExpectFilterCasesInBothForms(cases, Change);
 }
 
 TEST(ChangeBRRuns, CollapsedInModesOneAndTwo) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/corpus_sweep.h"
@@ -53,6 +54,23 @@ TEST(ChangeNbsp, KeepsTagsCommentsAndOtherEntities) {
           {"empty document: result 1 all the same", "", {}, "", 1},
       },
       Nbsp);
+}
+
+// A comment is passed over up to its closer: what lies in it and right
+// behind it, in both forms of the scan.
+TEST(ChangeNbsp, AroundAndInsideComments) {
+  const testing::FilterCase cases[] = {
+      {"behind the closer", "<!-- &nbsp; -->&nbsp;", {}, "<!-- &nbsp; --> ", 1},
+      {"a comment that never closes", "<!-- &nbsp; -- > &nbsp;", {}, "<!-- &nbsp; -- > &nbsp;", 1},
+      {"a closer of four dashes", "<!---->&nbsp;", {}, "<!----> ", 1},
+      {"a tag inside the comment", "<!-- <b> --><b>&nbsp;</b>", {}, "<!-- <b> --><b> </b>", 1},
+      {"right before the closer", "<!--&nbsp;-->x", {}, "<!--&nbsp;-->x", 1},
+      {"two comments", "<!--a-->&nbsp;<!--b-->&nbsp;", {}, "<!--a--> <!--b--> ", 1},
+      {"a closer before any comment", "--> <!-- x -->&nbsp;", {}, "--> <!-- x --> ", 1},
+      {"'<!-' opens no comment, only a tag", "<!-&nbsp;->&nbsp;", {}, "<!-&nbsp;-> ", 1},
+      {"an end tag right before", "</b>&nbsp;</b&nbsp;>", {}, "</b> </b&nbsp;>", 1},
+  };
+  testing::ExpectFilterCasesInBothForms(cases, Nbsp);
 }
 
 // The filter as it is stated, one position at a time.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_sweep.h"
 #include "support/faults.h"
@@ -98,6 +99,38 @@ TEST(CharsetDeclarationCheck, WhereTheBlockIsInserted) {
       {"the document's own trailing zero byte is kept", "<head>x\0"s, {3}, kUtf8Block + "x\0"s},
   };
   testing::ExpectFilterCases(cases, Check);
+}
+
+// Before the first "<head>" the check follows only the comments: in a
+// comment a tag's '>' ends nothing, so a declaration split by one counts
+// there and not outside. Both forms of the check are held to it.
+TEST(CharsetDeclarationCheck, TheCommentAroundTheFirstHeadTag) {
+  const testing::FilterCase cases[] = {
+      {"outside a comment the '>' ends the meta tag",
+       "<head> <meta x> charset",
+       {3},
+       kUtf8Block + " <meta x> charset"},
+      {"inside a comment it does not",
+       "<!-- <head> <meta x> charset -->",
+       {3},
+       "<!-- <head> <meta x> charset -->"},
+      {"a comment closed before the head tag",
+       "<!-- x --><head> <meta x> charset",
+       {3},
+       "<!-- x -->" + kUtf8Block + " <meta x> charset"},
+      {"a comment closed at once", "<!--><head> <meta x> charset", {3}, "<!-->" + kUtf8Block + " <meta x> charset"},
+      {"a closer of three dashes", "<!---><head> <meta x> charset", {3}, "<!--->" + kUtf8Block + " <meta x> charset"},
+      {"the second comment stays open",
+       "<!-- --><!-- <head> <meta x> charset",
+       {3},
+       "<!-- --><!-- <head> <meta x> charset"},
+      {"'<!' opens no comment", "<!x><head> <meta x> charset", {3}, "<!x>" + kUtf8Block + " <meta x> charset"},
+      {"a '<h' that is no head tag, in a comment",
+       "<!-- <hr> --><head> <meta x> charset",
+       {3},
+       "<!-- <hr> -->" + kUtf8Block + " <meta x> charset"},
+  };
+  testing::ExpectFilterCasesInBothForms(cases, Check);
 }
 
 // More "<head>" tags than the doubled document has room for: every one is

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/corpus_sweep.h"
@@ -36,6 +37,20 @@ TEST(DeleteBRTag, DeletesEveryBrWhereverItStands) {
           {"the document's own zero byte is kept", "a<br>\0"s, {}, "a\0"s, 1},
       },
       DeleteBr);
+}
+
+// A run of tags goes at once; where it stops and what it leaves, in both
+// forms of the scan.
+TEST(DeleteBRTag, RunsOfAdjacentTags) {
+  const testing::FilterCase cases[] = {
+      {"a run of three, capitals folded", "<br><BR><bR>", {}, "", 1},
+      {"a run that ends in a cut tag", "<br><br><br", {}, "<br", 1},
+      {"a run that ends in another form", "<br><br/><br>", {}, "<br/>", 1},
+      {"a tag behind a run's end is found again", "<br><br>x<br>", {}, "x", 1},
+      {"a tag inside a cut one", "<br<br>>", {}, "<br>", 1},
+      {"the run reaches the end of the document", "x<br><br>", {}, "x", 1},
+  };
+  testing::ExpectFilterCasesInBothForms(cases, DeleteBr);
 }
 
 TEST(DeleteBRTag, LeavesOtherFormsAndReturnsZeroWhenNothingGoes) {

@@ -153,16 +153,15 @@ const char* const kWithFastScans[] = {
     "fHtmlDeleteMarqueeTag",      "fHtmlDeleteFormInfo",    "fHtmlDeleteImgTag",      "fHtmlDeleteTableTag",
     "fHtmlDeleteOutSideTableTag", "fHtmlLeaveTableOnlyTag", "fHtmlUnionHtml",         "fHtmlDeleteNothingEndTag",
     "fHtmlChangeBR",              "fHtmlDeleteBRTag",       "fHtmlChange_nbsp",       "fHtmlLeaveLinkTag",
-    "fHtmlLeaveImgSrc",           "fHtmlGetCharset",        "fHtmlCheckAndCharset",
+    "fHtmlLeaveImgSrc",           "fHtmlGetCharset",        "fHtmlCheckAndCharset",   "fCheckOfficeApp",
 };
 // The exports that step every byte in both forms: the column-span repair
 // (its fast form is held against the literal one in col_span_fast_test),
-// the section filters and the office detection.
+// and the section filters.
 const char* const kSteppingOnly[] = {
     "fHtmlCheckColSpan",
     "fHtmlDeleteSelectCommentData",
     "fHtmlLeaveSelectCommentData",
-    "fCheckOfficeApp",
 };
 
 TEST(FastScansGuard, EveryExportIsListedOnceAsFastOrSteppingOnly) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/faults.h"
@@ -123,6 +124,39 @@ TEST(OfficeGenerator, TagsThatNameNoApplication) {
       {"an empty document", "", {}, std::nullopt, kNone},
   };
   testing::ExpectFilterCases(cases, Detect);
+}
+
+// The scan passes over the bytes at which nothing can change: these cases
+// put the tag's boundaries, the comments and the chain's links where a
+// position passed over in error would change the answer, and hold both
+// forms of the scan to it.
+TEST(OfficeGenerator, TagBoundariesAndCommentsAroundTheChain) {
+  const testing::FilterCase cases[] = {
+      {"the chain in text behind a tag's end", "<p>meta name=generator content=word>", {}, std::nullopt, kNone},
+      {"the chain in text behind an end tag", "<b>x</b>meta name=generator content=word>", {}, std::nullopt, kNone},
+      {"the chain inside an end tag", "<b>x</b meta name=generator content=word>", {}, std::nullopt, kWord},
+      {"a second '<' inside the tag", "<x<meta name=generator content=word>", {}, std::nullopt, kWord},
+      {"a '<' after the meta link", "<meta <x name=generator content=excel>", {}, std::nullopt, kExcel},
+      {"the closer's '>' ends the tag of the comment's '<'",
+       "<meta <!-- x --> name=generator content=word>",
+       {},
+       std::nullopt,
+       kNone},
+      {"a comment inside the value holds the chain",
+       "<meta name=generator content=<!-- word -->",
+       {},
+       std::nullopt,
+       kNone},
+      {"a comment closed at once", "<!--><meta name=generator content=word>", {}, std::nullopt, kWord},
+      {"a closer of three dashes", "<!---><meta name=generator content=excel>", {}, std::nullopt, kExcel},
+      {"a comment that never closes", "<!--<meta name=generator content=word>", {}, std::nullopt, kNone},
+      {"'<!' opens no comment", "<!x><meta name=generator content=powerpoint>", {}, std::nullopt, kPowerPoint},
+      {"</HEAD> in text stops the search", "x</HEAD><meta name=generator content=word>", {}, std::nullopt, kNone},
+      {"</HEAD> inside the tag stops it", "<meta name=generator </HEAD> content=word>", {}, std::nullopt, kNone},
+      {"</h that is no </head>", "</h1><meta name=generator content=word>", {}, std::nullopt, kWord},
+      {"'me' that is no 'meta '", "<mem meta name=generator content=word>", {}, std::nullopt, kWord},
+  };
+  testing::ExpectFilterCasesInBothForms(cases, Detect);
 }
 
 TEST(OfficeGeneratorFile, ReadsItsOwnBuffer) {

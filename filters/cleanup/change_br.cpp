@@ -26,6 +26,7 @@
 #include "frame/byte_search.h"
 #include "frame/document.h"
 #include "frame/scanner.h"
+#include "frame/tag_tracking.h"
 
 namespace vormik {
 namespace {
@@ -54,13 +55,15 @@ constexpr std::uint16_t kRunsToBreak = 2;
 constexpr char kCollapsedRun[] = "<br//>";
 constexpr std::uint32_t kCollapsedRunLength = LiteralLength(kCollapsedRun);
 
-// Length of the line-break tag that begins at p, or 0 when none does.
-std::uint32_t LineBreakTagAt(const std::uint8_t* doc, std::uint32_t p) {
-  if (!MatchLiteral(doc, p, "<br")) return 0;
-  const std::uint32_t end = p + LiteralLength("<br");
-  if (doc[end] == '>') return LiteralLength("<br>");
-  if (MatchLiteral(doc, end, "/>")) return LiteralLength("<br/>");
-  if (MatchLiteral(doc, end, " />")) return LiteralLength("<br />");
+// Length of the line-break tag that begins at p, or 0 when none does. Each
+// byte is read only when the ones before it match, so no test reads past
+// the two zero bytes at the document's end.
+inline std::uint32_t LineBreakTagAt(const std::uint8_t* doc, std::uint32_t p) {
+  const std::uint8_t* t = doc + p;
+  if (t[0] != '<' || FoldCase(t[1]) != 'b' || FoldCase(t[2]) != 'r') return 0;
+  if (t[3] == '>') return LiteralLength("<br>");
+  if (t[3] == '/') return t[4] == '>' ? LiteralLength("<br/>") : 0;
+  if (t[3] == ' ' && t[4] == '/' && t[5] == '>') return LiteralLength("<br />");
   return 0;
 }
 
@@ -278,6 +281,8 @@ class OneWalk {
         const std::uint32_t stop = next_.Next(i_, false);
         if (choose_) text_.MarkRun(doc_, i_, stop, n_);
         i_ = stop;
+      } else if (tags_.in_comment) {
+        i_ = NextInComment();
       } else {
         i_ = next_.Next(i_, true);
       }
@@ -329,18 +334,38 @@ class OneWalk {
     return true;
   }
 
-  // The bytes behind the '<' of a tag of `length` bytes, which the output
-  // does not take, tracked as the collapsing copies them one by one; none
-  // of them is text with a code.
+  // In a comment only a line-break tag (replaced in comments too) and the
+  // byte before a closer "-->" (which ends the comment) matter; the closer
+  // found is kept while the walk stands before it.
+  std::uint32_t NextInComment() {
+    if (closer_ < i_ + 1) closer_ = NextCommentCloser(doc_, i_ + 1, n_);
+    const std::uint32_t stop = closer_ >= n_ ? n_ : closer_ - 1;
+    // The '<' of a tag may stand at stop - 1, its 'b' at stop.
+    const std::uint32_t tag = FindTagEvent<ByteSet<>, ByteSet<'b', 'B'>, ByteSet<>>(doc_, i_, stop == n_ ? n_ : stop + 1);
+    return tag < stop ? tag : stop;
+  }
+
+  // The bytes behind the '<' of a line-break tag or of kCollapsedRun
+  // (`length` bytes), which the output does not take, tracked as the
+  // collapsing steps them one by one; none of them is text with a code.
+  // Their only '>' is the last, and no closer "-->" begins among them: out
+  // of a comment the tag ends at that '>', and in one only a closer right
+  // behind the tag (seen from the tag's last byte) ends the comment.
   void PassOver(std::uint32_t length) {
     const std::uint32_t end = i_ + length;
-    for (++i_; i_ < end; ++i_) tags_.Step(doc_, n_, i_);
+    if (!tags_.in_comment) {
+      tags_.in_tag = false;
+    } else if (end < n_ && IsCommentMarker(doc_, end, kCommentCloser)) {
+      tags_.in_comment = false;
+    }
+    i_ = end;
     copied_ = end;
   }
 
   // The output takes the document's bytes unchanged up to a replacement:
   // they are copied at once, from the end of the last replacement to i.
   void CopyPassed() {
+    if (i_ == copied_) return;
     std::memcpy(out_ + o_, doc_ + copied_, i_ - copied_);
     o_ += i_ - copied_;
     copied_ = i_;
@@ -372,6 +397,7 @@ class OneWalk {
   std::uint32_t copied_ = 0;  // the bytes before it are in the output
   std::uint32_t o_ = 0;
   std::uint32_t markers_ = 0;
+  std::uint32_t closer_ = 0;  // a comment closer's first byte, none between the walk and it
 };
 
 // The caller's marker code when it is to be taken: low 16 bits of `code` 0 to

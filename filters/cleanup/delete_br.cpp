@@ -5,15 +5,41 @@
 // with attributes stay, and so does everything around a deleted tag.
 // Result: 1 when at least one tag was deleted, 0 when there was none (the
 // output, then equal to the document, is written in both cases).
-// Cost: one forward walk of the document, no working buffer.
+// Cost: one forward walk of the document (the '<' followed by 'b' found 64
+// positions at a time), no working buffer.
 // Tested by tests/delete_br_test.cpp.
 #include "filters/cleanup/copy_until.h"
 #include "filters/filters.h"
+#include "frame/ahead_cursor.h"
 #include "frame/byte_search.h"
 #include "frame/document.h"
 #include "frame/scanner.h"
 
 namespace vormik {
+namespace {
+
+using TagStart = ByteSet<'b', 'B'>;
+#if defined(VORMIK_HAVE_SSE2)
+struct TagOpenLanes {
+  __m128i operator()(const std::uint8_t* p) const { return detail::TagEvents<ByteSet<>, TagStart, ByteSet<>>(p); }
+};
+#else
+struct TagOpenLanes {};
+#endif
+struct FindTagOpen {
+  std::uint32_t operator()(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) const {
+    return i >= n ? n : FindTagEvent<ByteSet<>, TagStart, ByteSet<>>(doc, i, n);
+  }
+};
+
+// MatchLiteral(doc, p, "<br>"), its bytes compared in place: each is read
+// only when the ones before it match, so no test reads past the two zero
+// bytes at the document's end.
+inline bool IsLineBreakTag(const std::uint8_t* doc, std::uint32_t p) {
+  return doc[p] == '<' && FoldCase(doc[p + 1]) == 'b' && FoldCase(doc[p + 2]) == 'r' && doc[p + 3] == '>';
+}
+
+}  // namespace
 
 FilterRun core::DeleteBRTag(Document& document) {
   const std::uint32_t loaded = document.loaded();
@@ -27,13 +53,19 @@ FilterRun core::DeleteBRTag(Document& document) {
   // The output takes the document's bytes unchanged but for the deleted
   // tags: the bytes from `copied` up to a tag are copied at once.
   std::uint32_t copied = 0;
+  // Only a '<' followed by a 'b' can begin the tag: such positions are
+  // found 64 at a time.
+  HitWindow<1, TagOpenLanes, FindTagOpen> next(doc, loaded);
+  const bool literal = LiteralScans;  // a thread-local: read once
   while (i < loaded) {
-    // Only a '<' followed by a 'b' can begin the tag.
-    i = LiteralScans ? i : FindTagEvent<ByteSet<>, ByteSet<'b', 'B'>, ByteSet<>>(doc, i, loaded);
+    i = literal ? i : next.Next(i);
     if (i == loaded) break;
-    if (MatchLiteral(doc, i, "<br>")) {
-      CopyTo(doc, i, copied, out, o);
-      i += LiteralLength("<br>");
+    if (IsLineBreakTag(doc, i)) {
+      if (i != copied) CopyTo(doc, i, copied, out, o);
+      // A tag right behind a deleted one is tested where it stands.
+      do {
+        i += LiteralLength("<br>");
+      } while (IsLineBreakTag(doc, i));
       copied = i;
       deleted = true;
     } else {

@@ -10,14 +10,16 @@
 // number): SHIFT_JIS, ISO-2022-JP, EUC-JP, UTF-8, or empty for any other
 // value. The result is sized from the count of "<head>" tags, so that every
 // one is replaced. Result: 1.
-// Cost: one check that stops at the first "</head>" or declaration, one count
-// of the "<head>" tags and one copying walk.
+// Cost: one check that stops at the first "</head>" or declaration (up to the
+// first "<head>" it follows only the comments), one count of the "<head>"
+// tags and one copying walk; a document without "<head>" is copied at once.
 // Tested by tests/charset_declaration_test.cpp.
 #include <cstring>
 
 #include "filters/filters.h"
-#include "frame/document.h"
+#include "frame/ahead_cursor.h"
 #include "frame/byte_search.h"
+#include "frame/document.h"
 #include "frame/scanner.h"
 #include "vormik.h"
 
@@ -38,15 +40,52 @@ const char* DeclaredName(std::int32_t charset) {
   }
 }
 
-// The check, with the one-ahead tag tracking. True when a declaration is
-// present.
-bool HasDeclaration(const std::uint8_t* doc, std::uint32_t n) {
+// The first "<head>" of doc[0..n) (n when there is none), and whether the
+// one-ahead tracking is in a comment when it reaches it. Up to there no test
+// of the check can hold, and of the tracking's state only in-comment carries
+// over: the '<' of "<head>" sets in-tag. A comment opens at a '<' followed by
+// "!--", in a tag or not, and ends at the first closer "-->" behind its "!"
+// (in-tag stays set through a comment, so every closer is seen); a "<head>"
+// inside a comment counts too.
+struct FirstHead {
+  std::uint32_t at;
+  bool in_comment;
+};
+
+FirstHead FindFirstHead(const std::uint8_t* doc, std::uint32_t n) {
+  std::uint32_t i = 0;
+  while (i < n) {
+    i = FindTagEvent<ByteSet<>, ByteSet<'h', 'H', '!'>, ByteSet<>>(doc, i, n);
+    if (i >= n) break;
+    if (MatchLiteral(doc, i, "<head>")) return {i, false};
+    if (!IsCommentMarker(doc, i + 1, kCommentOpener)) {
+      ++i;
+      continue;
+    }
+    const std::uint32_t closer = NextCommentCloser(doc, i + 2, n);
+    for (std::uint32_t k = i + 1; k < closer; ++k) {
+      k = FindTagEvent<ByteSet<>, ByteSet<'h', 'H'>, ByteSet<>>(doc, k, closer);
+      if (k < closer && MatchLiteral(doc, k, "<head>")) return {k, true};
+    }
+    i = closer;
+  }
+  return {n, false};
+}
+
+// The check, with the one-ahead tag tracking, from `first` (the first
+// byte, or the first "<head>" with the state the tracking has there). True
+// when a declaration is present.
+bool HasDeclaration(const std::uint8_t* doc, std::uint32_t n, FirstHead first, bool literal) {
   OneAheadTagTracker tags;
   bool in_head = false;
   bool meta_seen = false;
+  std::uint32_t i = first.at;
+  tags.in_comment = first.in_comment;
   // Every test begins at a '<' or, for "charset", at a 'c': the bytes
   // between the positions where the flags can change are passed over.
-  for (std::uint32_t i = 0; i < n; i = NextAheadByte<ByteSet<'c', 'C'>, LiteralSeconds<'h', 'H', 'm', 'M', '/'>>(doc, i + 1, n, tags.in_tag)) {
+  AheadCursor<ByteSet<'<'>, ByteSet<'c', 'C'>, LiteralSeconds<'h', 'H', 'm', 'M', '/'>> cursor(doc, n);
+  const auto next = [&](std::uint32_t from) { return literal ? from : cursor.Next(from, tags.in_tag); };
+  for (; i < n; i = next(i + 1)) {
     const AheadStep step = tags.Step(doc, n, i);
     if (step == AheadStep::kOutside) continue;
     if (step == AheadStep::kTagEnds) {
@@ -68,11 +107,12 @@ template <class OnHead>
 void ForEachHeadTag(const std::uint8_t* doc, std::uint32_t n, OnHead&& on_head) {
   const std::uint8_t* p = doc;
   const std::uint8_t* end = doc + n;
+  const bool literal = LiteralScans;  // a thread-local: read once
   // A '<' followed by an 'h' can begin the tag; the two zero bytes behind
   // the document stand behind every '<'.
   while (p < end) {
     auto at = static_cast<std::uint32_t>(p - doc);
-    if (!LiteralScans) at = FindTagEvent<ByteSet<>, ByteSet<'h', 'H'>, ByteSet<>>(doc, at, n);
+    if (!literal) at = FindTagEvent<ByteSet<>, ByteSet<'h', 'H'>, ByteSet<>>(doc, at, n);
     const void* open = std::memchr(doc + at, '<', n - at);
     if (open == nullptr) break;
     p = static_cast<const std::uint8_t*>(open);
@@ -92,7 +132,11 @@ void ForEachHeadTag(const std::uint8_t* doc, std::uint32_t n, OnHead&& on_head) 
 FilterRun core::CheckAndCharset(Document& document, std::int32_t charset) {
   const std::uint8_t* doc = document.text();
   const std::uint32_t own_bytes = document.own_length();  // the closing zeros are never written
-  if (HasDeclaration(doc, document.loaded())) {
+  const std::uint32_t loaded = document.loaded();
+  const bool literal = LiteralScans;  // a thread-local: read once
+  const FirstHead first = literal ? FirstHead{0, false} : FindFirstHead(doc, loaded);
+  // A document without any "<head>" has nothing to replace either.
+  if (HasDeclaration(doc, loaded, first, literal) || first.at == loaded) {
     std::memcpy(document.result(), doc, own_bytes);
     return FilterRun::Written(own_bytes);
   }
