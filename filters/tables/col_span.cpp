@@ -21,7 +21,7 @@
 //  - the literal passes make every pass over the whole text, byte by byte:
 //    the reference, cost T times the document;
 //  - the skipping passes give the same bytes from an index of the table
-//    tags, built in two walks over the text: pass p starts at its table,
+//    tags, built in one walk over the text: pass p starts at its table,
 //    goes over a nested table from its start tag straight to its end tag
 //    (only the depth and the column-tag flags change in between), goes from
 //    the end of a table straight to the next table start, and stops at a
@@ -46,11 +46,13 @@
 //    "<table\t>", which the row counts and the rewrite passes over) is
 //    carried to the next value the rewrite meets, in a table behind it;
 //    when each table carries one so, every pass writes in every table
-//    behind its own, and no pass meets an earlier one clean. Memory: the index takes about 8 bytes per table start tag (6
-//    bytes of text at the least), 4 per "</table" and 24 per table start
-//    that follows a table end tag: at most about 2.6 times a page of
-//    nothing but empty tables, a few per cent of a real page; the tree of
-//    blocks, where it is built, 0.7 to 1.3 bytes per byte of text.
+//    behind its own, and no pass meets an earlier one clean. Memory: the
+//    index takes about 8 bytes per table start tag (6 bytes of text at the
+//    least), 4 per "</table" and 24 per table start that follows a table
+//    end tag (while the walk collects the tags, in arrays that double as
+//    they fill, up to twice the first two): at most about 2.6 times a page
+//    of nothing but empty tables, a few per cent of a real page; the tree
+//    of blocks, where it is built, 0.7 to 1.3 bytes per byte of text.
 //
 // Tested by tests/col_span_test.cpp (cases), tests/col_span_fast_test.cpp
 // (the two forms on the corpus and generated documents) and
@@ -374,7 +376,16 @@ struct TableIndex {
   bool CanBeTop(std::uint32_t k) const { return Bit(can_be_top, k); }
   TableRecord& RecordOf(std::uint32_t k) const {
     const std::uint64_t below = can_be_top[k >> 6] & ((std::uint64_t{1} << (k & 63)) - 1);
-    return records[top_rank[k >> 6] + static_cast<std::uint32_t>(std::popcount(below))];
+    return records[top_rank[k >> 6] + CountBits(below)];
+  }
+  // The bits set in x, in a few word operations: the build targets every
+  // x86-64 and i686, where std::popcount is a call into the compiler's
+  // runtime library.
+  static std::uint32_t CountBits(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<std::uint32_t>((x * 0x0101010101010101ull) >> 56);
   }
   // The first table start behind position p, from the k-th on.
   std::uint32_t FirstStartBehind(std::uint32_t p, std::uint32_t k) const {
@@ -398,37 +409,85 @@ void WalkTableTags(const std::uint8_t* doc, std::uint32_t length, Visitor& visit
       [&](std::uint32_t i) { visit.TagEnd(i); });
 }
 
-struct TableTagCounter {
-  std::uint32_t starts = 0;
-  std::uint32_t end_prefixes = 0;
-  void Start(std::uint32_t) { ++starts; }
-  void EndPrefix(std::uint32_t, bool) { ++end_prefixes; }
-  void TagEnd(std::uint32_t) {}
+inline void* AllocateBytes(std::uint64_t bytes) {
+  if (bytes > std::numeric_limits<std::size_t>::max()) return nullptr;
+  return platform::AllocateZeroed(static_cast<std::size_t>(bytes));
+}
+
+// An array that doubles its zero-filled block as it fills; once a block
+// cannot be had it stays as it was and says so.
+template <class T>
+struct GrowingArray {
+  T* items = nullptr;
+  std::uint32_t size = 0;
+  std::uint32_t capacity = 0;
+  bool failed = false;
+
+  GrowingArray() = default;
+  GrowingArray(const GrowingArray&) = delete;
+  GrowingArray& operator=(const GrowingArray&) = delete;
+  ~GrowingArray() { platform::FreeMemory(items); }
+
+  // Room for element k; false when there is none.
+  bool Reach(std::uint32_t k) {
+    if (k < capacity) return true;
+    if (failed) return false;
+    const std::uint64_t grown = std::max<std::uint64_t>(std::uint64_t{capacity} * 2, std::max<std::uint32_t>(k + 1, 256));
+    const std::uint64_t count = std::min<std::uint64_t>(grown, std::numeric_limits<std::uint32_t>::max());
+    auto* more = static_cast<T*>(AllocateBytes(count * sizeof(T)));
+    if (more == nullptr) {
+      failed = true;
+      return false;
+    }
+    if (capacity != 0) std::memcpy(more, items, std::size_t{capacity} * sizeof(T));
+    platform::FreeMemory(items);
+    items = more;
+    capacity = static_cast<std::uint32_t>(count);
+    return true;
+  }
+  void Push(T value) {
+    if (!Reach(size)) return;
+    items[size++] = value;
+  }
 };
 
-// Fills the index. Each table end tag closes the innermost open table: the
-// open tables form a stack, linked through `closes` until they close.
-struct TableTagFiller {
-  TableIndex& index;
-  std::uint32_t starts = 0;
-  std::uint32_t end_prefixes = 0;
+// Collects the table tags in one walk. Each table end tag closes the
+// innermost open table: the open tables form a stack, linked through
+// `closes` until they close. A "</table" in front of the first table start
+// is left out: no row check searches there.
+struct TableTagCollector {
+  GrowingArray<std::uint32_t> starts;
+  GrowingArray<std::uint32_t> closes;
+  GrowingArray<std::uint32_t> end_prefixes;
+  GrowingArray<std::uint64_t> tag_end_inside;
   std::uint32_t innermost_open = kNeverClosed;
   std::uint32_t last_tag_end = 0;
 
+  bool Failed() const { return starts.failed || closes.failed || end_prefixes.failed || tag_end_inside.failed; }
+
   void Start(std::uint32_t i) {
-    index.starts[starts] = i;
-    index.closes[starts] = innermost_open;
-    innermost_open = starts++;
+    if (Failed() || !tag_end_inside.Reach(starts.size >> 6)) return;
+    closes.Push(innermost_open);
+    innermost_open = starts.size;
+    starts.Push(i);
   }
   void EndPrefix(std::uint32_t i, bool closes_table) {
-    index.end_prefixes[end_prefixes++] = i;
+    if (starts.size == 0 || Failed()) return;
+    end_prefixes.Push(i);
     if (!closes_table || innermost_open == kNeverClosed) return;
     const std::uint32_t k = innermost_open;
-    innermost_open = index.closes[k];
-    index.closes[k] = i;
-    if (last_tag_end > index.starts[k]) TableIndex::SetBit(index.tag_end_inside, k);
+    innermost_open = closes.items[k];
+    closes.items[k] = i;
+    if (last_tag_end > starts.items[k]) TableIndex::SetBit(tag_end_inside.items, k);
   }
   void TagEnd(std::uint32_t i) { last_tag_end = i; }
+};
+
+// Makes the index from the collected tags: their arrays moved into one
+// block, and the table starts that can have a record.
+struct TableTagFiller {
+  TableIndex& index;
+  std::uint32_t innermost_open = kNeverClosed;
 
   void Finish() {
     while (innermost_open != kNeverClosed) {
@@ -451,33 +510,43 @@ struct TableTagFiller {
   }
 };
 
-inline void* AllocateBytes(std::uint64_t bytes) {
-  if (bytes > std::numeric_limits<std::size_t>::max()) return nullptr;
-  return platform::AllocateZeroed(static_cast<std::size_t>(bytes));
-}
-
-// Fills the index in two walks (one counts, one fills); false when a block
-// cannot be had. A document without tables needs none.
-bool BuildTableIndex(const std::uint8_t* doc, std::uint32_t length, TableIndex& index) {
-  TableTagCounter count;
-  WalkTableTags(doc, length, count);
-  if (count.starts == 0) return true;
-  index.table_count = count.starts;
-  index.end_prefix_count = count.end_prefixes;
-  const std::uint64_t words = (std::uint64_t{count.starts} + 63) / 64;
-  index.tag_block = AllocateBytes(words * 8 * 2 + (2ull * count.starts + words + count.end_prefixes) * 4);
+// Collects the table tags in one walk and moves them into the index's tag
+// block, which it fills; false when a block cannot be had. A document
+// without tables needs none. The collected arrays are given back before the
+// records are made.
+bool MoveTableTags(const std::uint8_t* doc, std::uint32_t length, TableIndex& index) {
+  TableTagCollector tags;
+  WalkTableTags(doc, length, tags);
+  if (tags.Failed()) return false;
+  if (tags.starts.size == 0) return true;
+  index.table_count = tags.starts.size;
+  index.end_prefix_count = tags.end_prefixes.size;
+  const std::uint64_t words = (std::uint64_t{index.table_count} + 63) / 64;
+  index.tag_block =
+      AllocateBytes(words * 8 * 2 + (2ull * index.table_count + words + index.end_prefix_count) * 4);
   if (index.tag_block == nullptr) return false;
   auto* words_at = static_cast<std::uint64_t*>(index.tag_block);
   index.tag_end_inside = words_at;
   index.can_be_top = words_at + words;
   auto* u32 = reinterpret_cast<std::uint32_t*>(words_at + 2 * words);
   index.starts = u32;
-  index.closes = u32 + count.starts;
-  index.top_rank = u32 + 2ull * count.starts;
+  index.closes = u32 + index.table_count;
+  index.top_rank = u32 + 2ull * index.table_count;
   index.end_prefixes = index.top_rank + words;
-  TableTagFiller fill{index};
-  WalkTableTags(doc, length, fill);
+  std::memcpy(index.starts, tags.starts.items, std::size_t{index.table_count} * 4);
+  std::memcpy(index.closes, tags.closes.items, std::size_t{index.table_count} * 4);
+  std::memcpy(index.tag_end_inside, tags.tag_end_inside.items, static_cast<std::size_t>(words) * 8);
+  if (index.end_prefix_count != 0) {
+    std::memcpy(index.end_prefixes, tags.end_prefixes.items, std::size_t{index.end_prefix_count} * 4);
+  }
+  TableTagFiller fill{index, tags.innermost_open};
   fill.Finish();
+  return true;
+}
+
+// Fills the index; false when a block cannot be had.
+bool BuildTableIndex(const std::uint8_t* doc, std::uint32_t length, TableIndex& index) {
+  if (!MoveTableTags(doc, length, index)) return false;
   // A record needs a table end tag between its table start and the one
   // before: nested tables have none.
   if (index.record_count == 0) return true;
