@@ -155,6 +155,11 @@ struct RowCheck {
   bool has_colspan = false;
   ValueReader colspan;
   Count width = 0;
+  // What one more in the colspan value at a chosen earlier point would
+  // have made of the value and the width by now (each byte acts on them as
+  // value * f + a, so the two say the f of the bytes since that point).
+  Count value_scale = 1;
+  Count width_scale = 0;
 };
 
 // A row check's state, apart from its tag state, its colspan value and its
@@ -189,6 +194,27 @@ struct RowMove {
   Count width_add = 0;
   std::uint8_t code = 0;
   bool has_colspan = false;
+
+  static RowMove Still(std::uint8_t code) {
+    RowMove m;
+    m.code = code;
+    return m;
+  }
+
+  // This move, then `next` (the move of the stretch behind, for this
+  // move's code).
+  RowMove Then(const RowMove& next) const {
+    RowMove c;
+    c.code = next.code;
+    c.has_colspan = has_colspan || next.has_colspan;
+    c.value_factor = next.value_factor * value_factor;
+    c.value_add = next.value_factor * value_add + next.value_add;
+    c.width_factor = width_factor + next.width_factor * value_factor;
+    c.width_add = width_add + next.width_factor * value_add + next.width_add;
+    return c;
+  }
+
+  void Apply(RowCheck& row) const;
 };
 
 // The moves of one stretch for every code. A row check that goes over two
@@ -202,31 +228,22 @@ struct RowMoves {
     return m;
   }
 
-  void Apply(RowCheck& row) const {
-    const RowMove& m = of[RowCode(row)];
-    const Count value = row.colspan.value;
-    row.colspan.value = value * m.value_factor + m.value_add;
-    row.width += value * m.width_factor + m.width_add;
-    row.has_colspan = row.has_colspan || m.has_colspan;
-    SetRowCode(row, m.code);
-  }
+  void Apply(RowCheck& row) const { of[RowCode(row)].Apply(row); }
 
   RowMoves Then(const RowMoves& next) const {
     RowMoves m;
-    for (std::uint32_t code = 0; code < kRowCodes; ++code) {
-      const RowMove& a = of[code];
-      const RowMove& b = next.of[a.code];
-      RowMove& c = m.of[code];
-      c.code = b.code;
-      c.has_colspan = a.has_colspan || b.has_colspan;
-      c.value_factor = b.value_factor * a.value_factor;
-      c.value_add = b.value_factor * a.value_add + b.value_add;
-      c.width_factor = a.width_factor + b.width_factor * a.value_factor;
-      c.width_add = a.width_add + b.width_factor * a.value_add + b.width_add;
-    }
+    for (std::uint32_t code = 0; code < kRowCodes; ++code) m.of[code] = of[code].Then(next.of[of[code].code]);
     return m;
   }
 };
+
+inline void RowMove::Apply(RowCheck& row) const {
+  const Count value = row.colspan.value;
+  row.colspan.value = value * value_factor + value_add;
+  row.width += value * width_factor + width_add;
+  row.has_colspan = row.has_colspan || has_colspan;
+  SetRowCode(row, code);
+}
 
 // The text in blocks of kRowBlock bytes, with the tag state the tracking
 // rule has at the start of each (every row check that has begun before a
@@ -243,6 +260,51 @@ constexpr std::uint32_t kRowBlock = 1024;
 // most twice a small page, a third of a large one, in the corpus).
 constexpr std::uint64_t kRowStepAllowance = 4096;
 
+// The moves of one block from some of its '<' on to the block's end, each
+// for one code: those the row checks of the block went over lately. A row
+// check reaches a '<' outside a comment with the tag state of every other
+// check there (in a tag, and in a comment when "!--" follows), so from a
+// '<' its way to the block's end depends on its code alone: a check that
+// meets a kept move of its code there takes it instead of stepping on. A
+// rewrite of bytes that a kept move read (from its '<' up to seven bytes
+// behind the block's end) drops it: the moves in front of `valid_from`.
+constexpr std::uint8_t kNoMove = 0xFF;
+
+struct KeptRowMoves {
+  std::uint32_t block = 0;
+  std::uint32_t valid_from = kRowBlock;  // block offset of the first move that holds; none until taken
+  std::uint8_t code[kRowBlock];          // the code of the move kept at each offset, or kNoMove
+  RowMove move[kRowBlock];
+
+  void Take(std::uint32_t b) {
+    block = b;
+    valid_from = 0;
+    std::memset(code, kNoMove, sizeof code);
+  }
+  const RowMove* Find(std::uint32_t offset, std::uint8_t row_code) const {
+    return offset >= valid_from && code[offset] == row_code ? &move[offset] : nullptr;
+  }
+  // The bytes first..last were rewritten.
+  void Forget(std::uint32_t first, std::uint32_t last) {
+    const std::uint64_t start = std::uint64_t{block} * kRowBlock;
+    if (last < start || first >= start + kRowBlock + 7) return;
+    const std::uint64_t behind = std::min<std::uint64_t>(std::uint64_t{last} + 1 - start, kRowBlock);
+    valid_from = std::max(valid_from, static_cast<std::uint32_t>(behind));
+  }
+};
+
+// A check's way through a block in stretches, from '<' to '<': the move of
+// each stretch, the block offset of the '<' it starts from (kNoStart for a
+// stretch that starts elsewhere) and the code it starts with.
+constexpr std::uint32_t kNoStart = std::numeric_limits<std::uint32_t>::max();
+
+struct RowStretches {
+  std::uint32_t count = 0;
+  std::uint32_t from[kRowBlock + 1];
+  std::uint8_t code[kRowBlock + 1];
+  RowMove move[kRowBlock + 1];
+};
+
 struct RowMoveTree {
   std::uint32_t blocks = 0;
   std::uint32_t leaves = 0;     // a power of two, blocks at the most; the rest stand still
@@ -250,6 +312,9 @@ struct RowMoveTree {
   TagTracker* tags_at = nullptr;
   std::uint64_t* stale = nullptr;        // a bit per block: rewritten since its moves were made
   std::uint64_t* stale_words = nullptr;  // a bit per word of `stale` that is not zero
+  KeptRowMoves* checks_kept = nullptr;   // kept from the row checks
+  KeptRowMoves* blocks_kept = nullptr;   // kept while one block's moves are made
+  RowStretches* stretches = nullptr;
   void* block = nullptr;
 
   RowMoveTree() = default;
@@ -848,15 +913,23 @@ class ColSpanRepair {
         row.ended = true;
         return;
       }
-      if (IsCellStart(doc_, length_, j)) row.colspan.Reset();
+      if (IsCellStart(doc_, length_, j)) {
+        row.colspan.Reset();
+        row.value_scale = 0;
+      }
     }
     if (b == 'c' && MatchWordLiteral(doc_, length_, j, kColspan)) {
       row.colspan.seen = true;
       row.has_colspan = true;
       row.colspan.value = 0;
+      row.value_scale = 0;
     }
     if (row.colspan.Reading()) {
-      if (row.colspan.Feed(doc_, length_, j)) row.width += row.colspan.value;
+      if (IsDigit(b)) row.value_scale *= 10;
+      if (row.colspan.Feed(doc_, length_, j)) {
+        row.width += row.colspan.value;
+        row.width_scale += row.value_scale;
+      }
     } else if (!row.colspan.seen && b == '<' && IsCellEnd(doc_, length_, j)) {
       ++row.width;
     }
@@ -877,7 +950,9 @@ class ColSpanRepair {
       StepRow<true>(row, s, length_);
     } else {
       const std::uint32_t block = s / kRowBlock;
-      StepRow<false>(row, s, BlockEnd(block));
+      KeptRowMoves& kept = *moves_.checks_kept;
+      if (kept.block != block || kept.valid_from == kRowBlock) kept.Take(block);
+      StepThroughBlock(row, s, block, kept);
       if (!row.ended) {
         moves_.RenewFrom(block + 1, [this](std::uint32_t b) { return BlockMoves(b); });
         moves_.Apply(row, block + 1);
@@ -928,6 +1003,78 @@ class ColSpanRepair {
     return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableAndRowStarts, ByteSet<>>(doc_, j, Reach<kToTheEnd>(to));
   }
 
+  // Steps the row check from j over the rest of `block`, or up to its row's
+  // end, as StepRow does, and returns what that did to it: its move from j.
+  // At each '<' outside a comment the check takes the move kept there for
+  // its code, when there is one; from the '<' it stepped over it keeps
+  // theirs. The bytes behind the block that the rule reads are read as
+  // they stand, and the tag state is no longer kept.
+  RowMove StepThroughBlock(RowCheck& row, std::uint32_t j, std::uint32_t block, KeptRowMoves& kept) {
+    RowStretches& way = *moves_.stretches;
+    const std::uint32_t start = block * kRowBlock;
+    const std::uint32_t to = BlockEnd(block);
+    const bool had_colspan = row.has_colspan;
+    // The stretch under way: where it began and the check as it was there.
+    way.count = 0;
+    std::uint32_t from = kNoStart;
+    std::uint8_t from_code = RowCode(row);
+    Count from_value = row.colspan.value;
+    Count from_width = row.width;
+    row.value_scale = 1;
+    row.width_scale = 0;
+    row.has_colspan = false;
+    const auto end_stretch = [&] {
+      RowMove& m = way.move[way.count];
+      m.value_factor = row.value_scale;
+      m.value_add = row.colspan.value - row.value_scale * from_value;
+      m.width_factor = row.width_scale;
+      m.width_add = row.width - from_width - row.width_scale * from_value;
+      m.code = RowCode(row);
+      m.has_colspan = row.has_colspan;
+      way.from[way.count] = from;
+      way.code[way.count] = from_code;
+      ++way.count;
+    };
+    const RowMove* rest = nullptr;
+    for (; j < to && !row.ended; ++j) {
+      j = NextRowByteThatMatters<false>(row, j, to);
+      if (j >= to) break;
+      if (doc_[j] == '<' && !row.tags.in_comment) {
+        const std::uint8_t code = RowCode(row);
+        rest = kept.Find(j - start, code);
+        end_stretch();
+        if (rest != nullptr) break;
+        from = j - start;
+        from_code = code;
+        from_value = row.colspan.value;
+        from_width = row.width;
+        row.value_scale = 1;
+        row.width_scale = 0;
+        row.has_colspan = false;
+      }
+      ++stepped_;
+      if (row.tags.Step(doc_, j) == TagStep::kInsideTag) RowByte(row, j);
+    }
+    RowMove after;
+    if (rest != nullptr) {
+      after = *rest;
+      after.Apply(row);
+    } else {
+      end_stretch();
+      after = RowMove::Still(RowCode(row));
+    }
+    // The moves from each stretch's '<' on, from the last stretch back.
+    for (std::uint32_t k = way.count; k-- > 0;) {
+      after = way.move[k].Then(after);
+      if (way.from[k] != kNoStart) {
+        kept.code[way.from[k]] = way.code[k];
+        kept.move[way.from[k]] = after;
+      }
+    }
+    row.has_colspan = had_colspan || after.has_colspan;
+    return after;
+  }
+
   // How far a search for the positions in front of `to` reads: two bytes
   // more (a comment closer's '>', the byte behind a '<').
   template <bool kToTheEnd>
@@ -949,13 +1096,18 @@ class ColSpanRepair {
     const std::uint64_t leaves = std::bit_ceil(std::uint64_t{blocks});
     const std::uint64_t words = (std::uint64_t{blocks} + 63) / 64;
     const std::uint64_t top_words = (words + 63) / 64;
-    tree.block = AllocateBytes(2 * leaves * sizeof(RowMoves) + (words + top_words) * 8 +
-                               std::uint64_t{blocks} * sizeof(TagTracker));
+    static_assert(2 * sizeof(RowMoves) % 8 == 0 && sizeof(KeptRowMoves) % 8 == 0 && sizeof(RowStretches) % 8 == 0);
+    tree.block = AllocateBytes(2 * leaves * sizeof(RowMoves) + 2 * sizeof(KeptRowMoves) + sizeof(RowStretches) +
+                               (words + top_words) * 8 + std::uint64_t{blocks} * sizeof(TagTracker));
     if (tree.block == nullptr) return false;
     tree.blocks = blocks;
     tree.leaves = static_cast<std::uint32_t>(leaves);
     tree.nodes = static_cast<RowMoves*>(tree.block);
-    tree.stale = reinterpret_cast<std::uint64_t*>(tree.nodes + 2 * leaves);
+    tree.checks_kept = reinterpret_cast<KeptRowMoves*>(tree.nodes + 2 * leaves);
+    tree.blocks_kept = tree.checks_kept + 1;
+    tree.stretches = reinterpret_cast<RowStretches*>(tree.blocks_kept + 1);
+    tree.checks_kept->valid_from = kRowBlock;
+    tree.stale = reinterpret_cast<std::uint64_t*>(tree.stretches + 1);
     tree.stale_words = tree.stale + words;
     tree.tags_at = reinterpret_cast<TagTracker*>(tree.stale_words + top_words);
     TagTracker tags;
@@ -977,30 +1129,21 @@ class ColSpanRepair {
   }
 
   // The row moves of block b, from the bytes as they are now: the check is
-  // stepped over the block from every code, with the value 0 and 1 (what a
-  // byte does to the value and the width is of the form value * f + a).
+  // stepped over the block from every code (what a byte does to the value
+  // and the width is of the form value * f + a). The ways of the codes
+  // soon meet at a '<' in the same code, and go on from there by the
+  // moves the first one kept.
   RowMoves BlockMoves(std::uint32_t b) {
     RowMoves moves = RowMoves::Identity();
-    const std::uint32_t start = b * kRowBlock;
-    const std::uint32_t end = BlockEnd(b);
+    KeptRowMoves& kept = *moves_.blocks_kept;
+    kept.Take(b);
     for (std::uint8_t code = 0; code < kRowEnded; ++code) {
       // A reader that has seen no name has neither digits nor an end.
       if ((code & 1) == 0 && (code & 6) != 0) continue;
-      RowCheck from_zero;
-      RowCheck from_one;
-      for (RowCheck* row : {&from_zero, &from_one}) {
-        row->tags = moves_.tags_at[b];
-        SetRowCode(*row, code);
-        row->colspan.value = row == &from_one ? 1 : 0;
-        StepRow<false>(*row, start, end);
-      }
-      RowMove& m = moves.of[code];
-      m.code = RowCode(from_zero);
-      m.has_colspan = from_zero.has_colspan;
-      m.value_add = from_zero.colspan.value;
-      m.value_factor = from_one.colspan.value - from_zero.colspan.value;
-      m.width_add = from_zero.width;
-      m.width_factor = from_one.width - from_zero.width;
+      RowCheck row;
+      row.tags = moves_.tags_at[b];
+      SetRowCode(row, code);
+      moves.of[code] = StepThroughBlock(row, b * kRowBlock, b, kept);
     }
     return moves;
   }
@@ -1010,6 +1153,7 @@ class ColSpanRepair {
   // '<') is to be renewed.
   void RenewRowMoves(std::uint32_t first, std::uint32_t last) {
     if (!moves_.Built()) return;
+    moves_.checks_kept->Forget(first, last);
     const std::uint32_t from = (first >= 7 ? first - 7 : 0) / kRowBlock;
     for (std::uint32_t b = from; b <= last / kRowBlock; ++b) moves_.MarkStale(b);
   }
