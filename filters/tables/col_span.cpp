@@ -64,6 +64,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "filters/filters.h"
 #include "frame/byte_search.h"
@@ -703,8 +704,9 @@ class ColSpanRepair {
   // The next byte at or behind i whose scan can change the state: outside a
   // tag a '<', or a '>' while it can clear the column-tag flags; in a comment
   // its closer; inside a tag a '<' that begins a literal, a '>' or the first
-  // letter of "colspan" or "span". While a value reader reads, every byte
-  // matters.
+  // letter of "colspan" (or of "span", in a column tag). While a value
+  // reader reads, a digit and a byte followed by '>' matter too, and once
+  // it has a digit, every byte.
   std::uint32_t NextByteThatMatters(std::uint32_t i) const {
     if (i >= length_) return i;
     if (tags_.in_comment) return NextCommentCloser(doc_, i, length_);
@@ -712,8 +714,28 @@ class ColSpanRepair {
       if (in_column_tag_ || span_.seen) return FindAnyOf<'<', '>'>(doc_, i, length_);
       return FindAnyOf<'<'>(doc_, i, length_);
     }
-    if (span_.Reading() || colspan_.Reading()) return i;
-    return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S'>, TableAndRowStarts, ByteSet<>>(doc_, i, length_);
+    if ((span_.Reading() && span_.digit_seen) || (colspan_.Reading() && colspan_.digit_seen)) return i;
+    const bool reading = span_.Reading() || colspan_.Reading();
+    if (in_column_tag_) return reading ? NextTagEvent<true, true>(i) : NextTagEvent<true, false>(i);
+    return reading ? NextTagEvent<false, true>(i) : NextTagEvent<false, false>(i);
+  }
+
+  // Inside a tag: the next '<' that begins a literal, '>', letter that
+  // begins a name, and while a reader reads, digit or byte followed by '>'.
+  template <bool kColumnTag, bool kReading>
+  std::uint32_t NextTagEvent(std::uint32_t i) const {
+    using Ahead = std::conditional_t<kReading, ByteSet<'>'>, ByteSet<>>;
+    if constexpr (kColumnTag && kReading) {
+      return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'>,
+                          TableAndRowStarts, Ahead>(doc_, i, length_);
+    } else if constexpr (kColumnTag) {
+      return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S'>, TableAndRowStarts, Ahead>(doc_, i, length_);
+    } else if constexpr (kReading) {
+      return FindTagEvent<ByteSet<'>', 'c', 'C', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'>, TableAndRowStarts,
+                          Ahead>(doc_, i, length_);
+    } else {
+      return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableAndRowStarts, Ahead>(doc_, i, length_);
+    }
   }
 
   LiveState CaptureLiveState() const {
@@ -980,8 +1002,10 @@ class ColSpanRepair {
   // none there): outside a tag only a '<' matters, and inside a nested table
   // only the next "</table" followed by a delimiter (the delimiter is read
   // now: a rewrite can turn a digit behind "</table" into a space; each
-  // one passed over counts as a byte stepped). The searches look past `to`
-  // as far as a byte in front of it needs.
+  // one passed over counts as a byte stepped); while the colspan reader
+  // reads, a digit and a byte followed by '>' matter too, and once it has a
+  // digit, every byte. The searches look past `to` as far as a byte in
+  // front of it needs.
   template <bool kToTheEnd>
   std::uint32_t NextRowByteThatMatters(RowCheck& row, std::uint32_t j, std::uint32_t to) {
     if (row.tags.in_comment) return NextCommentCloser(doc_, j, Reach<kToTheEnd>(to));
@@ -999,8 +1023,12 @@ class ColSpanRepair {
       return to;
     }
     if (!row.tags.in_tag) return FindAnyOf<'<'>(doc_, j, to);
-    if (row.colspan.Reading()) return j;
-    return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableAndRowStarts, ByteSet<>>(doc_, j, Reach<kToTheEnd>(to));
+    if (!row.colspan.Reading()) {
+      return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableAndRowStarts, ByteSet<>>(doc_, j, Reach<kToTheEnd>(to));
+    }
+    if (row.colspan.digit_seen) return j;
+    return FindTagEvent<ByteSet<'>', 'c', 'C', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'>, TableAndRowStarts,
+                        ByteSet<'>'>>(doc_, j, Reach<kToTheEnd>(to));
   }
 
   // Steps the row check from j over the rest of `block`, or up to its row's
