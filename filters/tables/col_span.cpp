@@ -38,7 +38,12 @@
 //    and the width change as value * f + a), in a binary tree of blocks, so
 //    that a check goes from its first block to its row's end in log(blocks)
 //    steps; a rewrite marks its blocks, which are renewed with the nodes
-//    above them when a check next goes over them. Cost: linear in the
+//    above them when a check next goes over them. In its first block a
+//    check goes from '<' to '<' and, at the first one where a check of the
+//    same code has been before, takes the move kept there to the block's
+//    end (at a '<' outside a comment every check has the same tag state);
+//    a block's moves are made so too, each code stepped until it meets one
+//    stepped before. Cost: linear in the
 //    document for any nesting, log T more per nested table and
 //    log(length / 1024) more per row check and per renewed block once the
 //    tree is built. One shape stays quadratic: an excess that no "colspan"
@@ -52,7 +57,8 @@
 //    end tag (while the walk collects the tags, in arrays that double as
 //    they fill, up to twice the first two): at most about 2.6 times a page
 //    of nothing but empty tables, a few per cent of a real page; the tree
-//    of blocks, where it is built, 0.7 to 1.3 bytes per byte of text.
+//    of blocks, where it is built, 0.7 to 1.3 bytes per byte of text and
+//    some 67 KB for the kept moves.
 //
 // Tested by tests/col_span_test.cpp (cases), tests/col_span_fast_test.cpp
 // (the two forms on the corpus and generated documents) and
