@@ -70,7 +70,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 #include "filters/filters.h"
 #include "frame/byte_search.h"
@@ -710,9 +709,8 @@ class ColSpanRepair {
   // The next byte at or behind i whose scan can change the state: outside a
   // tag a '<', or a '>' while it can clear the column-tag flags; in a comment
   // its closer; inside a tag a '<' that begins a literal, a '>' or the first
-  // letter of "colspan" (or of "span", in a column tag). While a value
-  // reader reads, a digit and a byte followed by '>' matter too, and once
-  // it has a digit, every byte.
+  // letter of "colspan" or "span". While a value reader reads, a digit and
+  // a byte followed by '>' matter too, and once it has a digit, every byte.
   std::uint32_t NextByteThatMatters(std::uint32_t i) const {
     if (i >= length_) return i;
     if (tags_.in_comment) return NextCommentCloser(doc_, i, length_);
@@ -720,28 +718,12 @@ class ColSpanRepair {
       if (in_column_tag_ || span_.seen) return FindAnyOf<'<', '>'>(doc_, i, length_);
       return FindAnyOf<'<'>(doc_, i, length_);
     }
-    if ((span_.Reading() && span_.digit_seen) || (colspan_.Reading() && colspan_.digit_seen)) return i;
-    const bool reading = span_.Reading() || colspan_.Reading();
-    if (in_column_tag_) return reading ? NextTagEvent<true, true>(i) : NextTagEvent<true, false>(i);
-    return reading ? NextTagEvent<false, true>(i) : NextTagEvent<false, false>(i);
-  }
-
-  // Inside a tag: the next '<' that begins a literal, '>', letter that
-  // begins a name, and while a reader reads, digit or byte followed by '>'.
-  template <bool kColumnTag, bool kReading>
-  std::uint32_t NextTagEvent(std::uint32_t i) const {
-    using Ahead = std::conditional_t<kReading, ByteSet<'>'>, ByteSet<>>;
-    if constexpr (kColumnTag && kReading) {
-      return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'>,
-                          TableAndRowStarts, Ahead>(doc_, i, length_);
-    } else if constexpr (kColumnTag) {
-      return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S'>, TableAndRowStarts, Ahead>(doc_, i, length_);
-    } else if constexpr (kReading) {
-      return FindTagEvent<ByteSet<'>', 'c', 'C', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'>, TableAndRowStarts,
-                          Ahead>(doc_, i, length_);
-    } else {
-      return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableAndRowStarts, Ahead>(doc_, i, length_);
+    if (!span_.Reading() && !colspan_.Reading()) {
+      return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S'>, TableAndRowStarts, ByteSet<>>(doc_, i, length_);
     }
+    if ((span_.Reading() && span_.digit_seen) || (colspan_.Reading() && colspan_.digit_seen)) return i;
+    return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'>,
+                        TableAndRowStarts, ByteSet<'>'>>(doc_, i, length_);
   }
 
   LiveState CaptureLiveState() const {
