@@ -211,6 +211,27 @@ TEST(CheckColSpanFast, RowsThatRunOnCostTheirLength) {
   }
 }
 
+// A table whose rows never end, worked out by hand: the first row gives
+// the width, 1; the check of each later row reads on to the end of the
+// text, over its own colspan of 2 and those of all the rows behind it, so
+// the k-th of n such rows is 2 * (n - k) wide, 2 * (n - k) - 1 too wide,
+// and its colspan becomes 3 - 2 * (n - k): a minus sign, written as a space,
+// for every row but the last, which takes 1. Long enough that the checks go
+// by the moves of whole blocks and by those kept at each '<'.
+TEST(CheckColSpanFast, RepairsRowsThatNeverEndAsWorkedOut) {
+  for (const int rows : {3000, 20000}) {
+    std::string page = "<table><tr><td>a</td>";
+    std::string expected = page;
+    for (int k = 1; k <= rows; ++k) {
+      page += "<tr><td colspan=2>x</td>";
+      expected += k < rows ? "<tr><td colspan= >x</td>" : "<tr><td colspan=1>x</td>";
+    }
+    const ByteVector repaired = Repaired(page, RepairedInPlace);
+    ASSERT_EQ(std::string(repaired.begin(), repaired.begin() + static_cast<std::ptrdiff_t>(page.size())), expected)
+        << rows;
+  }
+}
+
 // An excess that no colspan of its own table takes (the row counts a
 // colspan in a table nested through "<table\t>", which the rewrite passes
 // over) goes on to the next value behind it: here that of the next table,

@@ -21,7 +21,7 @@
 //  - the literal passes make every pass over the whole text, byte by byte:
 //    the reference, cost T times the document;
 //  - the skipping passes give the same bytes from an index of the table
-//    tags, built in two walks over the text: pass p starts at its table,
+//    tags, built in one walk over the text: pass p starts at its table,
 //    goes over a nested table from its start tag straight to its end tag
 //    (only the depth and the column-tag flags change in between), goes from
 //    the end of a table straight to the next table start, and stops at a
@@ -38,7 +38,12 @@
 //    and the width change as value * f + a), in a binary tree of blocks, so
 //    that a check goes from its first block to its row's end in log(blocks)
 //    steps; a rewrite marks its blocks, which are renewed with the nodes
-//    above them when a check next goes over them. Cost: linear in the
+//    above them when a check next goes over them. In its first block a
+//    check goes from '<' to '<' and, at the first one where a check of the
+//    same code has been before, takes the move kept there to the block's
+//    end (at a '<' outside a comment every check has the same tag state);
+//    a block's moves are made so too, each code stepped until it meets one
+//    stepped before. Cost: linear in the
 //    document for any nesting, log T more per nested table and
 //    log(length / 1024) more per row check and per renewed block once the
 //    tree is built. One shape stays quadratic: an excess that no "colspan"
@@ -46,11 +51,14 @@
 //    "<table\t>", which the row counts and the rewrite passes over) is
 //    carried to the next value the rewrite meets, in a table behind it;
 //    when each table carries one so, every pass writes in every table
-//    behind its own, and no pass meets an earlier one clean. Memory: the index takes about 8 bytes per table start tag (6
-//    bytes of text at the least), 4 per "</table" and 24 per table start
-//    that follows a table end tag: at most about 2.6 times a page of
-//    nothing but empty tables, a few per cent of a real page; the tree of
-//    blocks, where it is built, 0.7 to 1.3 bytes per byte of text.
+//    behind its own, and no pass meets an earlier one clean. Memory: the
+//    index takes about 8 bytes per table start tag (6 bytes of text at the
+//    least), 4 per "</table" and 24 per table start that follows a table
+//    end tag (while the walk collects the tags, in arrays that double as
+//    they fill, up to twice the first two): at most about 2.6 times a page
+//    of nothing but empty tables, a few per cent of a real page; the tree
+//    of blocks, where it is built, 0.7 to 1.3 bytes per byte of text and
+//    some 67 KB for the kept moves.
 //
 // Tested by tests/col_span_test.cpp (cases), tests/col_span_fast_test.cpp
 // (the two forms on the corpus and generated documents) and
@@ -153,6 +161,11 @@ struct RowCheck {
   bool has_colspan = false;
   ValueReader colspan;
   Count width = 0;
+  // What one more in the colspan value at a chosen earlier point would
+  // have made of the value and the width by now (each byte acts on them as
+  // value * f + a, so the two say the f of the bytes since that point).
+  Count value_scale = 1;
+  Count width_scale = 0;
 };
 
 // A row check's state, apart from its tag state, its colspan value and its
@@ -187,6 +200,27 @@ struct RowMove {
   Count width_add = 0;
   std::uint8_t code = 0;
   bool has_colspan = false;
+
+  static RowMove Still(std::uint8_t code) {
+    RowMove m;
+    m.code = code;
+    return m;
+  }
+
+  // This move, then `next` (the move of the stretch behind, for this
+  // move's code).
+  RowMove Then(const RowMove& next) const {
+    RowMove c;
+    c.code = next.code;
+    c.has_colspan = has_colspan || next.has_colspan;
+    c.value_factor = next.value_factor * value_factor;
+    c.value_add = next.value_factor * value_add + next.value_add;
+    c.width_factor = width_factor + next.width_factor * value_factor;
+    c.width_add = width_add + next.width_factor * value_add + next.width_add;
+    return c;
+  }
+
+  void Apply(RowCheck& row) const;
 };
 
 // The moves of one stretch for every code. A row check that goes over two
@@ -200,31 +234,22 @@ struct RowMoves {
     return m;
   }
 
-  void Apply(RowCheck& row) const {
-    const RowMove& m = of[RowCode(row)];
-    const Count value = row.colspan.value;
-    row.colspan.value = value * m.value_factor + m.value_add;
-    row.width += value * m.width_factor + m.width_add;
-    row.has_colspan = row.has_colspan || m.has_colspan;
-    SetRowCode(row, m.code);
-  }
+  void Apply(RowCheck& row) const { of[RowCode(row)].Apply(row); }
 
   RowMoves Then(const RowMoves& next) const {
     RowMoves m;
-    for (std::uint32_t code = 0; code < kRowCodes; ++code) {
-      const RowMove& a = of[code];
-      const RowMove& b = next.of[a.code];
-      RowMove& c = m.of[code];
-      c.code = b.code;
-      c.has_colspan = a.has_colspan || b.has_colspan;
-      c.value_factor = b.value_factor * a.value_factor;
-      c.value_add = b.value_factor * a.value_add + b.value_add;
-      c.width_factor = a.width_factor + b.width_factor * a.value_factor;
-      c.width_add = a.width_add + b.width_factor * a.value_add + b.width_add;
-    }
+    for (std::uint32_t code = 0; code < kRowCodes; ++code) m.of[code] = of[code].Then(next.of[of[code].code]);
     return m;
   }
 };
+
+inline void RowMove::Apply(RowCheck& row) const {
+  const Count value = row.colspan.value;
+  row.colspan.value = value * value_factor + value_add;
+  row.width += value * width_factor + width_add;
+  row.has_colspan = row.has_colspan || has_colspan;
+  SetRowCode(row, code);
+}
 
 // The text in blocks of kRowBlock bytes, with the tag state the tracking
 // rule has at the start of each (every row check that has begun before a
@@ -241,6 +266,51 @@ constexpr std::uint32_t kRowBlock = 1024;
 // most twice a small page, a third of a large one, in the corpus).
 constexpr std::uint64_t kRowStepAllowance = 4096;
 
+// The moves of one block from some of its '<' on to the block's end, each
+// for one code: those the row checks of the block went over lately. A row
+// check reaches a '<' outside a comment with the tag state of every other
+// check there (in a tag, and in a comment when "!--" follows), so from a
+// '<' its way to the block's end depends on its code alone: a check that
+// meets a kept move of its code there takes it instead of stepping on. A
+// rewrite of bytes that a kept move read (from its '<' up to seven bytes
+// behind the block's end) drops it: the moves in front of `valid_from`.
+constexpr std::uint8_t kNoMove = 0xFF;
+
+struct KeptRowMoves {
+  std::uint32_t block = 0;
+  std::uint32_t valid_from = kRowBlock;  // block offset of the first move that holds; none until taken
+  std::uint8_t code[kRowBlock];          // the code of the move kept at each offset, or kNoMove
+  RowMove move[kRowBlock];
+
+  void Take(std::uint32_t b) {
+    block = b;
+    valid_from = 0;
+    std::memset(code, kNoMove, sizeof code);
+  }
+  const RowMove* Find(std::uint32_t offset, std::uint8_t row_code) const {
+    return offset >= valid_from && code[offset] == row_code ? &move[offset] : nullptr;
+  }
+  // The bytes first..last were rewritten.
+  void Forget(std::uint32_t first, std::uint32_t last) {
+    const std::uint64_t start = std::uint64_t{block} * kRowBlock;
+    if (last < start || first >= start + kRowBlock + 7) return;
+    const std::uint64_t behind = std::min<std::uint64_t>(std::uint64_t{last} + 1 - start, kRowBlock);
+    valid_from = std::max(valid_from, static_cast<std::uint32_t>(behind));
+  }
+};
+
+// A check's way through a block in stretches, from '<' to '<': the move of
+// each stretch, the block offset of the '<' it starts from (kNoStart for a
+// stretch that starts elsewhere) and the code it starts with.
+constexpr std::uint32_t kNoStart = std::numeric_limits<std::uint32_t>::max();
+
+struct RowStretches {
+  std::uint32_t count = 0;
+  std::uint32_t from[kRowBlock + 1];
+  std::uint8_t code[kRowBlock + 1];
+  RowMove move[kRowBlock + 1];
+};
+
 struct RowMoveTree {
   std::uint32_t blocks = 0;
   std::uint32_t leaves = 0;     // a power of two, blocks at the most; the rest stand still
@@ -248,6 +318,9 @@ struct RowMoveTree {
   TagTracker* tags_at = nullptr;
   std::uint64_t* stale = nullptr;        // a bit per block: rewritten since its moves were made
   std::uint64_t* stale_words = nullptr;  // a bit per word of `stale` that is not zero
+  KeptRowMoves* checks_kept = nullptr;   // kept from the row checks
+  KeptRowMoves* blocks_kept = nullptr;   // kept while one block's moves are made
+  RowStretches* stretches = nullptr;
   void* block = nullptr;
 
   RowMoveTree() = default;
@@ -374,7 +447,16 @@ struct TableIndex {
   bool CanBeTop(std::uint32_t k) const { return Bit(can_be_top, k); }
   TableRecord& RecordOf(std::uint32_t k) const {
     const std::uint64_t below = can_be_top[k >> 6] & ((std::uint64_t{1} << (k & 63)) - 1);
-    return records[top_rank[k >> 6] + static_cast<std::uint32_t>(std::popcount(below))];
+    return records[top_rank[k >> 6] + CountBits(below)];
+  }
+  // The bits set in x, in a few word operations: the build targets every
+  // x86-64 and i686, where std::popcount is a call into the compiler's
+  // runtime library.
+  static std::uint32_t CountBits(std::uint64_t x) {
+    x -= (x >> 1) & 0x5555555555555555ull;
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<std::uint32_t>((x * 0x0101010101010101ull) >> 56);
   }
   // The first table start behind position p, from the k-th on.
   std::uint32_t FirstStartBehind(std::uint32_t p, std::uint32_t k) const {
@@ -398,37 +480,85 @@ void WalkTableTags(const std::uint8_t* doc, std::uint32_t length, Visitor& visit
       [&](std::uint32_t i) { visit.TagEnd(i); });
 }
 
-struct TableTagCounter {
-  std::uint32_t starts = 0;
-  std::uint32_t end_prefixes = 0;
-  void Start(std::uint32_t) { ++starts; }
-  void EndPrefix(std::uint32_t, bool) { ++end_prefixes; }
-  void TagEnd(std::uint32_t) {}
+inline void* AllocateBytes(std::uint64_t bytes) {
+  if (bytes > std::numeric_limits<std::size_t>::max()) return nullptr;
+  return platform::AllocateZeroed(static_cast<std::size_t>(bytes));
+}
+
+// An array that doubles its zero-filled block as it fills; once a block
+// cannot be had it stays as it was and says so.
+template <class T>
+struct GrowingArray {
+  T* items = nullptr;
+  std::uint32_t size = 0;
+  std::uint32_t capacity = 0;
+  bool failed = false;
+
+  GrowingArray() = default;
+  GrowingArray(const GrowingArray&) = delete;
+  GrowingArray& operator=(const GrowingArray&) = delete;
+  ~GrowingArray() { platform::FreeMemory(items); }
+
+  // Room for element k; false when there is none.
+  bool Reach(std::uint32_t k) {
+    if (k < capacity) return true;
+    if (failed) return false;
+    const std::uint64_t grown = std::max<std::uint64_t>(std::uint64_t{capacity} * 2, std::max<std::uint32_t>(k + 1, 256));
+    const std::uint64_t count = std::min<std::uint64_t>(grown, std::numeric_limits<std::uint32_t>::max());
+    auto* more = static_cast<T*>(AllocateBytes(count * sizeof(T)));
+    if (more == nullptr) {
+      failed = true;
+      return false;
+    }
+    if (capacity != 0) std::memcpy(more, items, std::size_t{capacity} * sizeof(T));
+    platform::FreeMemory(items);
+    items = more;
+    capacity = static_cast<std::uint32_t>(count);
+    return true;
+  }
+  void Push(T value) {
+    if (!Reach(size)) return;
+    items[size++] = value;
+  }
 };
 
-// Fills the index. Each table end tag closes the innermost open table: the
-// open tables form a stack, linked through `closes` until they close.
-struct TableTagFiller {
-  TableIndex& index;
-  std::uint32_t starts = 0;
-  std::uint32_t end_prefixes = 0;
+// Collects the table tags in one walk. Each table end tag closes the
+// innermost open table: the open tables form a stack, linked through
+// `closes` until they close. A "</table" in front of the first table start
+// is left out: no row check searches there.
+struct TableTagCollector {
+  GrowingArray<std::uint32_t> starts;
+  GrowingArray<std::uint32_t> closes;
+  GrowingArray<std::uint32_t> end_prefixes;
+  GrowingArray<std::uint64_t> tag_end_inside;
   std::uint32_t innermost_open = kNeverClosed;
   std::uint32_t last_tag_end = 0;
 
+  bool Failed() const { return starts.failed || closes.failed || end_prefixes.failed || tag_end_inside.failed; }
+
   void Start(std::uint32_t i) {
-    index.starts[starts] = i;
-    index.closes[starts] = innermost_open;
-    innermost_open = starts++;
+    if (Failed() || !tag_end_inside.Reach(starts.size >> 6)) return;
+    closes.Push(innermost_open);
+    innermost_open = starts.size;
+    starts.Push(i);
   }
   void EndPrefix(std::uint32_t i, bool closes_table) {
-    index.end_prefixes[end_prefixes++] = i;
+    if (starts.size == 0 || Failed()) return;
+    end_prefixes.Push(i);
     if (!closes_table || innermost_open == kNeverClosed) return;
     const std::uint32_t k = innermost_open;
-    innermost_open = index.closes[k];
-    index.closes[k] = i;
-    if (last_tag_end > index.starts[k]) TableIndex::SetBit(index.tag_end_inside, k);
+    innermost_open = closes.items[k];
+    closes.items[k] = i;
+    if (last_tag_end > starts.items[k]) TableIndex::SetBit(tag_end_inside.items, k);
   }
   void TagEnd(std::uint32_t i) { last_tag_end = i; }
+};
+
+// Makes the index from the collected tags: their arrays moved into one
+// block, and the table starts that can have a record.
+struct TableTagFiller {
+  TableIndex& index;
+  std::uint32_t innermost_open = kNeverClosed;
 
   void Finish() {
     while (innermost_open != kNeverClosed) {
@@ -451,33 +581,43 @@ struct TableTagFiller {
   }
 };
 
-inline void* AllocateBytes(std::uint64_t bytes) {
-  if (bytes > std::numeric_limits<std::size_t>::max()) return nullptr;
-  return platform::AllocateZeroed(static_cast<std::size_t>(bytes));
-}
-
-// Fills the index in two walks (one counts, one fills); false when a block
-// cannot be had. A document without tables needs none.
-bool BuildTableIndex(const std::uint8_t* doc, std::uint32_t length, TableIndex& index) {
-  TableTagCounter count;
-  WalkTableTags(doc, length, count);
-  if (count.starts == 0) return true;
-  index.table_count = count.starts;
-  index.end_prefix_count = count.end_prefixes;
-  const std::uint64_t words = (std::uint64_t{count.starts} + 63) / 64;
-  index.tag_block = AllocateBytes(words * 8 * 2 + (2ull * count.starts + words + count.end_prefixes) * 4);
+// Collects the table tags in one walk and moves them into the index's tag
+// block, which it fills; false when a block cannot be had. A document
+// without tables needs none. The collected arrays are given back before the
+// records are made.
+bool MoveTableTags(const std::uint8_t* doc, std::uint32_t length, TableIndex& index) {
+  TableTagCollector tags;
+  WalkTableTags(doc, length, tags);
+  if (tags.Failed()) return false;
+  if (tags.starts.size == 0) return true;
+  index.table_count = tags.starts.size;
+  index.end_prefix_count = tags.end_prefixes.size;
+  const std::uint64_t words = (std::uint64_t{index.table_count} + 63) / 64;
+  index.tag_block =
+      AllocateBytes(words * 8 * 2 + (2ull * index.table_count + words + index.end_prefix_count) * 4);
   if (index.tag_block == nullptr) return false;
   auto* words_at = static_cast<std::uint64_t*>(index.tag_block);
   index.tag_end_inside = words_at;
   index.can_be_top = words_at + words;
   auto* u32 = reinterpret_cast<std::uint32_t*>(words_at + 2 * words);
   index.starts = u32;
-  index.closes = u32 + count.starts;
-  index.top_rank = u32 + 2ull * count.starts;
+  index.closes = u32 + index.table_count;
+  index.top_rank = u32 + 2ull * index.table_count;
   index.end_prefixes = index.top_rank + words;
-  TableTagFiller fill{index};
-  WalkTableTags(doc, length, fill);
+  std::memcpy(index.starts, tags.starts.items, std::size_t{index.table_count} * 4);
+  std::memcpy(index.closes, tags.closes.items, std::size_t{index.table_count} * 4);
+  std::memcpy(index.tag_end_inside, tags.tag_end_inside.items, static_cast<std::size_t>(words) * 8);
+  if (index.end_prefix_count != 0) {
+    std::memcpy(index.end_prefixes, tags.end_prefixes.items, std::size_t{index.end_prefix_count} * 4);
+  }
+  TableTagFiller fill{index, tags.innermost_open};
   fill.Finish();
+  return true;
+}
+
+// Fills the index; false when a block cannot be had.
+bool BuildTableIndex(const std::uint8_t* doc, std::uint32_t length, TableIndex& index) {
+  if (!MoveTableTags(doc, length, index)) return false;
   // A record needs a table end tag between its table start and the one
   // before: nested tables have none.
   if (index.record_count == 0) return true;
@@ -569,8 +709,8 @@ class ColSpanRepair {
   // The next byte at or behind i whose scan can change the state: outside a
   // tag a '<', or a '>' while it can clear the column-tag flags; in a comment
   // its closer; inside a tag a '<' that begins a literal, a '>' or the first
-  // letter of "colspan" or "span". While a value reader reads, every byte
-  // matters.
+  // letter of "colspan" or "span". While a value reader reads, a digit and
+  // a byte followed by '>' matter too, and once it has a digit, every byte.
   std::uint32_t NextByteThatMatters(std::uint32_t i) const {
     if (i >= length_) return i;
     if (tags_.in_comment) return NextCommentCloser(doc_, i, length_);
@@ -578,8 +718,12 @@ class ColSpanRepair {
       if (in_column_tag_ || span_.seen) return FindAnyOf<'<', '>'>(doc_, i, length_);
       return FindAnyOf<'<'>(doc_, i, length_);
     }
-    if (span_.Reading() || colspan_.Reading()) return i;
-    return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S'>, TableAndRowStarts, ByteSet<>>(doc_, i, length_);
+    if (!span_.Reading() && !colspan_.Reading()) {
+      return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S'>, TableAndRowStarts, ByteSet<>>(doc_, i, length_);
+    }
+    if ((span_.Reading() && span_.digit_seen) || (colspan_.Reading() && colspan_.digit_seen)) return i;
+    return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'>,
+                        TableAndRowStarts, ByteSet<'>'>>(doc_, i, length_);
   }
 
   LiveState CaptureLiveState() const {
@@ -779,15 +923,23 @@ class ColSpanRepair {
         row.ended = true;
         return;
       }
-      if (IsCellStart(doc_, length_, j)) row.colspan.Reset();
+      if (IsCellStart(doc_, length_, j)) {
+        row.colspan.Reset();
+        row.value_scale = 0;
+      }
     }
     if (b == 'c' && MatchWordLiteral(doc_, length_, j, kColspan)) {
       row.colspan.seen = true;
       row.has_colspan = true;
       row.colspan.value = 0;
+      row.value_scale = 0;
     }
     if (row.colspan.Reading()) {
-      if (row.colspan.Feed(doc_, length_, j)) row.width += row.colspan.value;
+      if (IsDigit(b)) row.value_scale *= 10;
+      if (row.colspan.Feed(doc_, length_, j)) {
+        row.width += row.colspan.value;
+        row.width_scale += row.value_scale;
+      }
     } else if (!row.colspan.seen && b == '<' && IsCellEnd(doc_, length_, j)) {
       ++row.width;
     }
@@ -808,7 +960,9 @@ class ColSpanRepair {
       StepRow<true>(row, s, length_);
     } else {
       const std::uint32_t block = s / kRowBlock;
-      StepRow<false>(row, s, BlockEnd(block));
+      KeptRowMoves& kept = *moves_.checks_kept;
+      if (kept.block != block || kept.valid_from == kRowBlock) kept.Take(block);
+      StepThroughBlock(row, s, block, kept);
       if (!row.ended) {
         moves_.RenewFrom(block + 1, [this](std::uint32_t b) { return BlockMoves(b); });
         moves_.Apply(row, block + 1);
@@ -836,8 +990,10 @@ class ColSpanRepair {
   // none there): outside a tag only a '<' matters, and inside a nested table
   // only the next "</table" followed by a delimiter (the delimiter is read
   // now: a rewrite can turn a digit behind "</table" into a space; each
-  // one passed over counts as a byte stepped). The searches look past `to`
-  // as far as a byte in front of it needs.
+  // one passed over counts as a byte stepped); while the colspan reader
+  // reads, a digit and a byte followed by '>' matter too, and once it has a
+  // digit, every byte. The searches look past `to` as far as a byte in
+  // front of it needs.
   template <bool kToTheEnd>
   std::uint32_t NextRowByteThatMatters(RowCheck& row, std::uint32_t j, std::uint32_t to) {
     if (row.tags.in_comment) return NextCommentCloser(doc_, j, Reach<kToTheEnd>(to));
@@ -855,8 +1011,84 @@ class ColSpanRepair {
       return to;
     }
     if (!row.tags.in_tag) return FindAnyOf<'<'>(doc_, j, to);
-    if (row.colspan.Reading()) return j;
-    return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableAndRowStarts, ByteSet<>>(doc_, j, Reach<kToTheEnd>(to));
+    if (!row.colspan.Reading()) {
+      return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableAndRowStarts, ByteSet<>>(doc_, j, Reach<kToTheEnd>(to));
+    }
+    if (row.colspan.digit_seen) return j;
+    return FindTagEvent<ByteSet<'>', 'c', 'C', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'>, TableAndRowStarts,
+                        ByteSet<'>'>>(doc_, j, Reach<kToTheEnd>(to));
+  }
+
+  // Steps the row check from j over the rest of `block`, or up to its row's
+  // end, as StepRow does, and returns what that did to it: its move from j.
+  // At each '<' outside a comment the check takes the move kept there for
+  // its code, when there is one; from the '<' it stepped over it keeps
+  // theirs. The bytes behind the block that the rule reads are read as
+  // they stand, and the tag state is no longer kept.
+  RowMove StepThroughBlock(RowCheck& row, std::uint32_t j, std::uint32_t block, KeptRowMoves& kept) {
+    RowStretches& way = *moves_.stretches;
+    const std::uint32_t start = block * kRowBlock;
+    const std::uint32_t to = BlockEnd(block);
+    const bool had_colspan = row.has_colspan;
+    // The stretch under way: where it began and the check as it was there.
+    way.count = 0;
+    std::uint32_t from = kNoStart;
+    std::uint8_t from_code = RowCode(row);
+    Count from_value = row.colspan.value;
+    Count from_width = row.width;
+    row.value_scale = 1;
+    row.width_scale = 0;
+    row.has_colspan = false;
+    const auto end_stretch = [&] {
+      RowMove& m = way.move[way.count];
+      m.value_factor = row.value_scale;
+      m.value_add = row.colspan.value - row.value_scale * from_value;
+      m.width_factor = row.width_scale;
+      m.width_add = row.width - from_width - row.width_scale * from_value;
+      m.code = RowCode(row);
+      m.has_colspan = row.has_colspan;
+      way.from[way.count] = from;
+      way.code[way.count] = from_code;
+      ++way.count;
+    };
+    const RowMove* rest = nullptr;
+    for (; j < to && !row.ended; ++j) {
+      j = NextRowByteThatMatters<false>(row, j, to);
+      if (j >= to) break;
+      if (doc_[j] == '<' && !row.tags.in_comment) {
+        const std::uint8_t code = RowCode(row);
+        rest = kept.Find(j - start, code);
+        end_stretch();
+        if (rest != nullptr) break;
+        from = j - start;
+        from_code = code;
+        from_value = row.colspan.value;
+        from_width = row.width;
+        row.value_scale = 1;
+        row.width_scale = 0;
+        row.has_colspan = false;
+      }
+      ++stepped_;
+      if (row.tags.Step(doc_, j) == TagStep::kInsideTag) RowByte(row, j);
+    }
+    RowMove after;
+    if (rest != nullptr) {
+      after = *rest;
+      after.Apply(row);
+    } else {
+      end_stretch();
+      after = RowMove::Still(RowCode(row));
+    }
+    // The moves from each stretch's '<' on, from the last stretch back.
+    for (std::uint32_t k = way.count; k-- > 0;) {
+      after = way.move[k].Then(after);
+      if (way.from[k] != kNoStart) {
+        kept.code[way.from[k]] = way.code[k];
+        kept.move[way.from[k]] = after;
+      }
+    }
+    row.has_colspan = had_colspan || after.has_colspan;
+    return after;
   }
 
   // How far a search for the positions in front of `to` reads: two bytes
@@ -880,13 +1112,18 @@ class ColSpanRepair {
     const std::uint64_t leaves = std::bit_ceil(std::uint64_t{blocks});
     const std::uint64_t words = (std::uint64_t{blocks} + 63) / 64;
     const std::uint64_t top_words = (words + 63) / 64;
-    tree.block = AllocateBytes(2 * leaves * sizeof(RowMoves) + (words + top_words) * 8 +
-                               std::uint64_t{blocks} * sizeof(TagTracker));
+    static_assert(2 * sizeof(RowMoves) % 8 == 0 && sizeof(KeptRowMoves) % 8 == 0 && sizeof(RowStretches) % 8 == 0);
+    tree.block = AllocateBytes(2 * leaves * sizeof(RowMoves) + 2 * sizeof(KeptRowMoves) + sizeof(RowStretches) +
+                               (words + top_words) * 8 + std::uint64_t{blocks} * sizeof(TagTracker));
     if (tree.block == nullptr) return false;
     tree.blocks = blocks;
     tree.leaves = static_cast<std::uint32_t>(leaves);
     tree.nodes = static_cast<RowMoves*>(tree.block);
-    tree.stale = reinterpret_cast<std::uint64_t*>(tree.nodes + 2 * leaves);
+    tree.checks_kept = reinterpret_cast<KeptRowMoves*>(tree.nodes + 2 * leaves);
+    tree.blocks_kept = tree.checks_kept + 1;
+    tree.stretches = reinterpret_cast<RowStretches*>(tree.blocks_kept + 1);
+    tree.checks_kept->valid_from = kRowBlock;
+    tree.stale = reinterpret_cast<std::uint64_t*>(tree.stretches + 1);
     tree.stale_words = tree.stale + words;
     tree.tags_at = reinterpret_cast<TagTracker*>(tree.stale_words + top_words);
     TagTracker tags;
@@ -908,30 +1145,21 @@ class ColSpanRepair {
   }
 
   // The row moves of block b, from the bytes as they are now: the check is
-  // stepped over the block from every code, with the value 0 and 1 (what a
-  // byte does to the value and the width is of the form value * f + a).
+  // stepped over the block from every code (what a byte does to the value
+  // and the width is of the form value * f + a). The ways of the codes
+  // soon meet at a '<' in the same code, and go on from there by the
+  // moves the first one kept.
   RowMoves BlockMoves(std::uint32_t b) {
     RowMoves moves = RowMoves::Identity();
-    const std::uint32_t start = b * kRowBlock;
-    const std::uint32_t end = BlockEnd(b);
+    KeptRowMoves& kept = *moves_.blocks_kept;
+    kept.Take(b);
     for (std::uint8_t code = 0; code < kRowEnded; ++code) {
       // A reader that has seen no name has neither digits nor an end.
       if ((code & 1) == 0 && (code & 6) != 0) continue;
-      RowCheck from_zero;
-      RowCheck from_one;
-      for (RowCheck* row : {&from_zero, &from_one}) {
-        row->tags = moves_.tags_at[b];
-        SetRowCode(*row, code);
-        row->colspan.value = row == &from_one ? 1 : 0;
-        StepRow<false>(*row, start, end);
-      }
-      RowMove& m = moves.of[code];
-      m.code = RowCode(from_zero);
-      m.has_colspan = from_zero.has_colspan;
-      m.value_add = from_zero.colspan.value;
-      m.value_factor = from_one.colspan.value - from_zero.colspan.value;
-      m.width_add = from_zero.width;
-      m.width_factor = from_one.width - from_zero.width;
+      RowCheck row;
+      row.tags = moves_.tags_at[b];
+      SetRowCode(row, code);
+      moves.of[code] = StepThroughBlock(row, b * kRowBlock, b, kept);
     }
     return moves;
   }
@@ -941,6 +1169,7 @@ class ColSpanRepair {
   // '<') is to be renewed.
   void RenewRowMoves(std::uint32_t first, std::uint32_t last) {
     if (!moves_.Built()) return;
+    moves_.checks_kept->Forget(first, last);
     const std::uint32_t from = (first >= 7 ? first - 7 : 0) / kRowBlock;
     for (std::uint32_t b = from; b <= last / kRowBlock; ++b) moves_.MarkStale(b);
   }
