@@ -10,6 +10,7 @@
 #include "frame/byte_search.h"
 #include "frame/document_io.h"
 #include "frame/platform.h"
+#include "frame/scanner.h"
 #include "support/files.h"
 
 namespace vormik::fuzz {
@@ -112,6 +113,15 @@ void Require(bool holds, const FuzzCall& call, const std::string& what) {
                call.args.list_length, call.args.list2 == nullptr ? "null" : testing::Excerpt(testing::View(call.list2)).c_str(),
                call.args.list2_length, testing::Excerpt(AsBytes(call.document)).c_str());
   std::abort();
+}
+
+void RequireLiteralFormAgrees(const FuzzCall& call) {
+  LiteralScans = true;
+  const Output literal = call.entry->in_memory(AsBytes(call.document), AsBytes(call.first), call.args);
+  LiteralScans = false;
+  Require(literal.value == call.output.value && literal.written == call.output.written &&
+              literal.bytes == call.output.bytes,
+          call, "the fast form and the literal form disagree");
 }
 
 void RunCall(const std::uint8_t* data, std::size_t size, Family family, FuzzCall& call) {

@@ -145,8 +145,8 @@ TEST_F(LinkListFile, FailuresWriteNothingAndLeakNothing) {
       {
           {"the input cannot be opened", platform::Call::kOpen, 1},
           {"the document buffers", platform::Call::kAllocate, 1},
-          {"the RowMask", platform::Call::kAllocate, 3},
-          {"the buffer for rows longer than the page", platform::Call::kAllocate, 4},
+          {"the result room", platform::Call::kAllocate, 2},
+          {"the buffer for rows longer than the page", platform::Call::kAllocate, 3},
       },
       [&] { return fHtmlLeaveLinkTag(input.c_str(), output.c_str(), 0, 0); }, output);
   EXPECT_EQ(fHtmlLeaveLinkTag(dir.File("missing.html").c_str(), output.c_str(), 0, 0), 0);

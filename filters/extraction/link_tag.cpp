@@ -12,11 +12,10 @@
 // The form is read in its low 16 bits, as a signed number; a form other than
 // 0 or 1 gives result 0 and nothing written. Otherwise the result is 1 (an
 // empty output when there is no link).
-// Cost: one scan filling the RowMask (L bytes), one walk measuring the rows,
-// one writing them.
+// Cost: one scan, writing the rows into the result room as it goes (the runs
+// of kept bytes copied whole); a second scan only when the rows are longer
+// than the room.
 // Tested by tests/link_tag_test.cpp.
-#include <cstring>
-
 #include "filters/extraction/list_rows.h"
 #include "filters/filters.h"
 #include "frame/byte_search.h"
@@ -25,11 +24,12 @@
 namespace vormik {
 namespace {
 
-// The link scan. In form 0 each link's '<' opens its row and the '>' of its
+// The link scan, handing each byte's code to `rows` in order. In form 0 each link's '<' opens its row and the '>' of its
 // end tag closes it; in form 1 the first quotation mark after "href" opens
 // the row, the '>' of the start tag opens the content cell, and the '>' of
 // the end tag closes the row.
-void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, std::uint8_t* mask) {
+template <class Rows>
+void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, Rows& rows) {
   TagTracker tags;
   bool in_link = false;         // from the '<' of a start tag to the '>' of its end tag
   bool in_start_tag = false;    // while the start tag of the current link is read
@@ -40,11 +40,12 @@ void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, std
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::uint8_t ch = doc[i];
     bool last_of_link = false;
+    std::uint8_t code = kRowCopy;
     switch (tags.Step(doc, i)) {
       case TagStep::kTagEnds:
-        if (!whole_element && in_start_tag && in_link) mask[i] = kRowNextCell;
+        if (!whole_element && in_start_tag && in_link) code = kRowNextCell;
         if (end_tag_seen) {
-          mask[i] = whole_element ? kRowCloseElement : kRowCloseCell;
+          code = whole_element ? kRowCloseElement : kRowCloseCell;
           end_tag_seen = false;
           in_link = false;
           last_of_link = true;
@@ -58,7 +59,7 @@ void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, std
             in_link = true;
             in_start_tag = true;
             if (whole_element) {
-              mask[i] = kRowOpenElement;
+              code = kRowOpenElement;
               drop = false;
             } else {
               drop = true;
@@ -77,7 +78,7 @@ void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, std
           } else if (IsQuotationMark(ch)) {
             ++quotes;
             if (quotes == 1) {
-              mask[i] = kRowOpenCell;
+              code = kRowOpenCell;
               drop = false;
             } else {
               href_seen = false;
@@ -90,7 +91,8 @@ void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, std
         break;
     }
     // A byte that carries a row literal is never dropped.
-    if (mask[i] == kRowCopy && ((!in_link && !last_of_link) || (!whole_element && drop))) mask[i] = kRowDrop;
+    if (code == kRowCopy && ((!in_link && !last_of_link) || (!whole_element && drop))) code = kRowDrop;
+    rows.Put(i, code);
     // Outside a link only a '<' can begin one; inside a link only '<' and
     // the tag ends matter, and within the tags of form 1 also the 'h' that
     // can begin "href" and the quotation marks of its value. The bytes
@@ -101,7 +103,11 @@ void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, std
     } else if (!LiteralScans) {
       next = FindAnyOf<'<', '>', 'h', 'H', '"', '\''>(doc, i + 1, n);
     }
-    if (!in_link || (!whole_element && drop)) std::memset(mask + i + 1, kRowDrop, next - (i + 1));
+    if (!in_link || (!whole_element && drop)) {
+      rows.Drop(i + 1, next);
+    } else {
+      rows.Copy(i + 1, next);
+    }
     i = next - 1;
   }
 }
@@ -111,8 +117,8 @@ void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, std
 FilterRun core::LeaveLinkTag(Document& document, std::int32_t form) {
   const auto list_form = static_cast<std::int16_t>(form);
   if (list_form != 0 && list_form != 1) return FilterRun::Refused();
-  return RunListScan(document, [&](const std::uint8_t* doc, std::uint32_t n, std::uint8_t* mask) {
-    ScanLinks(doc, n, list_form == 0, mask);
+  return RunRowScan(document, [&](const std::uint8_t* doc, std::uint32_t n, RowSink& rows) {
+    ScanLinks(doc, n, list_form == 0, rows);
   });
 }
 
