@@ -24,20 +24,24 @@
 namespace vormik {
 namespace {
 
-// The link scan, handing each byte's code to `rows` in order. In form 0 each link's '<' opens its row and the '>' of its
-// end tag closes it; in form 1 the first quotation mark after "href" opens
-// the row, the '>' of the start tag opens the content cell, and the '>' of
-// the end tag closes the row.
+// The link scan from `from`, handing each byte's code to `rows` in order. In
+// form 0 each link's '<' opens its row and the '>' of its end tag closes it;
+// in form 1 the first quotation mark after "href" opens the row, the '>' of
+// the start tag opens the content cell, and the '>' of the end tag closes the
+// row. `href_seen` is carried from one link to the next. With `one_link` the
+// scan starts at the '<' of a link's start tag, outside a comment, and ends
+// behind the '>' that closes that link; it returns where it ended (n when
+// the link runs to the end).
 template <class Rows>
-void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, Rows& rows) {
+std::uint32_t ScanLinks(const std::uint8_t* doc, std::uint32_t from, std::uint32_t n, bool whole_element,
+                        bool one_link, bool& href_seen, Rows& rows) {
   TagTracker tags;
   bool in_link = false;         // from the '<' of a start tag to the '>' of its end tag
   bool in_start_tag = false;    // while the start tag of the current link is read
   bool end_tag_seen = false;    // from "</a" to the '>' that ends that tag
   bool drop = false;            // form 1: bytes of the link that are not written
-  bool href_seen = false;       // form 1: "href=" seen, its quotation marks counted
   std::uint32_t quotes = 0;     // form 1: quotation marks counted since "href"
-  for (std::uint32_t i = 0; i < n; ++i) {
+  for (std::uint32_t i = from; i < n; ++i) {
     const std::uint8_t ch = doc[i];
     bool last_of_link = false;
     std::uint8_t code = kRowCopy;
@@ -93,6 +97,7 @@ void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, Row
     // A byte that carries a row literal is never dropped.
     if (code == kRowCopy && ((!in_link && !last_of_link) || (!whole_element && drop))) code = kRowDrop;
     rows.Put(i, code);
+    if (one_link && last_of_link) return i + 1;
     // Outside a link only a '<' can begin one; inside a link only '<' and
     // the tag ends matter, and within the tags of form 1 also the 'h' that
     // can begin "href" and the quotation marks of its value. The bytes
@@ -110,6 +115,30 @@ void ScanLinks(const std::uint8_t* doc, std::uint32_t n, bool whole_element, Row
     }
     i = next - 1;
   }
+  return n;
+}
+
+// The whole list. Outside the links every byte is dropped, and only the
+// '<' of a start tag outside a comment can begin one: the links are found
+// by the walk over the '<' and '>' that matter (WalkOutsideComments), each
+// scanned on its own from its '<' to the '>' that closes it.
+template <class Rows>
+void ScanList(const std::uint8_t* doc, std::uint32_t n, bool whole_element, Rows& rows) {
+  bool href_seen = false;  // form 1: "href=" seen, its quotation marks counted
+  if (LiteralScans) {
+    ScanLinks(doc, 0, n, whole_element, false, href_seen, rows);
+    return;
+  }
+  std::uint32_t resume = 0;  // behind the link scanned last
+  WalkOutsideComments<LinkStarts>(
+      doc, n,
+      [&](std::uint32_t i) {
+        if (i < resume || !MatchLiteral(doc, i, "<a") || !IsBlankOrTagEnd(doc[i + LiteralLength("<a")])) return;
+        rows.Drop(resume, i);
+        resume = ScanLinks(doc, i, n, whole_element, true, href_seen, rows);
+      },
+      [](std::uint32_t) {});
+  rows.Drop(resume, n);
 }
 
 }  // namespace
@@ -118,7 +147,7 @@ FilterRun core::LeaveLinkTag(Document& document, std::int32_t form) {
   const auto list_form = static_cast<std::int16_t>(form);
   if (list_form != 0 && list_form != 1) return FilterRun::Refused();
   return RunRowScan(document, [&](const std::uint8_t* doc, std::uint32_t n, RowSink& rows) {
-    ScanLinks(doc, n, list_form == 0, rows);
+    ScanList(doc, n, list_form == 0, rows);
   });
 }
 
