@@ -115,6 +115,16 @@ TEST(DeleteImgTag, TheSourceAttributeMustStandAsTheRulesSay) {
       {"an image tag left open stays in modes 1 and 2", "t<img src=\"a\"", {1, 0, 0, "a"}, "t<img src=\"a\""},
       {"an image tag left open stays in mode 2 as well", "t<img src=\"a\"", {2, 0, 0, "zzz"}, "t<img src=\"a\""},
       {"a second <img in a tag restarts it: only the part from there goes", "<img x <img>t", {2, 0, 0, ""}, "<img x t"},
+      // 'b' begins "bands" first and "BANNER" after it.
+      {"a name is found deep in a long value, after a near miss, in the other case",
+       "<img alt=\"x\" src=\"/images/bands/2026/BANNER.gif\">t",
+       {1, 0, 0, "banner"},
+       "t"},
+      // The comment opened at 11 closes at 16, so the '>' at 18 ends the tag.
+      {"a comment inside a value ends at its closer, and the tag at the '>' behind it",
+       "<img src=\"a<!--b-->c>d\">t",
+       {2, 0, 0, "zz"},
+       "c>d\">t"},
   };
   testing::ExpectFilterCases(cases, Delete);
 }

@@ -11,7 +11,7 @@
 // and writes nothing.
 // Result: 1 (the output is written). Cost: one walk of the document, which
 // marks the deletion mask directly, and one compaction; in a source value
-// every byte is tried against the names.
+// every byte that begins a name in either case is tried against the names.
 // Tested by tests/img_tag_test.cpp.
 #include <cstdint>
 #include <cstring>
@@ -32,11 +32,23 @@ struct NameSpan {
   std::uint32_t end;
 };
 
+// What the scan of an image tag that reads its sources can do at a byte
+// (ImageScan::stops): the bytes of no kind it looks for are passed over.
+enum StopKind : std::uint8_t {
+  kStopTag = 1,      // '<', '>': the tracking, or another image tag
+  kStopCloser = 2,   // '-': in a comment, its closer may begin here
+  kStopSource = 4,   // 's', 'S': a source attribute may begin here
+  kStopEquals = 8,   // '='
+  kStopQuote = 16,   // '"', '\''
+  kStopName = 32,    // the first byte of a name, in either case
+};
+
 // The names of the list, in list order.
 struct NameTable {
   const std::uint8_t* list = nullptr;
   NameSpan* names = nullptr;
   std::uint32_t count = 0;
+  bool empty_name = false;  // an empty name matches at every byte
 
   // Cuts the list at every CR LF pair that lies wholly inside it. Returns
   // false when the table cannot be allocated.
@@ -60,6 +72,7 @@ struct NameTable {
       }
     }
     names[count++] = NameSpan{start, length};
+    for (std::uint32_t k = 0; k < count; ++k) empty_name = empty_name || names[k].end == names[k].start;
     return true;
   }
 
@@ -91,7 +104,48 @@ struct ImageScan {
   bool equals_seen = false;
   std::uint8_t quote = 0;  // 0: no value opened yet
 
+  std::uint8_t stops[256] = {};  // the StopKind of each byte value
+
   bool ReadsSources() const { return mode == kDeleteListed || mode == kDeleteUnlisted; }
+
+  // Fills `stops` from the kinds' bytes and the names' first bytes.
+  void MarkStops() {
+    for (const std::uint8_t b : {'<', '>'}) stops[b] |= kStopTag;
+    stops['-'] |= kStopCloser;
+    for (const std::uint8_t b : {'s', 'S'}) stops[b] |= kStopSource;
+    stops['='] |= kStopEquals;
+    for (const std::uint8_t b : {'"', '\''}) stops[b] |= kStopQuote;
+    for (std::uint32_t k = 0; k < table->count; ++k) {
+      if (table->names[k].end == table->names[k].start) continue;
+      const std::uint8_t first = table->list[table->names[k].start];
+      stops[first] |= kStopName;
+      // FoldCase compares a letter in either case alike.
+      if (IsAsciiLetter(first)) stops[first ^ 0x20] |= kStopName;
+    }
+  }
+
+  // Inside an image tag, its sources read: the first position p >= i at
+  // which a byte can change the tracking, begin another image tag or change
+  // what InsideImage holds; n when there is none. Every byte passed over is
+  // one that ScanByte would leave all state alone at.
+  std::uint32_t NextInImage(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n, const TagTracker& tags) const {
+    if (LiteralScans) return i;
+    std::uint8_t want = kStopTag;
+    if (tags.in_comment) want |= kStopCloser;
+    if (!source_seen) {
+      want |= kStopSource;
+    } else if (!equals_seen) {
+      want |= kStopEquals;
+    } else {
+      want |= kStopQuote;
+      if (quote != 0 && !listed) {
+        if (table->empty_name) return i;
+        want |= kStopName;
+      }
+    }
+    while (i < n && (stops[doc[i]] & want) == 0) ++i;
+    return i;
+  }
 
   // The image tag ends at i.
   void ImageEnds(std::uint32_t i) {
@@ -155,7 +209,7 @@ struct ImageScan {
     for (std::uint32_t i = NextTagByte<ImageStarts>(doc, 0, n, tags); i < n;) {
       ScanByte(doc, i, n, tags);
       if (in_image && ReadsSources()) {
-        ++i;
+        i = NextInImage(doc, i + 1, n, tags);
         continue;
       }
       const std::uint32_t next = NextTagByte<ImageStarts>(doc, i + 1, n, tags);
@@ -186,6 +240,7 @@ FilterRun core::DeleteImgTag(Document& document, const std::uint8_t* names, std:
   }
   scan.table = &table;
   scan.mask = mask;
+  scan.MarkStops();
   std::memset(mask, ' ', loaded);
   scan.Scan(document.text(), loaded);
 
