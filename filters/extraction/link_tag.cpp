@@ -24,6 +24,45 @@
 namespace vormik {
 namespace {
 
+// Hands the codes to `rows` with each stretch of kept bytes as one run: the
+// scan gives a kept stretch in pieces, one from each byte it stops at to the
+// next.
+template <class Rows>
+class KeptRuns {
+ public:
+  explicit KeptRuns(Rows& rows) : rows_(rows) {}
+
+  void Put(std::uint32_t i, std::uint8_t code) {
+    if (code == kRowCopy) {
+      Copy(i, i + 1);
+      return;
+    }
+    Flush();
+    rows_.Put(i, code);
+  }
+  void Copy(std::uint32_t from, std::uint32_t to) {
+    if (from != to_) {
+      Flush();
+      from_ = from;
+    }
+    to_ = to;
+  }
+  void Drop(std::uint32_t from, std::uint32_t to) {
+    Flush();
+    rows_.Drop(from, to);
+  }
+  // The run held so far goes to `rows`.
+  void Flush() {
+    if (from_ < to_) rows_.Copy(from_, to_);
+    from_ = to_;
+  }
+
+ private:
+  Rows& rows_;
+  std::uint32_t from_ = 0;  // the kept bytes [from_, to_) not handed on yet
+  std::uint32_t to_ = 0;
+};
+
 // The link scan from `from`, handing each byte's code to `rows` in order. In
 // form 0 each link's '<' opens its row and the '>' of its end tag closes it;
 // in form 1 the first quotation mark after "href" opens the row, the '>' of
@@ -100,13 +139,14 @@ std::uint32_t ScanLinks(const std::uint8_t* doc, std::uint32_t from, std::uint32
     if (one_link && last_of_link) return i + 1;
     // Outside a link only a '<' can begin one; inside a link only '<' and
     // the tag ends matter, and within the tags of form 1 also the 'h' that
-    // can begin "href" and the quotation marks of its value. The bytes
-    // passed over are all dropped or all kept, as the byte before them.
+    // can begin "href" (until it is seen) and the quotation marks of its
+    // value (once it is). The bytes passed over are all dropped or all kept,
+    // as the byte before them.
     std::uint32_t next = i + 1;
     if (!in_link || whole_element || !tags.in_tag || tags.in_comment) {
       next = NextTagByte<LinkStarts>(doc, i + 1, n, tags);
     } else if (!LiteralScans) {
-      next = FindAnyOf<'<', '>', 'h', 'H', '"', '\''>(doc, i + 1, n);
+      next = href_seen ? FindAnyOf<'<', '>', '"', '\''>(doc, i + 1, n) : FindAnyOf<'<', '>', 'h', 'H'>(doc, i + 1, n);
     }
     if (!in_link || (!whole_element && drop)) {
       rows.Drop(i + 1, next);
@@ -123,10 +163,12 @@ std::uint32_t ScanLinks(const std::uint8_t* doc, std::uint32_t from, std::uint32
 // by the walk over the '<' and '>' that matter (WalkOutsideComments), each
 // scanned on its own from its '<' to the '>' that closes it.
 template <class Rows>
-void ScanList(const std::uint8_t* doc, std::uint32_t n, bool whole_element, Rows& rows) {
+void ScanList(const std::uint8_t* doc, std::uint32_t n, bool whole_element, Rows& list_rows) {
+  KeptRuns<Rows> rows(list_rows);
   bool href_seen = false;  // form 1: "href=" seen, its quotation marks counted
   if (LiteralScans) {
     ScanLinks(doc, 0, n, whole_element, false, href_seen, rows);
+    rows.Flush();
     return;
   }
   std::uint32_t resume = 0;  // behind the link scanned last
@@ -139,6 +181,7 @@ void ScanList(const std::uint8_t* doc, std::uint32_t n, bool whole_element, Rows
       },
       [](std::uint32_t) {});
   rows.Drop(resume, n);
+  rows.Flush();
 }
 
 }  // namespace
