@@ -158,10 +158,12 @@ std::uint32_t ScanLinks(const std::uint8_t* doc, std::uint32_t from, std::uint32
   return n;
 }
 
-// The whole list. Outside the links every byte is dropped, and only the
-// '<' of a start tag outside a comment can begin one: the links are found
-// by the walk over the '<' and '>' that matter (WalkOutsideComments), each
-// scanned on its own from its '<' to the '>' that closes it.
+// The whole list. Outside the links every byte is dropped, and only a
+// "<a" outside a comment can begin one: the search goes from one '<'
+// followed by 'a', 'A' or '!' to the next, passes over each comment to the
+// first closer behind its opener (the '>' behind that closer ends nothing
+// here), and scans each link on its own from its '<' to the '>' that closes
+// it.
 template <class Rows>
 void ScanList(const std::uint8_t* doc, std::uint32_t n, bool whole_element, Rows& list_rows) {
   KeptRuns<Rows> rows(list_rows);
@@ -171,16 +173,21 @@ void ScanList(const std::uint8_t* doc, std::uint32_t n, bool whole_element, Rows
     rows.Flush();
     return;
   }
-  std::uint32_t resume = 0;  // behind the link scanned last
-  WalkOutsideComments<LinkStarts>(
-      doc, n,
-      [&](std::uint32_t i) {
-        if (i < resume || !MatchLiteral(doc, i, "<a") || !IsBlankOrTagEnd(doc[i + LiteralLength("<a")])) return;
-        rows.Drop(resume, i);
-        resume = ScanLinks(doc, i, n, whole_element, true, href_seen, rows);
-      },
-      [](std::uint32_t) {});
-  rows.Drop(resume, n);
+  std::uint32_t i = 0;
+  while (i < n) {
+    i = FindTagEvent<ByteSet<>, ByteSet<'a', 'A', '!'>, ByteSet<>>(doc, i, n);
+    if (i >= n) break;
+    if (IsCommentMarker(doc, i + 1, kCommentOpener)) {
+      // "<!-->" closes at once: the closer may begin on the opener's dashes.
+      const std::uint32_t closer = NextCommentCloser(doc, i + 2, n);
+      i = closer >= n ? n : closer + LiteralLength("-->");
+    } else if (MatchLiteral(doc, i, "<a") && IsBlankOrTagEnd(doc[i + LiteralLength("<a")])) {
+      const std::uint32_t end = ScanLinks(doc, i, n, whole_element, true, href_seen, rows);
+      i = end;
+    } else {
+      ++i;
+    }
+  }
   rows.Flush();
 }
 
