@@ -32,6 +32,15 @@ TEST(DeleteImgTag, ModeZeroDeletesEveryImageTag) {
        {7, 0, 0, "x.gif"},
        "-"},
       {"a name that merely begins with img counts", "<imgx>t", {0, 0, 0, ""}, "t"},
+      {"a second <img inside a tag goes with the whole tag", "a<img x <img y>b", {0, 0, 0, ""}, "ab"},
+      {"a zero byte of the document's own inside a tag left open goes with it",
+       std::string("t<img \0x", 8),
+       {0, 0, 0, ""},
+       "t"},
+      {"text behind the last tag stays, a zero byte of its own included",
+       std::string("<img>a\0", 7),
+       {0, 0, 0, ""},
+       std::string("a\0", 2)},
       {"image tags inside a comment are not touched",
        "<!-- <img src=\"a\"> -->",
        {0, 0, 0, ""},
@@ -215,8 +224,9 @@ TEST(DeleteImgTag, TheExportOnFiles) {
 TEST(DeleteImgTag, AWorkingBufferThatCannotBeAllocatedGivesZeroAndNoOutput) {
   testing::ScratchDir dir;
   const std::string names = "a\r\nb";
-  // The document's two buffers come first, then the mask and the name table.
-  testing::ExpectAllocationFailuresWriteNothing(dir, "<img src=\"a\">", 3, 4, [&](const char* in, const char* out) {
+  // The document's two buffers come first, then the name table (the walk
+  // writes the result straight into the document's room).
+  testing::ExpectAllocationFailuresWriteNothing(dir, "<img src=\"a\">", 3, 3, [&](const char* in, const char* out) {
     return fHtmlDeleteImgTag(in, out, names.data(), 4, 1, 0);
   });
 }

@@ -10,8 +10,9 @@
 // low 16 bits read as negative, or a missing list with a length, gives 0
 // and writes nothing.
 // Result: 1 (the output is written). Cost: one walk of the document, which
-// marks the deletion mask directly, and one compaction; in a source value
-// every byte that begins a name in either case is tried against the names.
+// copies the kept bytes between the tags it deletes as it goes (the literal
+// form marks a deletion mask and compacts it); in a source value every byte
+// that begins a name in either case is tried against the names.
 // Tested by tests/img_tag_test.cpp.
 #include <cstdint>
 #include <cstring>
@@ -91,13 +92,43 @@ struct NameTable {
   }
 };
 
+// Where the deletions of the walk go, in the order of the document, none
+// overlapping the one before: marked into the deletion mask, which is
+// compacted after the walk (the literal form), or applied at once, each
+// stretch of kept bytes before a deletion copied to the result as it comes.
+struct Deletions {
+  std::uint8_t* mask = nullptr;          // marking, when not null
+  const std::uint8_t* source = nullptr;  // copying
+  std::uint8_t* result = nullptr;
+  std::uint32_t kept_from = 0;  // copying: the first byte not copied or deleted yet
+  std::uint32_t out = 0;        // copying: the bytes written
+
+  // Bytes from..last (inclusive) are deleted.
+  void Delete(std::uint32_t from, std::uint32_t last) {
+    if (mask != nullptr) {
+      std::memset(mask + from, '1', last - from + 1);
+      return;
+    }
+    KeepUpTo(from);
+    kept_from = last + 1;
+  }
+
+  // Copying: the bytes from kept_from up to `end` are kept.
+  void KeepUpTo(std::uint32_t end) {
+    std::memcpy(result + out, source + kept_from, end - kept_from);
+    out += end - kept_from;
+    kept_from = end;
+  }
+};
+
 struct ImageScan {
   std::int16_t mode = 0;
   const NameTable* table = nullptr;
-  std::uint8_t* mask = nullptr;
+  Deletions* deletions = nullptr;
 
   bool in_image = false;
   std::uint32_t image_start = 0;
+  std::uint32_t first_start = 0;  // where the tag began before any "<img" in it restarted it
   bool listed = false;
   // Inside a source attribute, from its name to the end of its value.
   bool source_seen = false;
@@ -151,9 +182,9 @@ struct ImageScan {
   void ImageEnds(std::uint32_t i) {
     const bool drop = (mode == kDeleteListed && listed) || (mode == kDeleteUnlisted && !listed);
     if (drop) {
-      std::memset(mask + image_start, '1', i - image_start + 1);
+      deletions->Delete(image_start, i);
     } else if (!ReadsSources()) {
-      mask[i] = '1';  // the rest of the tag is marked already
+      deletions->Delete(first_start, i);  // the whole tag, from its first "<img"
     }
     listed = false;
     in_image = false;
@@ -161,10 +192,7 @@ struct ImageScan {
 
   // Position i lies inside an image tag (in a comment or not).
   void InsideImage(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) {
-    if (!ReadsSources()) {
-      mask[i] = '1';
-      return;
-    }
+    if (!ReadsSources()) return;
     const std::uint8_t b = doc[i];
     if (!source_seen) {
       // At position 0 nothing stands before the name, so no attribute starts.
@@ -192,6 +220,7 @@ struct ImageScan {
       return;
     }
     if (step == TagStep::kInsideTag && MatchLiteral(doc, i, "<img")) {
+      if (!in_image) first_start = i;
       image_start = i;
       listed = false;
       source_seen = false;
@@ -201,9 +230,10 @@ struct ImageScan {
   }
 
   // Outside an image tag only a '<' can begin one; inside one, when no
-  // source is read, every byte up to the next that can change the tracking
-  // is marked as the byte before it is. While a source is read, every byte
-  // counts.
+  // source is read, only the bytes that can change the tracking count, and
+  // while a source is read, those that NextInImage gives. Every other mode
+  // than 1 and 2 deletes a tag left open, up to the end (the zero bytes
+  // behind the document included); modes 1 and 2 keep it.
   void Scan(const std::uint8_t* doc, std::uint32_t n) {
     TagTracker tags;
     for (std::uint32_t i = NextTagByte<ImageStarts>(doc, 0, n, tags); i < n;) {
@@ -212,10 +242,9 @@ struct ImageScan {
         i = NextInImage(doc, i + 1, n, tags);
         continue;
       }
-      const std::uint32_t next = NextTagByte<ImageStarts>(doc, i + 1, n, tags);
-      if (in_image) std::memset(mask + i + 1, '1', next - (i + 1));
-      i = next;
+      i = NextTagByte<ImageStarts>(doc, i + 1, n, tags);
     }
+    if (in_image && !ReadsSources()) deletions->Delete(first_start, n - 1);
   }
 };
 
@@ -231,27 +260,48 @@ FilterRun core::DeleteImgTag(Document& document, const std::uint8_t* names, std:
   // read: nothing is written.
   if (scan.ReadsSources() && (list_length < 0 || (names == nullptr && list_length != 0))) return FilterRun::Refused();
 
-  auto* mask = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
   NameTable table;
-  if (mask == nullptr || (scan.ReadsSources() && !table.Build(names, static_cast<std::uint32_t>(list_length)))) {
-    platform::FreeMemory(mask);
-    platform::FreeMemory(table.names);
-    return FilterRun::Refused();
-  }
+  if (scan.ReadsSources() && !table.Build(names, static_cast<std::uint32_t>(list_length))) return FilterRun::Refused();
   scan.table = &table;
-  scan.mask = mask;
   scan.MarkStops();
-  std::memset(mask, ' ', loaded);
-  scan.Scan(document.text(), loaded);
+  Deletions deletions;
+  scan.deletions = &deletions;
+  std::uint8_t* result = document.result();
+  const std::uint32_t own = document.own_length();
 
-  const std::uint32_t m = CompactKept(mask, document.text(), document.result(), loaded);
   // The two zero bytes behind the document stay unless an image tag left
-  // open runs over them; what stays of them is not written.
-  const std::uint32_t kept_padding = KeptPadding(mask, loaded, kClosingZeros);
-
-  platform::FreeMemory(mask);
+  // open runs over them; what stays of them is not written. Either form
+  // leaves two zero bytes behind those that stay, within the room's first
+  // `loaded` bytes, as the compaction does.
+  std::uint32_t kept = 0;
+  std::uint32_t kept_padding = kClosingZeros;
+  if (LiteralScans) {
+    auto* mask = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
+    if (mask == nullptr) {
+      platform::FreeMemory(table.names);
+      return FilterRun::Refused();
+    }
+    std::memset(mask, ' ', loaded);
+    deletions.mask = mask;
+    scan.Scan(document.text(), loaded);
+    kept = CompactKept(mask, document.text(), result, loaded);
+    kept_padding = KeptPadding(mask, loaded, kClosingZeros);
+    platform::FreeMemory(mask);
+  } else {
+    deletions.source = document.text();
+    deletions.result = result;
+    scan.Scan(document.text(), loaded);
+    // The tail kept behind the last deletion: the rest of the own bytes and
+    // the zero bytes, or what a deletion over them left of those.
+    if (deletions.kept_from < own) deletions.KeepUpTo(own);
+    kept_padding = deletions.kept_from <= own ? kClosingZeros : loaded - deletions.kept_from;
+    for (std::uint32_t k = 0; k < kept_padding + kClosingZeros && deletions.out + k < loaded; ++k) {
+      result[deletions.out + k] = 0;
+    }
+    kept = deletions.out + kept_padding;
+  }
   platform::FreeMemory(table.names);
-  return FilterRun::Written(m - kept_padding);
+  return FilterRun::Written(kept - kept_padding);
 }
 
 }  // namespace vormik
