@@ -16,6 +16,7 @@
 // Tested by tests/img_tag_test.cpp.
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "filters/filters.h"
 #include "frame/document.h"
@@ -141,11 +142,14 @@ struct ImageScan {
 
   // Fills `stops` from the kinds' bytes and the names' first bytes.
   void MarkStops() {
-    for (const std::uint8_t b : {'<', '>'}) stops[b] |= kStopTag;
-    stops['-'] |= kStopCloser;
-    for (const std::uint8_t b : {'s', 'S'}) stops[b] |= kStopSource;
-    stops['='] |= kStopEquals;
-    for (const std::uint8_t b : {'"', '\''}) stops[b] |= kStopQuote;
+    const auto mark = [&](std::string_view bytes, StopKind kind) {
+      for (const char b : bytes) stops[static_cast<std::uint8_t>(b)] |= kind;
+    };
+    mark("<>", kStopTag);
+    mark("-", kStopCloser);
+    mark("sS", kStopSource);
+    mark("=", kStopEquals);
+    mark("\"'", kStopQuote);
     for (std::uint32_t k = 0; k < table->count; ++k) {
       if (table->names[k].end == table->names[k].start) continue;
       const std::uint8_t first = table->list[table->names[k].start];
