@@ -18,6 +18,7 @@
 // Tested by tests/link_tag_test.cpp.
 #include "filters/extraction/list_rows.h"
 #include "filters/filters.h"
+#include "filters/start_tags.h"
 #include "frame/byte_search.h"
 #include "frame/scanner.h"
 
@@ -159,11 +160,12 @@ std::uint32_t ScanLinks(const std::uint8_t* doc, std::uint32_t from, std::uint32
 }
 
 // The whole list. Outside the links every byte is dropped, and only a
-// "<a" outside a comment can begin one: the search goes from one '<'
-// followed by 'a', 'A' or '!' to the next, passes over each comment to the
-// first closer behind its opener (the '>' behind that closer ends nothing
-// here), and scans each link on its own from its '<' to the '>' that closes
-// it.
+// "<a" outside a comment can begin one: the walk goes from one '<'
+// followed by 'a' or 'A' to the next (WalkStartTags), and scans each link on
+// its own from its '<' to the '>' that closes it.
+// The second bytes of "<a".
+using LinkSeconds = LiteralSeconds<'a', 'A'>;
+
 template <class Rows>
 void ScanList(const std::uint8_t* doc, std::uint32_t n, bool whole_element, Rows& list_rows) {
   KeptRuns<Rows> rows(list_rows);
@@ -173,21 +175,10 @@ void ScanList(const std::uint8_t* doc, std::uint32_t n, bool whole_element, Rows
     rows.Flush();
     return;
   }
-  std::uint32_t i = 0;
-  while (i < n) {
-    i = FindTagEvent<ByteSet<>, ByteSet<'a', 'A', '!'>, ByteSet<>>(doc, i, n);
-    if (i >= n) break;
-    if (IsCommentMarker(doc, i + 1, kCommentOpener)) {
-      // "<!-->" closes at once: the closer may begin on the opener's dashes.
-      const std::uint32_t closer = NextCommentCloser(doc, i + 2, n);
-      i = closer >= n ? n : closer + LiteralLength("-->");
-    } else if (MatchLiteral(doc, i, "<a") && IsBlankOrTagEnd(doc[i + LiteralLength("<a")])) {
-      const std::uint32_t end = ScanLinks(doc, i, n, whole_element, true, href_seen, rows);
-      i = end;
-    } else {
-      ++i;
-    }
-  }
+  WalkStartTags<LinkSeconds>(doc, n, [&](std::uint32_t i) {
+    if (!MatchLiteral(doc, i, "<a") || !IsBlankOrTagEnd(doc[i + LiteralLength("<a")])) return i + 1;
+    return ScanLinks(doc, i, n, whole_element, true, href_seen, rows);
+  });
   rows.Flush();
 }
 

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "filters/filters.h"
+#include "filters/start_tags.h"
 #include "frame/document.h"
 #include "frame/platform.h"
 #include "frame/scanner.h"
@@ -233,20 +234,39 @@ struct ImageScan {
     if (in_image) InsideImage(doc, i, n);
   }
 
-  // Outside an image tag only a '<' can begin one; inside one, when no
-  // source is read, only the bytes that can change the tracking count, and
-  // while a source is read, those that NextInImage gives. Every other mode
-  // than 1 and 2 deletes a tag left open, up to the end (the zero bytes
-  // behind the document included); modes 1 and 2 keep it.
-  void Scan(const std::uint8_t* doc, std::uint32_t n) {
+  // The walk from `from` with the tracking clear. Outside an image tag only
+  // a '<' can begin one; inside one, when no source is read, only the bytes
+  // that can change the tracking count, and while a source is read, those
+  // that NextInImage gives. With `one_image` the walk starts at the '<' of
+  // an image tag outside a comment and ends behind the '>' that ends it; it
+  // returns where it ended (n when the tag is left open).
+  std::uint32_t ScanFrom(const std::uint8_t* doc, std::uint32_t from, std::uint32_t n, bool one_image) {
     TagTracker tags;
-    for (std::uint32_t i = NextTagByte<ImageStarts>(doc, 0, n, tags); i < n;) {
+    for (std::uint32_t i = from; i < n;) {
       ScanByte(doc, i, n, tags);
+      if (one_image && !in_image) return i + 1;
       if (in_image && ReadsSources()) {
         i = NextInImage(doc, i + 1, n, tags);
         continue;
       }
       i = NextTagByte<ImageStarts>(doc, i + 1, n, tags);
+    }
+    return n;
+  }
+
+  // The whole document. Between the image tags nothing changes, and only a
+  // "<img" outside a comment begins one: the walk goes from one '<'
+  // followed by 'i' or 'I' to the next (WalkStartTags), and walks each image
+  // tag on its own.
+  // Every other mode than 1 and 2 deletes a tag left open, up to the end
+  // (the zero bytes behind the document included); modes 1 and 2 keep it.
+  void Scan(const std::uint8_t* doc, std::uint32_t n) {
+    if (LiteralScans) {
+      ScanFrom(doc, 0, n, false);
+    } else {
+      WalkStartTags<ImageStarts>(doc, n, [&](std::uint32_t i) {
+        return MatchLiteral(doc, i, "<img") ? ScanFrom(doc, i, n, true) : i + 1;
+      });
     }
     if (in_image && !ReadsSources()) deletions->Delete(first_start, n - 1);
   }
