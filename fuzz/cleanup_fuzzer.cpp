@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (std::strcmp(name, "fHtmlChangeBR") == 0 || std::strcmp(name, "fHtmlDeleteBRTag") == 0 ||
       std::strcmp(name, "fHtmlChange_nbsp") == 0) {
-    RequireSameAsLiteral(call);
+    RequireLiteralFormAgrees(call);
   }
   return 0;
 }

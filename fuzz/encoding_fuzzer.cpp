@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (call.entry->shape == vormik::testing::Shape::kWritesFile && call.output.written) {
     Require(call.output.value == 1, call, "a written declaration check does not return 1");
   }
-  RequireSameAsLiteral(call);
+  RequireLiteralFormAgrees(call);
   return 0;
 }

@@ -115,9 +115,9 @@ void Require(bool holds, const FuzzCall& call, const std::string& what) {
   std::abort();
 }
 
-void RequireSameAsLiteral(const FuzzCall& call) {
+void RequireLiteralFormAgrees(const FuzzCall& call) {
   LiteralScans = true;
-  const Output literal = call.entry->in_memory(AsBytes(call.document), Bytes{}, call.args);
+  const Output literal = call.entry->in_memory(AsBytes(call.document), AsBytes(call.first), call.args);
   LiteralScans = false;
   Require(literal.value == call.output.value && literal.written == call.output.written &&
               literal.bytes == call.output.bytes,

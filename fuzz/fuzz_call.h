@@ -52,9 +52,9 @@ void RunCall(const std::uint8_t* data, std::size_t size, Family family, FuzzCall
 // Aborts with `what` and the call when `holds` is false.
 void Require(bool holds, const FuzzCall& call, const std::string& what);
 
-// Aborts unless the call with the literal scans (every byte stepped) gives
-// the result, the written flag and the bytes that its fast form gave.
-void RequireSameAsLiteral(const FuzzCall& call);
+// Calls the export of `call` again in memory with the literal scans (every
+// byte stepped) and aborts unless it gives what the fast form gave.
+void RequireLiteralFormAgrees(const FuzzCall& call);
 
 // The low 16 bits of an argument as a signed number.
 inline std::int16_t Low16(std::int32_t value) { return static_cast<std::int16_t>(value & 0xFFFF); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "filters/extraction/list_rows.h"
 #include "frame/document_io.h"
@@ -173,6 +174,41 @@ TEST(ImgSrcRowSink, WritesWhatFitsAndCountsTheWhole) {
     const std::size_t written = room >= whole.size() ? whole.size() : room >= 9 ? 9 : room >= 8 ? 8 : 0;
     EXPECT_EQ(destination.substr(0, written), whole.substr(0, written));
     EXPECT_EQ(destination.substr(written), std::string(destination.size() - written, '.'));
+  }
+}
+
+// A run of copied bytes (the link list's) is written in one piece when it
+// fits whole, and only its bytes before the loaded document's two zero bytes
+// count.
+TEST(ImgSrcRowSink, CopiesARunInOnePieceWhenItFits) {
+  const std::uint8_t source[] = {'a', 'b', 'c', 'd', 'e', 'f', 0, 0};
+  const auto feed = [&](RowSink& rows) {
+    rows.Put(0, kRowOpenAddress);   // "<tr><td>"
+    rows.Copy(1, 3);                // "bc"
+    rows.Drop(3, 4);
+    rows.Put(4, kRowCloseAddress);  // "</td></tr>"
+    rows.Copy(5, 8);                // "f", then the two zero bytes: nothing
+  };
+  const std::string whole = "<tr><td>bc</td></tr>f";
+  // Room, and the bytes written: the whole pieces that fit, in order.
+  const std::pair<std::size_t, std::string> rows_by_room[] = {
+      {0, ""},
+      {8, "<tr><td>"},
+      {9, "<tr><td>"},
+      {10, "<tr><td>bc"},
+      {19, "<tr><td>bc"},
+      {20, "<tr><td>bc</td></tr>"},
+      {21, whole},
+      {30, whole},
+  };
+  for (const auto& [room, written] : rows_by_room) {
+    SCOPED_TRACE(room);
+    std::string destination(whole.size() + 9, '.');
+    RowSink rows(source, 6, reinterpret_cast<std::uint8_t*>(destination.data()), room);
+    feed(rows);
+    EXPECT_EQ(rows.length(), whole.size());
+    EXPECT_EQ(rows.fits(), room >= whole.size());
+    EXPECT_EQ(destination, written + std::string(destination.size() - written.size(), '.'));
   }
 }
 

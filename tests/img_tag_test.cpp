@@ -32,6 +32,18 @@ TEST(DeleteImgTag, ModeZeroDeletesEveryImageTag) {
        {7, 0, 0, "x.gif"},
        "-"},
       {"a name that merely begins with img counts", "<imgx>t", {0, 0, 0, ""}, "t"},
+      {"a second <img inside a tag goes with the whole tag", "a<img x <img y>b", {0, 0, 0, ""}, "ab"},
+      {"comments may close on their opener's own dashes", "<!--><img>a<!---><img>b", {0, 0, 0, ""}, "<!-->a<!--->b"},
+      {"\"<!\" without two dashes opens no comment", "<!x><!-i <img>c -->", {0, 0, 0, ""}, "<!x><!-i c -->"},
+      {"a comment that never closes keeps every tag behind it", "a<img>b<!-- <img> c", {0, 0, 0, ""}, "ab<!-- <img> c"},
+      {"a zero byte of the document's own inside a tag left open goes with it",
+       std::string("t<img \0x", 8),
+       {0, 0, 0, ""},
+       "t"},
+      {"text behind the last tag stays, a zero byte of its own included",
+       std::string("<img>a\0", 7),
+       {0, 0, 0, ""},
+       std::string("a\0", 2)},
       {"image tags inside a comment are not touched",
        "<!-- <img src=\"a\"> -->",
        {0, 0, 0, ""},
@@ -115,6 +127,16 @@ TEST(DeleteImgTag, TheSourceAttributeMustStandAsTheRulesSay) {
       {"an image tag left open stays in modes 1 and 2", "t<img src=\"a\"", {1, 0, 0, "a"}, "t<img src=\"a\""},
       {"an image tag left open stays in mode 2 as well", "t<img src=\"a\"", {2, 0, 0, "zzz"}, "t<img src=\"a\""},
       {"a second <img in a tag restarts it: only the part from there goes", "<img x <img>t", {2, 0, 0, ""}, "<img x t"},
+      // 'b' begins "bands" first and "BANNER" after it.
+      {"a name is found deep in a long value, after a near miss, in the other case",
+       "<img alt=\"x\" src=\"/images/bands/2026/BANNER.gif\">t",
+       {1, 0, 0, "banner"},
+       "t"},
+      // The comment opened at 11 closes at 16, so the '>' at 18 ends the tag.
+      {"a comment inside a value ends at its closer, and the tag at the '>' behind it",
+       "<img src=\"a<!--b-->c>d\">t",
+       {2, 0, 0, "zz"},
+       "c>d\">t"},
   };
   testing::ExpectFilterCases(cases, Delete);
 }
@@ -205,8 +227,9 @@ TEST(DeleteImgTag, TheExportOnFiles) {
 TEST(DeleteImgTag, AWorkingBufferThatCannotBeAllocatedGivesZeroAndNoOutput) {
   testing::ScratchDir dir;
   const std::string names = "a\r\nb";
-  // The document's two buffers come first, then the mask and the name table.
-  testing::ExpectAllocationFailuresWriteNothing(dir, "<img src=\"a\">", 3, 4, [&](const char* in, const char* out) {
+  // The document's two buffers come first, then the name table (the walk
+  // writes the result straight into the document's room).
+  testing::ExpectAllocationFailuresWriteNothing(dir, "<img src=\"a\">", 3, 3, [&](const char* in, const char* out) {
     return fHtmlDeleteImgTag(in, out, names.data(), 4, 1, 0);
   });
 }

@@ -37,6 +37,13 @@ TEST(LinkListWholeElement, RowsHoldTheLinkUnchanged) {
        "<tr><td><a\thref=1>T</a></td></tr><tr><td><a\nhref=2>L</a\n></td></tr><tr><td><a>G</a></td></tr>"},
       {"abbr, area and address are no links", "<abbr>x</abbr><area href=\"m\"><address>y</address>", {0}, ""},
       {"a link inside a comment yields no row", "<!-- <a href=\"x\">X</a> --><p>t</p>", {0}, ""},
+      {"comments may close on their opener's own dashes",
+       "<!--><a>x</a><!---><a>y</a>",
+       {0},
+       "<tr><td><a>x</a></td></tr><tr><td><a>y</a></td></tr>"},
+      {"a '>' inside a comment ends nothing", "<!-- > <a>no</a> --><a>y</a>", {0}, "<tr><td><a>y</a></td></tr>"},
+      {"\"<!\" without two dashes opens no comment", "<!x><!-a <a>y</a> -->", {0}, "<tr><td><a>y</a></td></tr>"},
+      {"a comment that never closes hides every link behind it", "<a>x</a><!-- <a>y</a>", {0}, "<tr><td><a>x</a></td></tr>"},
       {"a comment inside a link is content, its end tag unseen",
        "<a href=\"x\">a<!-- </a> -->b</a>",
        {0},
@@ -145,8 +152,8 @@ TEST_F(LinkListFile, FailuresWriteNothingAndLeakNothing) {
       {
           {"the input cannot be opened", platform::Call::kOpen, 1},
           {"the document buffers", platform::Call::kAllocate, 1},
-          {"the RowMask", platform::Call::kAllocate, 3},
-          {"the buffer for rows longer than the page", platform::Call::kAllocate, 4},
+          {"the result room", platform::Call::kAllocate, 2},
+          {"the buffer for rows longer than the page", platform::Call::kAllocate, 3},
       },
       [&] { return fHtmlLeaveLinkTag(input.c_str(), output.c_str(), 0, 0); }, output);
   EXPECT_EQ(fHtmlLeaveLinkTag(dir.File("missing.html").c_str(), output.c_str(), 0, 0), 0);

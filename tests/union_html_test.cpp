@@ -81,6 +81,19 @@ const testing::FilterCase kCases[] = {
      {0, 0, 0, "x<head>h</HTML>tail</html>"},
      "<html><head>h</html>",
      0},
+    // "x<head>" and the near misses take bytes 0 to 28: with 35 (36) bytes
+    // of text, the closing tag's '<' stands at 64 (65), the last (first)
+    // position of a 64-byte stretch from the head at 1.
+    {"near misses pass, and a closing tag at the end of a long stretch from the head ends the copy",
+     "<html></html>",
+     {0, 0, 0, "x<head></htm></ html><//html>" + std::string(35, 'y') + "</HTML>tail"},
+     "<html><head></htm></ html><//html>" + std::string(35, 'y') + "</html>",
+     0},
+    {"a closing tag at the start of the next stretch ends the copy",
+     "<html></html>",
+     {0, 0, 0, "x<head></htm></ html><//html>" + std::string(36, 'y') + "</html>tail"},
+     "<html><head></htm></ html><//html>" + std::string(36, 'y') + "</html>",
+     0},
     {"a second document without a closing tag is copied to its end",
      "<html>a</html>",
      {0, 0, 0, "x<head>h"},

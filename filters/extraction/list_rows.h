@@ -1,11 +1,9 @@
-// The RowMask and the row builder of the list filters (links, image sources).
+// The row writer of the list filters (links, image sources).
 //
-// A list filter's scan writes one action code per source byte into a RowMask;
-// BuildListRows then turns source and mask into table rows in one forward
-// walk, replacing each coded byte by its literal, copying each byte left at
-// space and dropping every other one. A scan that decides the codes in the
-// order of the bytes can hand them to a RowSink instead, which writes the
-// same rows at once, with no RowMask (RunRowScan).
+// A list filter's scan decides one action code per source byte, in the order
+// of the bytes, and hands each to a RowSink, which writes the table rows at
+// once: each coded byte replaced by its literal, each byte left at kRowCopy
+// copied, every other one dropped (RunRowScan).
 #pragma once
 
 #include <cstdint>
@@ -13,11 +11,10 @@
 
 #include "frame/document.h"
 #include "frame/filter_run.h"
-#include "frame/platform.h"
 
 namespace vormik {
 
-// Action codes of a RowMask byte, and what BuildListRows writes for each.
+// Action codes of a source byte, and what a RowSink writes for each.
 // Any value not named here drops its byte, as kRowDrop does.
 enum RowCode : std::uint8_t {
   kRowCopy = ' ',           // the source byte itself
@@ -35,46 +32,11 @@ enum RowCode : std::uint8_t {
 // writes no literal (kRowCopy copies, every other such code drops).
 const char* RowLiteral(std::uint8_t code);
 
-// A RowMask of `loaded` bytes, all kRowCopy, from platform::AllocateZeroed;
-// null when it cannot be allocated. Freed with platform::FreeMemory.
-std::uint8_t* AllocateRowMask(std::uint32_t loaded);
-
-// The number of bytes BuildListRows appends for the first `length` codes.
-std::uint64_t ListRowsLength(const std::uint8_t* mask, std::uint32_t length);
-
-// Appends, for each index 0 to length - 1 in order, what the mask byte there
-// gives, to `destination` from its start. Returns the number of bytes
-// appended plus one (the byte at that extra position is not written).
-// `destination` must hold ListRowsLength(mask, length) bytes; nothing else is
-// written, and neither mask nor source is read at or past `length`.
-std::uint32_t BuildListRows(const std::uint8_t* mask, const std::uint8_t* source, std::uint8_t* destination,
-                            std::uint32_t length);
-
-// Builds the rows of the loaded document's own bytes (those before the
-// closing zeros, whose codes can only copy or drop them, so they are never
-// written) into the document's result room, grown when the rows are longer.
-// The run's length is the rows' length; it is refused only when the room
-// cannot grow.
-FilterRun WriteListRows(const std::uint8_t* mask, Document& document);
-
-// A list filter on the loaded document: allocates the RowMask, runs
-// scan(text, loaded, mask) over all L bytes, builds the rows and frees
-// the mask. ok is false when the mask or the rows' buffer cannot be allocated.
-template <class Scan>
-FilterRun RunListScan(Document& document, Scan&& scan) {
-  const std::uint32_t loaded = document.loaded();
-  std::uint8_t* mask = AllocateRowMask(loaded);
-  if (mask == nullptr) return FilterRun::Refused();
-  scan(document.text(), loaded, mask);
-  const FilterRun run = WriteListRows(mask, document);
-  platform::FreeMemory(mask);
-  return run;
-}
-
 // The rows of a scan that gives each byte's code in order: Put(i, code) for
-// the byte at i, Drop(from, to) for bytes that are all dropped, each byte once
-// and in order. The rows are written to `destination` while they fit in its
-// `room` bytes and counted always, so that length() is their whole length and
+// the byte at i, Drop(from, to) for bytes that are all dropped and
+// Copy(from, to) for bytes that are all kRowCopy, each byte once and in
+// order. The rows are written to `destination` while they fit in its `room`
+// bytes and counted always, so that length() is their whole length and
 // fits() says whether all of it was written. Bytes at `end` and past it (the
 // loaded document's two zero bytes) give nothing.
 class RowSink {
@@ -94,6 +56,15 @@ class RowSink {
     }
   }
   void Drop(std::uint32_t, std::uint32_t) {}
+  // Put(i, kRowCopy) for each i in [from, to), written in one piece when
+  // the whole run fits.
+  void Copy(std::uint32_t from, std::uint32_t to) {
+    if (to > end_) to = end_;
+    if (from >= to) return;
+    const std::uint32_t k = to - from;
+    if (length_ <= room_ && room_ - length_ >= k) std::memcpy(destination_ + length_, source_ + from, k);
+    length_ += k;
+  }
 
   std::uint64_t length() const { return length_; }
   bool fits() const { return length_ <= room_; }

@@ -10,13 +10,16 @@
 // low 16 bits read as negative, or a missing list with a length, gives 0
 // and writes nothing.
 // Result: 1 (the output is written). Cost: one walk of the document, which
-// marks the deletion mask directly, and one compaction; in a source value
-// every byte is tried against the names.
+// copies the kept bytes between the tags it deletes as it goes (the literal
+// form marks a deletion mask and compacts it); in a source value every byte
+// that begins a name in either case is tried against the names.
 // Tested by tests/img_tag_test.cpp.
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "filters/filters.h"
+#include "filters/start_tags.h"
 #include "frame/document.h"
 #include "frame/platform.h"
 #include "frame/scanner.h"
@@ -32,11 +35,23 @@ struct NameSpan {
   std::uint32_t end;
 };
 
+// What the scan of an image tag that reads its sources can do at a byte
+// (ImageScan::stops): the bytes of no kind it looks for are passed over.
+enum StopKind : std::uint8_t {
+  kStopTag = 1,      // '<', '>': the tracking, or another image tag
+  kStopCloser = 2,   // '-': in a comment, its closer may begin here
+  kStopSource = 4,   // 's', 'S': a source attribute may begin here
+  kStopEquals = 8,   // '='
+  kStopQuote = 16,   // '"', '\''
+  kStopName = 32,    // the first byte of a name, in either case
+};
+
 // The names of the list, in list order.
 struct NameTable {
   const std::uint8_t* list = nullptr;
   NameSpan* names = nullptr;
   std::uint32_t count = 0;
+  bool empty_name = false;  // an empty name matches at every byte
 
   // Cuts the list at every CR LF pair that lies wholly inside it. Returns
   // false when the table cannot be allocated.
@@ -60,6 +75,7 @@ struct NameTable {
       }
     }
     names[count++] = NameSpan{start, length};
+    for (std::uint32_t k = 0; k < count; ++k) empty_name = empty_name || names[k].end == names[k].start;
     return true;
   }
 
@@ -78,28 +94,102 @@ struct NameTable {
   }
 };
 
+// Where the deletions of the walk go, in the order of the document, none
+// overlapping the one before: marked into the deletion mask, which is
+// compacted after the walk (the literal form), or applied at once, each
+// stretch of kept bytes before a deletion copied to the result as it comes.
+struct Deletions {
+  std::uint8_t* mask = nullptr;          // marking, when not null
+  const std::uint8_t* source = nullptr;  // copying
+  std::uint8_t* result = nullptr;
+  std::uint32_t kept_from = 0;  // copying: the first byte not copied or deleted yet
+  std::uint32_t out = 0;        // copying: the bytes written
+
+  // Bytes from..last (inclusive) are deleted.
+  void Delete(std::uint32_t from, std::uint32_t last) {
+    if (mask != nullptr) {
+      std::memset(mask + from, '1', last - from + 1);
+      return;
+    }
+    KeepUpTo(from);
+    kept_from = last + 1;
+  }
+
+  // Copying: the bytes from kept_from up to `end` are kept.
+  void KeepUpTo(std::uint32_t end) {
+    std::memcpy(result + out, source + kept_from, end - kept_from);
+    out += end - kept_from;
+    kept_from = end;
+  }
+};
+
 struct ImageScan {
   std::int16_t mode = 0;
   const NameTable* table = nullptr;
-  std::uint8_t* mask = nullptr;
+  Deletions* deletions = nullptr;
 
   bool in_image = false;
   std::uint32_t image_start = 0;
+  std::uint32_t first_start = 0;  // where the tag began before any "<img" in it restarted it
   bool listed = false;
   // Inside a source attribute, from its name to the end of its value.
   bool source_seen = false;
   bool equals_seen = false;
   std::uint8_t quote = 0;  // 0: no value opened yet
 
+  std::uint8_t stops[256] = {};  // the StopKind of each byte value
+
   bool ReadsSources() const { return mode == kDeleteListed || mode == kDeleteUnlisted; }
+
+  // Fills `stops` from the kinds' bytes and the names' first bytes.
+  void MarkStops() {
+    const auto mark = [&](std::string_view bytes, StopKind kind) {
+      for (const char b : bytes) stops[static_cast<std::uint8_t>(b)] |= kind;
+    };
+    mark("<>", kStopTag);
+    mark("-", kStopCloser);
+    mark("sS", kStopSource);
+    mark("=", kStopEquals);
+    mark("\"'", kStopQuote);
+    for (std::uint32_t k = 0; k < table->count; ++k) {
+      if (table->names[k].end == table->names[k].start) continue;
+      const std::uint8_t first = table->list[table->names[k].start];
+      stops[first] |= kStopName;
+      // FoldCase compares a letter in either case alike.
+      if (IsAsciiLetter(first)) stops[first ^ 0x20] |= kStopName;
+    }
+  }
+
+  // Inside an image tag, its sources read: the first position p >= i at
+  // which a byte can change the tracking, begin another image tag or change
+  // what InsideImage holds; n when there is none. Every byte passed over is
+  // one that ScanByte would leave all state alone at.
+  std::uint32_t NextInImage(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n, const TagTracker& tags) const {
+    if (LiteralScans) return i;
+    std::uint8_t want = kStopTag;
+    if (tags.in_comment) want |= kStopCloser;
+    if (!source_seen) {
+      want |= kStopSource;
+    } else if (!equals_seen) {
+      want |= kStopEquals;
+    } else {
+      want |= kStopQuote;
+      if (quote != 0 && !listed) {
+        if (table->empty_name) return i;
+        want |= kStopName;
+      }
+    }
+    while (i < n && (stops[doc[i]] & want) == 0) ++i;
+    return i;
+  }
 
   // The image tag ends at i.
   void ImageEnds(std::uint32_t i) {
     const bool drop = (mode == kDeleteListed && listed) || (mode == kDeleteUnlisted && !listed);
     if (drop) {
-      std::memset(mask + image_start, '1', i - image_start + 1);
+      deletions->Delete(image_start, i);
     } else if (!ReadsSources()) {
-      mask[i] = '1';  // the rest of the tag is marked already
+      deletions->Delete(first_start, i);  // the whole tag, from its first "<img"
     }
     listed = false;
     in_image = false;
@@ -107,10 +197,7 @@ struct ImageScan {
 
   // Position i lies inside an image tag (in a comment or not).
   void InsideImage(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) {
-    if (!ReadsSources()) {
-      mask[i] = '1';
-      return;
-    }
+    if (!ReadsSources()) return;
     const std::uint8_t b = doc[i];
     if (!source_seen) {
       // At position 0 nothing stands before the name, so no attribute starts.
@@ -138,6 +225,7 @@ struct ImageScan {
       return;
     }
     if (step == TagStep::kInsideTag && MatchLiteral(doc, i, "<img")) {
+      if (!in_image) first_start = i;
       image_start = i;
       listed = false;
       source_seen = false;
@@ -146,22 +234,41 @@ struct ImageScan {
     if (in_image) InsideImage(doc, i, n);
   }
 
-  // Outside an image tag only a '<' can begin one; inside one, when no
-  // source is read, every byte up to the next that can change the tracking
-  // is marked as the byte before it is. While a source is read, every byte
-  // counts.
-  void Scan(const std::uint8_t* doc, std::uint32_t n) {
+  // The walk from `from` with the tracking clear. Outside an image tag only
+  // a '<' can begin one; inside one, when no source is read, only the bytes
+  // that can change the tracking count, and while a source is read, those
+  // that NextInImage gives. With `one_image` the walk starts at the '<' of
+  // an image tag outside a comment and ends behind the '>' that ends it; it
+  // returns where it ended (n when the tag is left open).
+  std::uint32_t ScanFrom(const std::uint8_t* doc, std::uint32_t from, std::uint32_t n, bool one_image) {
     TagTracker tags;
-    for (std::uint32_t i = NextTagByte<ImageStarts>(doc, 0, n, tags); i < n;) {
+    for (std::uint32_t i = from; i < n;) {
       ScanByte(doc, i, n, tags);
+      if (one_image && !in_image) return i + 1;
       if (in_image && ReadsSources()) {
-        ++i;
+        i = NextInImage(doc, i + 1, n, tags);
         continue;
       }
-      const std::uint32_t next = NextTagByte<ImageStarts>(doc, i + 1, n, tags);
-      if (in_image) std::memset(mask + i + 1, '1', next - (i + 1));
-      i = next;
+      i = NextTagByte<ImageStarts>(doc, i + 1, n, tags);
     }
+    return n;
+  }
+
+  // The whole document. Between the image tags nothing changes, and only a
+  // "<img" outside a comment begins one: the walk goes from one '<'
+  // followed by 'i' or 'I' to the next (WalkStartTags), and walks each image
+  // tag on its own.
+  // Every other mode than 1 and 2 deletes a tag left open, up to the end
+  // (the zero bytes behind the document included); modes 1 and 2 keep it.
+  void Scan(const std::uint8_t* doc, std::uint32_t n) {
+    if (LiteralScans) {
+      ScanFrom(doc, 0, n, false);
+    } else {
+      WalkStartTags<ImageStarts>(doc, n, [&](std::uint32_t i) {
+        return MatchLiteral(doc, i, "<img") ? ScanFrom(doc, i, n, true) : i + 1;
+      });
+    }
+    if (in_image && !ReadsSources()) deletions->Delete(first_start, n - 1);
   }
 };
 
@@ -177,26 +284,48 @@ FilterRun core::DeleteImgTag(Document& document, const std::uint8_t* names, std:
   // read: nothing is written.
   if (scan.ReadsSources() && (list_length < 0 || (names == nullptr && list_length != 0))) return FilterRun::Refused();
 
-  auto* mask = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
   NameTable table;
-  if (mask == nullptr || (scan.ReadsSources() && !table.Build(names, static_cast<std::uint32_t>(list_length)))) {
-    platform::FreeMemory(mask);
-    platform::FreeMemory(table.names);
-    return FilterRun::Refused();
-  }
+  if (scan.ReadsSources() && !table.Build(names, static_cast<std::uint32_t>(list_length))) return FilterRun::Refused();
   scan.table = &table;
-  scan.mask = mask;
-  std::memset(mask, ' ', loaded);
-  scan.Scan(document.text(), loaded);
+  scan.MarkStops();
+  Deletions deletions;
+  scan.deletions = &deletions;
+  std::uint8_t* result = document.result();
+  const std::uint32_t own = document.own_length();
 
-  const std::uint32_t m = CompactKept(mask, document.text(), document.result(), loaded);
   // The two zero bytes behind the document stay unless an image tag left
-  // open runs over them; what stays of them is not written.
-  const std::uint32_t kept_padding = KeptPadding(mask, loaded, kClosingZeros);
-
-  platform::FreeMemory(mask);
+  // open runs over them; what stays of them is not written. Either form
+  // leaves two zero bytes behind those that stay, within the room's first
+  // `loaded` bytes, as the compaction does.
+  std::uint32_t kept = 0;
+  std::uint32_t kept_padding = kClosingZeros;
+  if (LiteralScans) {
+    auto* mask = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
+    if (mask == nullptr) {
+      platform::FreeMemory(table.names);
+      return FilterRun::Refused();
+    }
+    std::memset(mask, ' ', loaded);
+    deletions.mask = mask;
+    scan.Scan(document.text(), loaded);
+    kept = CompactKept(mask, document.text(), result, loaded);
+    kept_padding = KeptPadding(mask, loaded, kClosingZeros);
+    platform::FreeMemory(mask);
+  } else {
+    deletions.source = document.text();
+    deletions.result = result;
+    scan.Scan(document.text(), loaded);
+    // The tail kept behind the last deletion: the rest of the own bytes and
+    // the zero bytes, or what a deletion over them left of those.
+    if (deletions.kept_from < own) deletions.KeepUpTo(own);
+    kept_padding = deletions.kept_from <= own ? kClosingZeros : loaded - deletions.kept_from;
+    for (std::uint32_t k = 0; k < kept_padding + kClosingZeros && deletions.out + k < loaded; ++k) {
+      result[deletions.out + k] = 0;
+    }
+    kept = deletions.out + kept_padding;
+  }
   platform::FreeMemory(table.names);
-  return FilterRun::Written(m - kept_padding);
+  return FilterRun::Written(kept - kept_padding);
 }
 
 }  // namespace vormik

@@ -13,8 +13,10 @@
 // Result: the joined length, or -1 when nothing is to be written (a first
 // document of 2 bytes or less, an empty second document, or one without a
 // "<head" at index 1 or above). Cost: one backward and two forward searches
-// and one copy, linear in the two lengths.
+// and one copy, linear in the two lengths; the forward searches visit only
+// the '<' that can begin what they seek.
 // Tested by tests/union_html_test.cpp.
+#include <bit>
 #include <cstring>
 
 #include "filters/filters.h"
@@ -49,6 +51,26 @@ std::uint32_t NextOpen(const std::uint8_t* doc, std::uint32_t k, std::uint32_t e
   return LiteralScans || k >= end ? k : FindAnyOf<'<'>(doc, k, end);
 }
 
+// The first "</html>" at or behind `from` in doc[0..end) (it may run into
+// the zero bytes behind end, which it cannot match), or end. Only a '<'
+// followed by '/' can begin one: those are visited 64 positions at a time.
+std::uint32_t FindClosingTag(const std::uint8_t* doc, std::uint32_t from, std::uint32_t end) {
+  if (LiteralScans) {
+    for (std::uint32_t k = from; k < end; ++k) {
+      if (MatchLiteral(doc, k, "</html>")) return k;
+    }
+    return end;
+  }
+  for (std::uint64_t base = from; base < end; base += 64) {
+    for (std::uint64_t bits = TagEventBits<ByteSet<>, ByteSet<'/'>, ByteSet<>>(doc, static_cast<std::uint32_t>(base), end);
+         bits != 0; bits &= bits - 1) {
+      const auto k = static_cast<std::uint32_t>(base + static_cast<std::uint32_t>(std::countr_zero(bits)));
+      if (MatchLiteral(doc, k, "</html>")) return k;
+    }
+  }
+  return end;
+}
+
 // Index of the second document's first "<head" at index 1 or above, or -1.
 std::int64_t FindHead(const std::uint8_t* second, std::uint32_t s2) {
   for (std::uint32_t k = NextOpen(second, 1, s2); k < s2; k = NextOpen(second, k + 1, s2)) {
@@ -77,17 +99,11 @@ std::int64_t JoinInto(std::uint8_t* join, std::uint32_t s1, const std::uint8_t* 
   if (head < 0) return -1;
 
   std::uint32_t out = insertion;
-  // The bytes before each '<' go at once; the copy ends at the first
-  // "</html>".
-  auto k = static_cast<std::uint32_t>(head);
-  while (k < s2) {
-    const std::uint32_t open = NextOpen(second, k, s2);
-    std::memcpy(join + out, second + k, open - k);
-    out += open - k;
-    k = open;
-    if (k >= s2 || MatchLiteral(second, k, "</html>")) break;
-    join[out++] = second[k++];
-  }
+  // The copy ends at the first "</html>" from the head on.
+  const auto from = static_cast<std::uint32_t>(head);
+  const std::uint32_t to = FindClosingTag(second, from, s2);
+  std::memcpy(join + out, second + from, to - from);
+  out += to - from;
   for (std::uint32_t k = 0; k < kClosingTagSize; ++k) join[out++] = closing_tag[k];
   return out;
 }
