@@ -115,6 +115,7 @@ StepsOutput RunSteps(Bytes document, std::span<const FilterStep> steps) {
   }
   out.values.reserve(steps.size());
   std::vector<std::uint8_t> bytes;
+  const DocumentRelease release;
   const LoadSizing first = SizingOf(steps[0].filter);
   std::int64_t loaded = LoadDocumentFromMemory(document.data(), document.size(), first.extra, first.mode);
   std::size_t i = 0;
@@ -146,7 +147,6 @@ StepsOutput RunSteps(Bytes document, std::span<const FilterStep> steps) {
     loaded = next;
   }
   if (!out.written) out.failed_step = i < steps.size() ? i : steps.size() - 1;
-  ReleaseDocument();
   return out;
 }
 
