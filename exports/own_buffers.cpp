@@ -110,19 +110,24 @@ std::int32_t UnionHtmlFiles(const char* first_path, const char* second_path) {
   std::uint64_t s2 = 0;
   std::uint8_t* join = nullptr;
   std::uint8_t* other = nullptr;
+  // The rewrite closes the first file itself: its close is part of the write.
+  bool rewritten = false;
   if (platform::GetFileSize(first, &s1) && platform::GetFileSize(second, &s2) &&
       AllocateUnionBuffers(s1, s2, &join, &other)) {
     // A document that reads short is not joined: nothing is written.
     if (ReadWhole(first, join, static_cast<std::uint32_t>(s1)) &&
         ReadWhole(second, other, static_cast<std::uint32_t>(s2))) {
       const FilterRun run = JoinDocuments(join, s1, other, s2);
-      if (run.ok()) RewriteOpenFile(first, join, run.length());
+      if (run.ok()) {
+        RewriteAndClose(first, join, run.length());
+        rewritten = true;
+      }
     }
   }
   platform::FreeMemory(join);
   platform::FreeMemory(other);
   platform::CloseFile(second);
-  platform::CloseFile(first);
+  if (!rewritten) platform::CloseFile(first);
   return 0;
 }
 
