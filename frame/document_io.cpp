@@ -20,10 +20,10 @@
 
 namespace vormik {
 
-thread_local std::uint8_t* SourceText = nullptr;
-thread_local std::uint8_t* ResultText = nullptr;
-thread_local std::uint32_t SourceSize = 0;
-thread_local std::uint32_t ResultSize = 0;
+VORMIK_OWN_TLS constinit thread_local std::uint8_t* SourceText = nullptr;
+VORMIK_OWN_TLS constinit thread_local std::uint8_t* ResultText = nullptr;
+VORMIK_OWN_TLS constinit thread_local std::uint32_t SourceSize = 0;
+VORMIK_OWN_TLS constinit thread_local std::uint32_t ResultSize = 0;
 
 namespace {
 

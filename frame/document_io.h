@@ -16,14 +16,15 @@
 
 #include "frame/document.h"
 #include "frame/platform.h"
+#include "frame/thread_state.h"
 
 namespace vormik {
 
-extern thread_local std::uint8_t* SourceText;
-extern thread_local std::uint8_t* ResultText;
+VORMIK_OWN_TLS extern constinit thread_local std::uint8_t* SourceText;
+VORMIK_OWN_TLS extern constinit thread_local std::uint8_t* ResultText;
 // Sizes of the two buffers while a document is loaded (0 otherwise).
-extern thread_local std::uint32_t SourceSize;
-extern thread_local std::uint32_t ResultSize;
+VORMIK_OWN_TLS extern constinit thread_local std::uint32_t SourceSize;
+VORMIK_OWN_TLS extern constinit thread_local std::uint32_t ResultSize;
 
 // Inputs of this size or more are refused: the loaded length would not fit
 // in 32 bits.
