@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exports/run_steps.h"
 #include "vormik.hpp"
 
 namespace vormik {
@@ -181,6 +182,28 @@ std::uint8_t* CallerCopy(const std::vector<std::uint8_t>& bytes, bool* failed) {
   return copy;
 }
 
+// The last output of a run, taken straight from the loaded document into a
+// block for the caller (TakeOutput): null when empty; `failed` when memory
+// ran out.
+struct CallerBlock {
+  std::uint8_t* bytes = nullptr;
+  std::size_t length = 0;
+  bool failed = false;
+};
+
+bool TakeIntoCallerBlock(void* into, const std::uint8_t* bytes, std::size_t length) {
+  auto& block = *static_cast<CallerBlock*>(into);
+  if (length == 0) return true;
+  block.bytes = static_cast<std::uint8_t*>(std::malloc(length));
+  if (block.bytes == nullptr) {
+    block.failed = true;
+    return false;
+  }
+  std::memcpy(block.bytes, bytes, length);
+  block.length = length;
+  return true;
+}
+
 // ---- the facts of the options, and the steps -----------------------------------
 
 // A table of vormik.hpp in the C form, built once.
@@ -311,19 +334,19 @@ VORMIK_API int32_t vormik_run_steps(const uint8_t* input, size_t input_length, c
       run.push_back(StepOf(*entry, call));
     }
 
-    const StepsOutput out = RunSteps(Bytes(input, input_length), run);
+    CallerBlock block;
+    const StepsOutput out = RunStepsInto(Bytes(input, input_length), run, &TakeIntoCallerBlock, &block);
+    if (block.failed) {
+      for (std::size_t i = 0; i < step_count; ++i) values[i] = 0;
+      return VORMIK_STATUS_NO_MEMORY;
+    }
     for (std::size_t i = 0; i < out.values.size(); ++i) values[i] = out.values[i];
     if (!out.written) {
       *failed_step = out.failed_step;
       return VORMIK_STATUS_NOT_WRITTEN;
     }
-    bool failed = false;
-    *output = CallerCopy(out.bytes, &failed);
-    if (failed) {
-      for (std::size_t i = 0; i < step_count; ++i) values[i] = 0;
-      return VORMIK_STATUS_NO_MEMORY;
-    }
-    *output_length = out.bytes.size();
+    *output = block.bytes;
+    *output_length = block.length;
     return VORMIK_STATUS_OK;
   } catch (const std::bad_alloc&) {
     for (std::size_t i = 0; i < step_count; ++i) values[i] = 0;
