@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "exports/run_steps.h"
 #include "vormik.hpp"
 
 namespace vormik {
@@ -27,6 +29,9 @@ struct Call {
 
 struct Entry {
   std::string_view name;
+  // The code by which vormik_run_steps takes the call as a step; none for
+  // the calls that are no step of a run.
+  std::optional<FilterStep::Filter> step;
   std::size_t arg_count;
   std::size_t blob_count;
   // Blob i (for i below this count) is read for as many bytes as args[i].
@@ -44,36 +49,46 @@ Output ValueOnly(std::int32_t value) {
   return out;
 }
 
+constexpr std::optional<FilterStep::Filter> kNoStep;
+
 constexpr Entry kEntries[] = {
-    {"fHtmlDeleteMarqueeTag", 0, 0, 0, [](Bytes d, const Call&) { return DeleteMarqueeTag(d); }},
-    {"fHtmlDeleteFormInfo", 1, 0, 0, [](Bytes d, const Call& c) { return DeleteFormInfo(d, c.args[0]); }},
-    {"fHtmlDeleteImgTag", 2, 1, 1,
+    {"fHtmlDeleteMarqueeTag", FilterStep::kDeleteMarqueeTag, 0, 0, 0,
+     [](Bytes d, const Call&) { return DeleteMarqueeTag(d); }},
+    {"fHtmlDeleteFormInfo", FilterStep::kDeleteFormInfo, 1, 0, 0,
+     [](Bytes d, const Call& c) { return DeleteFormInfo(d, c.args[0]); }},
+    {"fHtmlDeleteImgTag", FilterStep::kDeleteImgTag, 2, 1, 1,
      [](Bytes d, const Call& c) { return DeleteImgTag(d, Chars(c.blobs[0]), c.args[0], c.args[1]); }},
-    {"fHtmlDeleteTableTag", 1, 0, 0, [](Bytes d, const Call& c) { return DeleteTableTag(d, c.args[0]); }},
-    {"fHtmlDeleteOutSideTableTag", 0, 0, 0, [](Bytes d, const Call&) { return DeleteOutSideTableTag(d); }},
-    {"fHtmlLeaveTableOnlyTag", 0, 0, 0, [](Bytes d, const Call&) { return LeaveTableOnlyTag(d); }},
-    {"fHtmlCheckColSpan", 0, 0, 0, [](Bytes d, const Call&) { return CheckColSpan(d); }},
-    {"fHtmlUnionHtml", 0, 1, 0, [](Bytes d, const Call& c) { return UnionHtml(d, c.blobs[0]); }},
-    {"fHtmlDeleteNothingEndTag", 0, 0, 0, [](Bytes d, const Call&) { return DeleteNothingEndTag(d); }},
-    {"fHtmlChangeBR", 3, 0, 0,
+    {"fHtmlDeleteTableTag", FilterStep::kDeleteTableTag, 1, 0, 0,
+     [](Bytes d, const Call& c) { return DeleteTableTag(d, c.args[0]); }},
+    {"fHtmlDeleteOutSideTableTag", FilterStep::kDeleteOutSideTableTag, 0, 0, 0,
+     [](Bytes d, const Call&) { return DeleteOutSideTableTag(d); }},
+    {"fHtmlLeaveTableOnlyTag", FilterStep::kLeaveTableOnlyTag, 0, 0, 0,
+     [](Bytes d, const Call&) { return LeaveTableOnlyTag(d); }},
+    {"fHtmlCheckColSpan", FilterStep::kCheckColSpan, 0, 0, 0, [](Bytes d, const Call&) { return CheckColSpan(d); }},
+    {"fHtmlUnionHtml", kNoStep, 0, 1, 0, [](Bytes d, const Call& c) { return UnionHtml(d, c.blobs[0]); }},
+    {"fHtmlDeleteNothingEndTag", FilterStep::kDeleteNothingEndTag, 0, 0, 0,
+     [](Bytes d, const Call&) { return DeleteNothingEndTag(d); }},
+    {"fHtmlChangeBR", FilterStep::kChangeBR, 3, 0, 0,
      [](Bytes d, const Call& c) { return ChangeBR(d, c.args[0], c.args[1], c.args[2]); }},
-    {"fHtmlDeleteBRTag", 0, 0, 0, [](Bytes d, const Call&) { return DeleteBRTag(d); }},
-    {"fHtmlChange_nbsp", 0, 0, 0, [](Bytes d, const Call&) { return ChangeNbsp(d); }},
-    {"fHtmlDeleteSelectCommentData", 2, 2, 2,
+    {"fHtmlDeleteBRTag", FilterStep::kDeleteBRTag, 0, 0, 0, [](Bytes d, const Call&) { return DeleteBRTag(d); }},
+    {"fHtmlChange_nbsp", FilterStep::kChangeNbsp, 0, 0, 0, [](Bytes d, const Call&) { return ChangeNbsp(d); }},
+    {"fHtmlDeleteSelectCommentData", FilterStep::kDeleteSelectCommentData, 2, 2, 2,
      [](Bytes d, const Call& c) {
        return DeleteSelectCommentData(d, Chars(c.blobs[0]), c.args[0], Chars(c.blobs[1]), c.args[1]);
      }},
-    {"fHtmlLeaveSelectCommentData", 2, 2, 2,
+    {"fHtmlLeaveSelectCommentData", FilterStep::kLeaveSelectCommentData, 2, 2, 2,
      [](Bytes d, const Call& c) {
        return LeaveSelectCommentData(d, Chars(c.blobs[0]), c.args[0], Chars(c.blobs[1]), c.args[1]);
      }},
-    {"fHtmlLeaveLinkTag", 1, 0, 0, [](Bytes d, const Call& c) { return LeaveLinkTag(d, c.args[0]); }},
-    {"fHtmlLeaveImgSrc", 0, 0, 0, [](Bytes d, const Call&) { return LeaveImgSrc(d); }},
-    {"fHtmlGetCharset", 0, 0, 0, [](Bytes d, const Call&) { return ValueOnly(GetCharset(d)); }},
-    {"fHtmlCheckAndCharset", 1, 0, 0, [](Bytes d, const Call& c) { return CheckAndCharset(d, c.args[0]); }},
-    {"fCheckOfficeApp", 0, 0, 0, [](Bytes d, const Call&) { return ValueOnly(CheckOfficeApp(d)); }},
+    {"fHtmlLeaveLinkTag", FilterStep::kLeaveLinkTag, 1, 0, 0,
+     [](Bytes d, const Call& c) { return LeaveLinkTag(d, c.args[0]); }},
+    {"fHtmlLeaveImgSrc", FilterStep::kLeaveImgSrc, 0, 0, 0, [](Bytes d, const Call&) { return LeaveImgSrc(d); }},
+    {"fHtmlGetCharset", kNoStep, 0, 0, 0, [](Bytes d, const Call&) { return ValueOnly(GetCharset(d)); }},
+    {"fHtmlCheckAndCharset", FilterStep::kCheckAndCharset, 1, 0, 0,
+     [](Bytes d, const Call& c) { return CheckAndCharset(d, c.args[0]); }},
+    {"fCheckOfficeApp", kNoStep, 0, 0, 0, [](Bytes d, const Call&) { return ValueOnly(CheckOfficeApp(d)); }},
     // Not an export: the encoding guess, its three codes packed in one value.
-    {"GuessCharset", 0, 0, 0,
+    {"GuessCharset", kNoStep, 0, 0, 0,
      [](Bytes d, const Call&) {
        const CharsetGuess g = GuessCharset(d);
        return ValueOnly(g.encoding | g.basis << 8 | g.declared << 16);
@@ -83,7 +98,7 @@ constexpr Entry kEntries[] = {
     // empty for the guess's. Value: the bytes replaced; on a refusal -2 minus
     // the offset of the first byte that does not decode, or -1 when the
     // encoding is unknown or fits nothing.
-    {"ToUtf8", 1, 1, 0,
+    {"ToUtf8", kNoStep, 1, 1, 0,
      [](Bytes d, const Call& c) {
        Utf8Conversion u = ConvertToUtf8(d, std::string(Chars(c.blobs[0]), c.blobs[0].size()), c.args[0] != 0);
        Output out;
@@ -129,36 +144,6 @@ std::int32_t CheckCall(const Entry& entry, const std::int32_t* args, std::size_t
 static_assert(VORMIK_CHARSET_FOUND == FilterStep::kFoundCharset);
 static_assert(VORMIK_CHARSET_GUESSED == FilterStep::kGuessedCharset);
 
-// The exports that a run takes as steps, by their names in kEntries.
-struct RunFilter {
-  std::string_view name;
-  FilterStep::Filter filter;
-};
-constexpr RunFilter kRunFilters[] = {
-    {"fHtmlDeleteMarqueeTag", FilterStep::kDeleteMarqueeTag},
-    {"fHtmlDeleteFormInfo", FilterStep::kDeleteFormInfo},
-    {"fHtmlDeleteImgTag", FilterStep::kDeleteImgTag},
-    {"fHtmlDeleteTableTag", FilterStep::kDeleteTableTag},
-    {"fHtmlDeleteOutSideTableTag", FilterStep::kDeleteOutSideTableTag},
-    {"fHtmlLeaveTableOnlyTag", FilterStep::kLeaveTableOnlyTag},
-    {"fHtmlCheckColSpan", FilterStep::kCheckColSpan},
-    {"fHtmlDeleteNothingEndTag", FilterStep::kDeleteNothingEndTag},
-    {"fHtmlChangeBR", FilterStep::kChangeBR},
-    {"fHtmlDeleteBRTag", FilterStep::kDeleteBRTag},
-    {"fHtmlChange_nbsp", FilterStep::kChangeNbsp},
-    {"fHtmlDeleteSelectCommentData", FilterStep::kDeleteSelectCommentData},
-    {"fHtmlLeaveSelectCommentData", FilterStep::kLeaveSelectCommentData},
-    {"fHtmlLeaveLinkTag", FilterStep::kLeaveLinkTag},
-    {"fHtmlLeaveImgSrc", FilterStep::kLeaveImgSrc},
-    {"fHtmlCheckAndCharset", FilterStep::kCheckAndCharset},
-};
-
-const RunFilter* FindRunFilter(std::string_view name) {
-  for (const RunFilter& filter : kRunFilters)
-    if (filter.name == name) return &filter;
-  return nullptr;
-}
-
 // A blob that its length argument bounds, as a step's text: the cores read
 // the length from the text's size in its low 16 bits, so the text has the
 // argument's low 16 bits as its size. A positive length takes that many of
@@ -172,9 +157,9 @@ std::string BoundedText(std::int32_t length, const std::uint8_t* blob) {
 
 // The step that a checked call names: the bounded blobs become its texts,
 // the other integer arguments its a, b and c in their order.
-FilterStep StepOf(const RunFilter& filter, const Entry& entry, const VormikStep& call) {
+FilterStep StepOf(const Entry& entry, const VormikStep& call) {
   FilterStep step;
-  step.filter = filter.filter;
+  step.filter = *entry.step;
   if (entry.bounded_blobs > 0) step.text = BoundedText(call.args[0], call.blobs[0]);
   if (entry.bounded_blobs > 1) step.second_text = BoundedText(call.args[1], call.blobs[1]);
   std::int32_t* const fields[] = {&step.a, &step.b, &step.c};
@@ -195,6 +180,28 @@ std::uint8_t* CallerCopy(const std::vector<std::uint8_t>& bytes, bool* failed) {
   }
   std::memcpy(copy, bytes.data(), bytes.size());
   return copy;
+}
+
+// The last output of a run, taken straight from the loaded document into a
+// block for the caller (TakeOutput): null when empty; `failed` when memory
+// ran out.
+struct CallerBlock {
+  std::uint8_t* bytes = nullptr;
+  std::size_t length = 0;
+  bool failed = false;
+};
+
+bool TakeIntoCallerBlock(void* into, const std::uint8_t* bytes, std::size_t length) {
+  auto& block = *static_cast<CallerBlock*>(into);
+  if (length == 0) return true;
+  block.bytes = static_cast<std::uint8_t*>(std::malloc(length));
+  if (block.bytes == nullptr) {
+    block.failed = true;
+    return false;
+  }
+  std::memcpy(block.bytes, bytes, length);
+  block.length = length;
+  return true;
 }
 
 // ---- the facts of the options, and the steps -----------------------------------
@@ -314,32 +321,32 @@ VORMIK_API int32_t vormik_run_steps(const uint8_t* input, size_t input_length, c
     run.reserve(step_count);
     for (std::size_t i = 0; i < step_count; ++i) {
       const VormikStep& call = steps[i];
-      const RunFilter* filter = call.name == nullptr ? nullptr : FindRunFilter(call.name);
+      const Entry* entry = call.name == nullptr ? nullptr : FindEntry(call.name);
       const std::int32_t checked =
           call.name == nullptr ? VORMIK_STATUS_BAD_ARGUMENTS
-          : filter == nullptr  ? VORMIK_STATUS_UNKNOWN_FILTER
-                               : CheckCall(*FindEntry(call.name), call.args, call.arg_count, call.blobs,
-                                           call.blob_lengths, call.blob_count);
+          : entry == nullptr || !entry->step
+              ? VORMIK_STATUS_UNKNOWN_FILTER
+              : CheckCall(*entry, call.args, call.arg_count, call.blobs, call.blob_lengths, call.blob_count);
       if (checked != VORMIK_STATUS_OK) {
         *failed_step = i;
         return checked;
       }
-      run.push_back(StepOf(*filter, *FindEntry(call.name), call));
+      run.push_back(StepOf(*entry, call));
     }
 
-    const StepsOutput out = RunSteps(Bytes(input, input_length), run);
+    CallerBlock block;
+    const StepsOutput out = RunStepsInto(Bytes(input, input_length), run, &TakeIntoCallerBlock, &block);
+    if (block.failed) {
+      for (std::size_t i = 0; i < step_count; ++i) values[i] = 0;
+      return VORMIK_STATUS_NO_MEMORY;
+    }
     for (std::size_t i = 0; i < out.values.size(); ++i) values[i] = out.values[i];
     if (!out.written) {
       *failed_step = out.failed_step;
       return VORMIK_STATUS_NOT_WRITTEN;
     }
-    bool failed = false;
-    *output = CallerCopy(out.bytes, &failed);
-    if (failed) {
-      for (std::size_t i = 0; i < step_count; ++i) values[i] = 0;
-      return VORMIK_STATUS_NO_MEMORY;
-    }
-    *output_length = out.bytes.size();
+    *output = block.bytes;
+    *output_length = block.length;
     return VORMIK_STATUS_OK;
   } catch (const std::bad_alloc&) {
     for (std::size_t i = 0; i < step_count; ++i) values[i] = 0;

@@ -17,6 +17,19 @@ Document InPlace(std::uint8_t* buffer, std::int64_t length) {
   return Document(buffer, l, buffer, l);
 }
 
+// Frees a buffer of the call's own when the call leaves, by its return or by
+// an exception (an output's copy that runs out of memory).
+class FreedOnExit {
+ public:
+  explicit FreedOnExit(std::uint8_t*& block) : block_(block) {}
+  FreedOnExit(const FreedOnExit&) = delete;
+  FreedOnExit& operator=(const FreedOnExit&) = delete;
+  ~FreedOnExit() { platform::FreeMemory(block_); }
+
+ private:
+  std::uint8_t*& block_;
+};
+
 }  // namespace
 
 // ---- column-span repair: read into its own buffer, repair, SaveResult -------
@@ -43,18 +56,16 @@ std::int32_t CheckColSpanFile(const char* input, const char* output) {
 Output CheckColSpanMemory(Bytes document) {
   Output out;
   std::uint8_t* buffer = nullptr;
+  const FreedOnExit free_buffer(buffer);
   const std::int64_t length = CopyPadded(document.data(), document.size(), &buffer);
   if (length < 0) return out;
-  {
-    Document document = InPlace(buffer, length);
-    const FilterRun run = core::CheckColSpan(document);
-    if (run.ok()) {
-      out.value = run.value();
-      out.written = true;
-      out.bytes.assign(document.result(), document.result() + run.length());
-    }
+  Document padded = InPlace(buffer, length);
+  const FilterRun run = core::CheckColSpan(padded);
+  if (run.ok()) {
+    out.value = run.value();
+    out.written = true;
+    out.bytes.assign(padded.result(), padded.result() + run.length());
   }
-  platform::FreeMemory(buffer);
   return out;
 }
 
@@ -99,19 +110,24 @@ std::int32_t UnionHtmlFiles(const char* first_path, const char* second_path) {
   std::uint64_t s2 = 0;
   std::uint8_t* join = nullptr;
   std::uint8_t* other = nullptr;
+  // The rewrite closes the first file itself: its close is part of the write.
+  bool rewritten = false;
   if (platform::GetFileSize(first, &s1) && platform::GetFileSize(second, &s2) &&
       AllocateUnionBuffers(s1, s2, &join, &other)) {
     // A document that reads short is not joined: nothing is written.
     if (ReadWhole(first, join, static_cast<std::uint32_t>(s1)) &&
         ReadWhole(second, other, static_cast<std::uint32_t>(s2))) {
       const FilterRun run = JoinDocuments(join, s1, other, s2);
-      if (run.ok()) RewriteOpenFile(first, join, run.length());
+      if (run.ok()) {
+        RewriteAndClose(first, join, run.length());
+        rewritten = true;
+      }
     }
   }
   platform::FreeMemory(join);
   platform::FreeMemory(other);
   platform::CloseFile(second);
-  platform::CloseFile(first);
+  if (!rewritten) platform::CloseFile(first);
   return 0;
 }
 
@@ -119,6 +135,8 @@ Output UnionHtmlMemory(Bytes first, Bytes second) {
   Output out;
   std::uint8_t* join = nullptr;
   std::uint8_t* other = nullptr;
+  const FreedOnExit free_join(join);
+  const FreedOnExit free_other(other);
   if ((first.data() != nullptr || first.empty()) && (second.data() != nullptr || second.empty()) &&
       AllocateUnionBuffers(first.size(), second.size(), &join, &other)) {
     if (!first.empty()) std::copy(first.begin(), first.end(), join);
@@ -129,8 +147,6 @@ Output UnionHtmlMemory(Bytes first, Bytes second) {
       out.bytes.assign(join, join + run.length());
     }
   }
-  platform::FreeMemory(join);
-  platform::FreeMemory(other);
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "exports/run_steps.h"
 #include "exports/runners.h"
 #include "filters/encoding/charset_guess.h"
 #include "vormik.h"
@@ -106,15 +107,15 @@ StepRun RunCore(const FilterStep& step, Document& d) {
 
 }  // namespace
 
-StepsOutput RunSteps(Bytes document, std::span<const FilterStep> steps) {
+StepsOutput RunStepsInto(Bytes document, std::span<const FilterStep> steps, TakeOutput take, void* into) {
   StepsOutput out;
   if (steps.empty()) {
+    if (!take(into, document.data(), document.size())) throw std::bad_alloc();
     out.written = true;
-    out.bytes.assign(document.begin(), document.end());
     return out;
   }
   out.values.reserve(steps.size());
-  std::vector<std::uint8_t> bytes;
+  const DocumentRelease release;
   const LoadSizing first = SizingOf(steps[0].filter);
   std::int64_t loaded = LoadDocumentFromMemory(document.data(), document.size(), first.extra, first.mode);
   std::size_t i = 0;
@@ -131,13 +132,10 @@ StepsOutput RunSteps(Bytes document, std::span<const FilterStep> steps) {
     const std::uint32_t length = r.run.length();
     if (last) {
       // Memory running out here fails the step, as it fails its own call.
-      try {
-        bytes.assign(output, output + length);
-      } catch (const std::bad_alloc&) {
+      if (!take(into, output, length)) {
         out.values.pop_back();
         break;
       }
-      out.bytes = std::move(bytes);
       out.written = true;
     } else {
       const LoadSizing sizing = SizingOf(steps[i + 1].filter);
@@ -146,7 +144,21 @@ StepsOutput RunSteps(Bytes document, std::span<const FilterStep> steps) {
     loaded = next;
   }
   if (!out.written) out.failed_step = i < steps.size() ? i : steps.size() - 1;
-  ReleaseDocument();
+  return out;
+}
+
+StepsOutput RunSteps(Bytes document, std::span<const FilterStep> steps) {
+  std::vector<std::uint8_t> bytes;
+  const TakeOutput copy = [](void* into, const std::uint8_t* output, std::size_t length) {
+    try {
+      static_cast<std::vector<std::uint8_t>*>(into)->assign(output, output + length);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  };
+  StepsOutput out = RunStepsInto(document, steps, copy, &bytes);
+  out.bytes = std::move(bytes);
   return out;
 }
 

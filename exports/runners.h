@@ -12,6 +12,17 @@
 
 namespace vormik {
 
+// Gives the thread's document back when the call leaves, by its return or by
+// an exception (an output's copy that runs out of memory), so that the next
+// call on the thread finds its buffers free.
+class DocumentRelease {
+ public:
+  DocumentRelease() = default;
+  DocumentRelease(const DocumentRelease&) = delete;
+  DocumentRelease& operator=(const DocumentRelease&) = delete;
+  ~DocumentRelease() { ReleaseDocument(); }
+};
+
 // Runs `core` on the document just loaded into SourceText (`loaded` bytes)
 // and ResultText, and hands its run and the output's first byte to `take`
 // while the output is still there. Buffers that the core exchanged are
@@ -32,13 +43,13 @@ template <class Core>
 std::int32_t RunFileFilter(const char* input, const char* output, LoadSizing sizing, Core&& core) {
   std::int32_t result = 0;
   platform::FileIdentity identity;
+  const DocumentRelease release;
   const std::int64_t loaded = LoadDocument(input, sizing.extra, sizing.mode, &identity);
   if (loaded >= 0) {
     RunOnLoaded(static_cast<std::uint32_t>(loaded), core, [&](const FilterRun& run, const std::uint8_t* bytes) {
       if (run.ok() && SaveResult(output, bytes, run.length(), &identity) == 1) result = run.value();
     });
   }
-  ReleaseDocument();
   return result;
 }
 
@@ -46,6 +57,7 @@ std::int32_t RunFileFilter(const char* input, const char* output, LoadSizing siz
 template <class Core>
 Output RunMemoryFilter(Bytes document, LoadSizing sizing, Core&& core) {
   Output out;
+  const DocumentRelease release;
   const std::int64_t loaded = LoadDocumentFromMemory(document.data(), document.size(), sizing.extra, sizing.mode);
   if (loaded >= 0) {
     RunOnLoaded(static_cast<std::uint32_t>(loaded), core, [&](const FilterRun& run, const std::uint8_t* bytes) {
@@ -55,7 +67,6 @@ Output RunMemoryFilter(Bytes document, LoadSizing sizing, Core&& core) {
       out.bytes.assign(bytes, bytes + run.length());
     });
   }
-  ReleaseDocument();
   return out;
 }
 
@@ -74,18 +85,18 @@ std::int32_t RunValueCore(std::uint32_t loaded, Core& core, std::int32_t failure
 template <class Core>
 std::int32_t RunFileValue(const char* input, LoadSizing sizing, std::int32_t failure, Core&& core) {
   std::int32_t result = failure;
+  const DocumentRelease release;
   const std::int64_t loaded = LoadDocument(input, sizing.extra, sizing.mode);
   if (loaded >= 0) result = RunValueCore(static_cast<std::uint32_t>(loaded), core, failure);
-  ReleaseDocument();
   return result;
 }
 
 template <class Core>
 std::int32_t RunMemoryValue(Bytes document, LoadSizing sizing, std::int32_t failure, Core&& core) {
   std::int32_t result = failure;
+  const DocumentRelease release;
   const std::int64_t loaded = LoadDocumentFromMemory(document.data(), document.size(), sizing.extra, sizing.mode);
   if (loaded >= 0) result = RunValueCore(static_cast<std::uint32_t>(loaded), core, failure);
-  ReleaseDocument();
   return result;
 }
 

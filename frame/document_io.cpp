@@ -20,10 +20,10 @@
 
 namespace vormik {
 
-thread_local std::uint8_t* SourceText = nullptr;
-thread_local std::uint8_t* ResultText = nullptr;
-thread_local std::uint32_t SourceSize = 0;
-thread_local std::uint32_t ResultSize = 0;
+VORMIK_OWN_TLS constinit thread_local std::uint8_t* SourceText = nullptr;
+VORMIK_OWN_TLS constinit thread_local std::uint8_t* ResultText = nullptr;
+VORMIK_OWN_TLS constinit thread_local std::uint32_t SourceSize = 0;
+VORMIK_OWN_TLS constinit thread_local std::uint32_t ResultSize = 0;
 
 namespace {
 
@@ -173,31 +173,77 @@ std::int64_t LoadDocumentFromMemory(const std::uint8_t* bytes, std::size_t size,
   return loaded;
 }
 
-bool RewriteOpenFile(std::intptr_t file, const std::uint8_t* buffer, std::uint32_t n) {
+namespace {
+
+// The old content of a file being rewritten: its size, and the bytes that the
+// write covers, kept to put them back on failure.
+struct OldContent {
+  std::uint32_t length = 0;
+  std::uint32_t covered = 0;
+  std::uint8_t* backup = nullptr;
+};
+
+void PutBack(platform::FileHandle file, const OldContent& old) {
+  std::uint32_t done = 0;
+  if (old.covered != 0 && platform::SeekTo(file, 0)) platform::WriteFile(file, old.backup, old.covered, &done);
+  platform::SetFileLength(file, old.length);
+}
+
+// Closes a file just written with its first `n` bytes, cuts it at n when it
+// was longer, and tells whether all that found no error. A file system that
+// writes behind reports the errors it deferred at the close of each handle
+// to the file: the first handle's close is checked while a second one is
+// still open, and when it fails, the old content is put back through the
+// second one. The cut comes after that check, so that until then the bytes
+// behind n are still the old ones. When no second handle can be had, the old
+// content is put back at once and the write fails: a success is reported
+// only for a close that could still have been undone.
+bool CloseWritten(platform::FileHandle file, const OldContent& old, std::uint32_t n) {
+  const platform::FileHandle second = platform::DuplicateFile(file);
+  if (second == platform::kNoFile) {
+    PutBack(file, old);
+    platform::CloseFile(file);
+    return false;
+  }
+  if (!platform::CloseFile(file) || (n < old.length && !platform::SetFileLength(second, n))) {
+    PutBack(second, old);
+    platform::CloseFile(second);
+    return false;
+  }
+  return platform::CloseFile(second);
+}
+
+// RewriteOpenFile's work; `close_after`: the file is closed before the
+// backup is given back, a failing close failing the rewrite.
+bool Rewrite(platform::FileHandle file, const std::uint8_t* buffer, std::uint32_t n, bool close_after) {
+  const auto closed = [&](bool ok) {
+    if (close_after) platform::CloseFile(file);
+    return ok;
+  };
   std::uint64_t old_size = 0;
-  if (!platform::GetFileSize(file, &old_size) || old_size > 0xFFFFFFFFull) return false;
-  const auto old_length = static_cast<std::uint32_t>(old_size);
+  if (!platform::GetFileSize(file, &old_size) || old_size > 0xFFFFFFFFull) return closed(false);
+  OldContent old;
+  old.length = static_cast<std::uint32_t>(old_size);
 
   // Keep the bytes that the write will cover, to put them back on failure.
   // A new or empty output has none: nothing is read. The backup's block is
   // kept like the document's (the read fills every byte that is used).
-  const std::uint32_t covered = old_length < n ? old_length : n;
+  old.covered = old.length < n ? old.length : n;
   const bool kept = kKeepBuffers && !platform::FaultPlanInstalled();
-  std::uint8_t* backup = nullptr;
   const auto give_back = [&] {
     if (!kept) {
-      platform::FreeMemory(backup);
-    } else if (backup != nullptr) {
-      platform::NoteBytesInUse(covered, false);
+      platform::FreeMemory(old.backup);
+    } else if (old.backup != nullptr) {
+      platform::NoteBytesInUse(old.covered, false);
       if (kept_buffers.backup.capacity > kLargestKept) GiveBack(kept_buffers.backup);
     }
   };
-  if (covered != 0) {
-    backup = kept ? Take(kept_buffers.backup, covered, covered)
-                  : static_cast<std::uint8_t*>(platform::AllocateZeroed(covered));
-    if (backup == nullptr || !platform::SeekTo(file, 0) || !ReadWhole(file, backup, covered)) {
+  if (old.covered != 0) {
+    old.backup = kept ? Take(kept_buffers.backup, old.covered, old.covered)
+                      : static_cast<std::uint8_t*>(platform::AllocateZeroed(old.covered));
+    if (old.backup == nullptr || !platform::SeekTo(file, 0) || !ReadWhole(file, old.backup, old.covered)) {
       give_back();
-      return false;
+      return closed(false);
     }
   }
 
@@ -208,7 +254,7 @@ bool RewriteOpenFile(std::intptr_t file, const std::uint8_t* buffer, std::uint32
   // n bytes when it had no more: only a longer one is cut.
   bool ok = true;
   bool touched = false;
-  if (n > old_length && old_length != 0) {
+  if (n > old.length && old.length != 0) {
     touched = true;
     ok = platform::SetFileLength(file, n);
   }
@@ -217,15 +263,22 @@ bool RewriteOpenFile(std::intptr_t file, const std::uint8_t* buffer, std::uint32
     touched = true;
     ok = platform::SeekTo(file, 0) && platform::WriteFile(file, buffer, n, &done) && done == n;
   }
-  if (ok && n < old_length) ok = platform::SetFileLength(file, n);
+  if (ok && n < old.length && !close_after) ok = platform::SetFileLength(file, n);
 
-  if (!ok && touched) {
-    std::uint32_t done = 0;
-    if (covered != 0 && platform::SeekTo(file, 0)) platform::WriteFile(file, backup, covered, &done);
-    platform::SetFileLength(file, old_length);
-  }
+  if (!ok && touched) PutBack(file, old);
+  if (close_after) ok = ok ? CloseWritten(file, old, n) : closed(false);
   give_back();
   return ok;
+}
+
+}  // namespace
+
+bool RewriteOpenFile(std::intptr_t file, const std::uint8_t* buffer, std::uint32_t n) {
+  return Rewrite(file, buffer, n, false);
+}
+
+bool RewriteAndClose(platform::FileHandle file, const std::uint8_t* buffer, std::uint32_t n) {
+  return Rewrite(file, buffer, n, true);
 }
 
 namespace {
@@ -257,7 +310,8 @@ std::int32_t SaveResult(const char* path, const std::uint8_t* buffer, std::uint3
   bool ok = platform::IdentifyFile(file, &output);
   if (ok && output.kind == platform::FileKind::kStream) {
     ok = WriteStream(file, buffer, n);
-    platform::CloseFile(file);
+    // A device may report a deferred write error at its close.
+    ok = platform::CloseFile(file) && ok;
     return ok ? 1 : 0;
   }
   platform::Replacement replacement;
@@ -266,8 +320,11 @@ std::int32_t SaveResult(const char* path, const std::uint8_t* buffer, std::uint3
     platform::CloseFile(file);
     return WriteReplacement(&replacement, buffer, n) ? 1 : 0;
   }
-  ok = ok && RewriteOpenFile(file, buffer, n);
-  platform::CloseFile(file);
+  if (ok) {
+    ok = RewriteAndClose(file, buffer, n);
+  } else {
+    platform::CloseFile(file);
+  }
   if (!ok && created) platform::RemoveFile(path);
   return ok ? 1 : 0;
 }

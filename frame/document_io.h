@@ -16,14 +16,15 @@
 
 #include "frame/document.h"
 #include "frame/platform.h"
+#include "frame/thread_state.h"
 
 namespace vormik {
 
-extern thread_local std::uint8_t* SourceText;
-extern thread_local std::uint8_t* ResultText;
+VORMIK_OWN_TLS extern constinit thread_local std::uint8_t* SourceText;
+VORMIK_OWN_TLS extern constinit thread_local std::uint8_t* ResultText;
 // Sizes of the two buffers while a document is loaded (0 otherwise).
-extern thread_local std::uint32_t SourceSize;
-extern thread_local std::uint32_t ResultSize;
+VORMIK_OWN_TLS extern constinit thread_local std::uint32_t SourceSize;
+VORMIK_OWN_TLS extern constinit thread_local std::uint32_t ResultSize;
 
 // Inputs of this size or more are refused: the loaded length would not fit
 // in 32 bits.
@@ -44,8 +45,10 @@ std::int64_t LoadDocumentFromMemory(const std::uint8_t* bytes, std::size_t size,
 // Writes exactly the first n bytes of `buffer` to `path`, opening the file
 // when it exists and creating it otherwise, and ends the file at n.
 // Returns 1 when the file holds the n bytes. Returns 0 when the file cannot be
-// opened, or when growing, writing or cutting it fails; then an existing file
-// keeps its old bytes and size, and a file that this call created is removed.
+// opened, or when growing, writing, cutting or closing it fails (a file
+// system that writes behind reports a write error only at the close); then
+// an existing file keeps its old bytes and size, and a file that this call
+// created is removed.
 //
 // Three outputs are written otherwise:
 // - a character device, FIFO or socket takes the n bytes as they are (no
@@ -104,5 +107,11 @@ bool ReadWhole(platform::FileHandle file, std::uint8_t* buffer, std::uint32_t si
 // any byte changes), writes from the start, and cuts it at n. On failure the
 // file gets its old bytes and size back and false is returned.
 bool RewriteOpenFile(std::intptr_t file, const std::uint8_t* buffer, std::uint32_t n);
+
+// The same, and closes the file in every case. The close is part of the
+// write: a file system that writes behind (NFS) reports the write errors it
+// deferred there. A close that reports one fails the call, and the file gets
+// its old bytes and size back through a second handle taken before it.
+bool RewriteAndClose(platform::FileHandle file, const std::uint8_t* buffer, std::uint32_t n);
 
 }  // namespace vormik

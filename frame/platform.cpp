@@ -131,7 +131,15 @@ bool SeekTo(FileHandle file, std::uint32_t position) { return os::SeekTo(file, p
 bool CloseFile(FileHandle file) {
   if (file == kNoFile) return false;
   CountOpenFiles(-1);
-  return os::CloseFile(file);
+  const bool fail = Fails(Call::kClose);
+  return os::CloseFile(file) && !fail;
+}
+
+FileHandle DuplicateFile(FileHandle file) {
+  if (file == kNoFile || Fails(Call::kOpen)) return kNoFile;
+  const FileHandle second = os::DuplicateFile(file);
+  if (second != kNoFile) CountOpenFiles(1);
+  return second;
 }
 
 bool RemoveFile(const char* path) { return path != nullptr && os::RemoveFile(path); }

@@ -69,8 +69,14 @@ bool WriteFile(FileHandle file, const void* buffer, std::uint32_t count, std::ui
 bool SetFileLength(FileHandle file, std::uint32_t length);
 // SetFilePointer(FILE_BEGIN) alone.
 bool SeekTo(FileHandle file, std::uint32_t position);
-// CloseHandle.
+// CloseHandle. The handle is closed even when the call reports an error. A
+// file system that writes behind (NFS) reports the write errors it deferred
+// at the close of each handle to the written file, so a writer that must put
+// the old bytes back takes a second handle first (DuplicateFile).
 bool CloseFile(FileHandle file);
+// DuplicateHandle (DUPLICATE_SAME_ACCESS): a second handle to the same open
+// file, sharing its position, closed on its own; kNoFile when none is had.
+FileHandle DuplicateFile(FileHandle file);
 // DeleteFileA: takes back a file that a failed call created.
 bool RemoveFile(const char* path);
 
@@ -129,7 +135,7 @@ void MarkReadable(const void* start, std::size_t size);
 
 // ---- test seam ------------------------------------------------------------
 // The kinds of calls the seam counts.
-enum class Call { kOpen, kSize, kRead, kWrite, kSetLength, kAllocate, kReplace, kCount };
+enum class Call { kOpen, kSize, kRead, kWrite, kSetLength, kAllocate, kReplace, kClose, kCount };
 
 #if defined(VORMIK_FAULT_SEAM)
 
@@ -138,7 +144,9 @@ enum class Call { kOpen, kSize, kRead, kWrite, kSetLength, kAllocate, kReplace, 
 // short_write_at = k > 0 makes the k-th write report fewer bytes than asked;
 // short_read_at = k > 0 makes the k-th read give half the bytes asked for and
 // report success, as a file that shrank since its size was taken does.
-// kReplace counts BeginReplacement and CommitReplacement.
+// kReplace counts BeginReplacement and CommitReplacement; kOpen counts
+// OpenFile and DuplicateFile. A close made to fail closes the handle and
+// reports an error, as a close that finds a deferred write error does.
 struct FaultPlan {
   unsigned fail_at[static_cast<int>(Call::kCount)] = {};
   unsigned short_write_at = 0;

@@ -13,6 +13,7 @@ bool WriteFile(FileHandle file, const void* buffer, std::uint32_t count, std::ui
 bool SetFileLength(FileHandle file, std::uint32_t length);
 bool SeekTo(FileHandle file, std::uint32_t position);
 bool CloseFile(FileHandle file);
+FileHandle DuplicateFile(FileHandle file);
 bool RemoveFile(const char* path);
 bool IdentifyFile(FileHandle file, FileIdentity* identity);
 bool BeginReplacement(const char* path, const FileIdentity& original, Replacement* replacement);

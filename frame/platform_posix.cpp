@@ -168,7 +168,14 @@ bool SeekTo(FileHandle file, std::uint32_t position) {
   return ::lseek(static_cast<int>(file), static_cast<off_t>(position), SEEK_SET) >= 0;
 }
 
+// Linux closes the descriptor even when close(2) reports an error (EINTR
+// included): it is never closed again.
 bool CloseFile(FileHandle file) { return ::close(static_cast<int>(file)) == 0; }
+
+FileHandle DuplicateFile(FileHandle file) {
+  const int fd = ::fcntl(static_cast<int>(file), F_DUPFD_CLOEXEC, 0);
+  return fd < 0 ? kNoFile : fd;
+}
 
 bool RemoveFile(const char* path) { return ::unlink(path) == 0; }
 

@@ -146,6 +146,15 @@ bool SetFileLength(FileHandle file, std::uint32_t length) {
 
 bool CloseFile(FileHandle file) { return ::CloseHandle(AsHandle(file)) != FALSE; }
 
+FileHandle DuplicateFile(FileHandle file) {
+  HANDLE second = nullptr;
+  const HANDLE process = ::GetCurrentProcess();
+  if (::DuplicateHandle(process, AsHandle(file), process, &second, 0, FALSE, DUPLICATE_SAME_ACCESS) == FALSE) {
+    return kNoFile;
+  }
+  return reinterpret_cast<FileHandle>(second);
+}
+
 bool RemoveFile(const char* path) { return ::DeleteFileA(path) != FALSE; }
 
 bool BeginReplacement(const char* path, const FileIdentity& original, Replacement* replacement) {

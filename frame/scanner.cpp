@@ -10,7 +10,8 @@
 
 namespace vormik {
 
-thread_local bool LiteralScans = false;
+constinit std::atomic<std::uint32_t> LiteralScansSwitch::threads_on_{0};
+VORMIK_OWN_TLS constinit thread_local LiteralScansSwitch LiteralScans;
 
 void MarkRanges(const TagRange* ranges, std::uint32_t count, std::uint8_t* mask) {
   for (std::uint32_t r = 0; r < count; ++r) {

@@ -8,12 +8,14 @@
 // document.
 #pragma once
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
 #include "frame/byte_search.h"
+#include "frame/thread_state.h"
 
 namespace vormik {
 
@@ -90,7 +92,40 @@ inline int IsCommentMarker(const std::uint8_t* doc, std::uint32_t p, int which) 
 // On: the scans step every byte, as the rules read, instead of passing over
 // the bytes that cannot change their state. The tests switch it on to hold
 // the fast forms against the literal ones; it is off otherwise.
-extern thread_local bool LiteralScans;
+//
+// A switch of the calling thread, read as a bool and set from one. The scans
+// read it inside their loops, and a read of a thread-local variable in the
+// shared library is a call into the dynamic linker: so the switch first reads
+// how many threads have theirs on (a plain load, the same word for all), and
+// reads the calling thread's own only when that count is not zero. A thread
+// that ends with its switch on leaves the count up: the others then read
+// their own switches, which are off, and see the same. The address of the
+// switch (&LiteralScans) is that count's: the word that every read loads.
+class LiteralScansSwitch {
+ public:
+  constexpr LiteralScansSwitch() = default;
+  LiteralScansSwitch(const LiteralScansSwitch&) = delete;
+  LiteralScansSwitch& operator=(const LiteralScansSwitch&) = delete;
+
+  operator bool() const { return threads_on_.load(std::memory_order_relaxed) != 0 && on_; }
+  LiteralScansSwitch& operator=(bool on) {
+    if (on != on_) {
+      on_ = on;
+      if (on) {
+        threads_on_.fetch_add(1, std::memory_order_relaxed);
+      } else {
+        threads_on_.fetch_sub(1, std::memory_order_relaxed);
+      }
+    }
+    return *this;
+  }
+  const void* operator&() const { return &threads_on_; }
+
+ private:
+  bool on_ = false;
+  static std::atomic<std::uint32_t> threads_on_;
+};
+VORMIK_OWN_TLS extern constinit thread_local LiteralScansSwitch LiteralScans;
 
 // ---- the tracking rule ------------------------------------------------------
 

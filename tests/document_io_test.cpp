@@ -210,7 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"the range list cannot be allocated", platform::Call::kAllocate, 4, Short::kNo},
                       FaultCase{"the output cannot be grown", platform::Call::kSetLength, 1, Short::kNo},
                       FaultCase{"the write fails", platform::Call::kWrite, 1, Short::kNo},
-                      FaultCase{"the write comes up short", platform::Call::kWrite, 1, Short::kWrite}));
+                      FaultCase{"the write comes up short", platform::Call::kWrite, 1, Short::kWrite},
+                      // The input's close is the first; a failing one loses nothing.
+                      FaultCase{"the output's close fails", platform::Call::kClose, 2, Short::kNo},
+                      FaultCase{"no second handle to the output", platform::Call::kOpen, 3, Short::kNo}));
 
 TEST(Frame, ACallWithoutFaultsLeaksNothing) {
   ScratchDir dir;
@@ -460,7 +463,7 @@ TEST(Frame, FaultsWhileAPageIsWrittenOverItselfLeaveTheOldPageOrTheNew) {
                              {platform::Call::kRead, Short::kNo},     {platform::Call::kRead, Short::kRead},
                              {platform::Call::kWrite, Short::kNo},    {platform::Call::kWrite, Short::kWrite},
                              {platform::Call::kSetLength, Short::kNo}, {platform::Call::kAllocate, Short::kNo},
-                             {platform::Call::kReplace, Short::kNo}};
+                             {platform::Call::kReplace, Short::kNo}, {platform::Call::kClose, Short::kNo}};
   testing::ForEachCase(kinds, [&](const FaultKind& kind) {
     for (unsigned k = 1; k < 8; ++k) {
       WriteFile(page, old_bytes);

@@ -1,7 +1,9 @@
 // Writing a result over an output, by the state the output is in before the
 // call: which platform calls the write makes (an output with no bytes is
 // neither reserved nor backed up, only a longer one is cut), and that each
-// of those calls failing gives 0 and leaves the output as it was.
+// of those calls failing gives 0 and leaves the output as it was. The close
+// is one of them: a file system that writes behind reports a write error
+// only there.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,9 @@ TEST_F(OutputRewrite, EachOutputGetsOnlyTheCallsItNeeds) {
     EXPECT_EQ(counts.calls[static_cast<int>(Call::kSetLength)], output.set_length) << output.why;
     EXPECT_EQ(counts.calls[static_cast<int>(Call::kRead)], output.reads) << output.why;
     EXPECT_EQ(counts.calls[static_cast<int>(Call::kAllocate)], output.allocations) << output.why;
+    // The output's handle and a second one, open while the first is closed.
+    EXPECT_EQ(counts.calls[static_cast<int>(Call::kOpen)], 2u) << output.why;
+    EXPECT_EQ(counts.calls[static_cast<int>(Call::kClose)], 2u) << output.why;
     EXPECT_EQ(counts.open_files, 0) << output.why;
     EXPECT_EQ(counts.live_blocks, 0) << output.why;
   }
@@ -86,6 +91,7 @@ struct FaultCase {
   const char* why;
   Call call;
   Short shortfall;
+  unsigned nth = 1;  // which call of its kind fails
 };
 
 const FaultCase kFaults[] = {
@@ -97,6 +103,8 @@ const FaultCase kFaults[] = {
     {"the reservation or the cut fails", Call::kSetLength, Short::kNo},
     {"the write fails", Call::kWrite, Short::kNo},
     {"the write comes up short", Call::kWrite, Short::kWrite},
+    {"no second handle to the output can be had", Call::kOpen, Short::kNo, 2},
+    {"the close reports a deferred write error", Call::kClose, Short::kNo, 1},
 };
 
 // How many calls of a kind a clean write over the output makes.
@@ -105,6 +113,8 @@ unsigned CallsOf(const OutputCase& output, Call call) {
     case Call::kSetLength: return output.set_length;
     case Call::kRead: return output.reads;
     case Call::kAllocate: return output.allocations;
+    case Call::kOpen:
+    case Call::kClose: return 2;
     default: return 1;
   }
 }
@@ -116,14 +126,14 @@ TEST_F(OutputRewrite, EachCallFailingLeavesTheOutputAsItWas) {
     for (const FaultCase& fault : kFaults) {
       const std::string why = std::string(fault.why) + ", " + output.why;
       Prepare(out, output);
-      platform::InstallFaultPlan(testing::PlanAt(fault.call, 1, fault.shortfall));
+      platform::InstallFaultPlan(testing::PlanAt(fault.call, fault.nth, fault.shortfall));
       const std::int32_t result = Save(out);
       const platform::CallCounts counts = platform::CurrentCounts();
       platform::ClearFaultPlan();
       EXPECT_EQ(counts.open_files, 0) << why;
       EXPECT_EQ(counts.live_blocks, 0) << why;
       const auto written = ReadFile(out);
-      if (CallsOf(output, fault.call) == 0) {
+      if (CallsOf(output, fault.call) < fault.nth) {
         // The write never makes that call: nothing fails.
         EXPECT_EQ(result, 1) << why;
         ASSERT_TRUE(written) << why;
@@ -139,6 +149,43 @@ TEST_F(OutputRewrite, EachCallFailingLeavesTheOutputAsItWas) {
       }
     }
   }
+}
+
+// The second handle's close reporting an error after the first one's
+// reported none: the call fails, though the new bytes stay (no handle is left
+// to put the old ones back through); a file that the call created is removed.
+TEST_F(OutputRewrite, TheLastCloseFailingFailsTheCall) {
+  ScratchDir dir;
+  const std::string out = dir.File("out.html");
+  for (const OutputCase& output : kOutputs) {
+    Prepare(out, output);
+    platform::InstallFaultPlan(testing::PlanAt(Call::kClose, 2));
+    const std::int32_t result = Save(out);
+    const platform::CallCounts counts = platform::CurrentCounts();
+    platform::ClearFaultPlan();
+    EXPECT_EQ(result, 0) << output.why;
+    EXPECT_EQ(counts.open_files, 0) << output.why;
+    EXPECT_EQ(counts.live_blocks, 0) << output.why;
+    const auto written = ReadFile(out);
+    if (output.exists) {
+      ASSERT_TRUE(written) << output.why;
+      EXPECT_EQ(ToString(*written), kNewBytes) << output.why;
+    } else {
+      EXPECT_FALSE(written) << output.why << ": the new file was left behind";
+    }
+  }
+}
+
+// A stream takes the bytes as they come, and its close may still report a
+// write error: the call fails then.
+TEST_F(OutputRewrite, AStreamsCloseFailingFailsTheCall) {
+  platform::InstallFaultPlan(platform::FaultPlan{});
+  EXPECT_EQ(Save("/dev/null"), 1);
+  platform::ClearFaultPlan();
+  platform::InstallFaultPlan(testing::PlanAt(Call::kClose, 1));
+  EXPECT_EQ(Save("/dev/null"), 0);
+  EXPECT_EQ(platform::CurrentCounts().open_files, 0);
+  platform::ClearFaultPlan();
 }
 
 // An empty output on a full disk, written without a reservation: the write

@@ -179,8 +179,8 @@ TEST_F(UnionFiles, ASecondDocumentWithoutAUsableHeadChangesNothing) {
   }
 }
 
-// A write that comes up short, or a failing cut, leaves the first file with
-// its old bytes and size.
+// A write that comes up short, a failing cut, or a close that reports a
+// deferred write error leaves the first file with its old bytes and size.
 TEST_F(UnionFiles, AFailedWriteKeepsTheFirstFile) {
   platform::FaultPlan plan;
   plan.short_write_at = 1;
@@ -195,13 +195,24 @@ TEST_F(UnionFiles, AFailedWriteKeepsTheFirstFile) {
   EXPECT_EQ(UnionHtmlFiles(first.c_str(), second.c_str()), 0);
   platform::ClearFaultPlan();
   EXPECT_EQ(First(), first_page);
+
+  // The first file's handle is the first one closed.
+  plan = platform::FaultPlan{};
+  plan.fail_at[static_cast<int>(platform::Call::kClose)] = 1;
+  platform::InstallFaultPlan(plan);
+  EXPECT_EQ(UnionHtmlFiles(first.c_str(), second.c_str()), 0);
+  EXPECT_EQ(platform::CurrentCounts().open_files, 0);
+  platform::ClearFaultPlan();
+  EXPECT_EQ(First(), first_page);
 }
 
 TEST_F(UnionFiles, FailuresOfSizeReadAndBuffersLeakNothing) {
   const std::pair<platform::Call, unsigned> faults[] = {
       {platform::Call::kOpen, 1},     {platform::Call::kOpen, 2}, {platform::Call::kSize, 1},
       {platform::Call::kSize, 2},     {platform::Call::kRead, 1}, {platform::Call::kRead, 2},
-      {platform::Call::kAllocate, 1}, {platform::Call::kAllocate, 2}};
+      {platform::Call::kAllocate, 1}, {platform::Call::kAllocate, 2},
+      // The second handle to the first file, for the check of its close.
+      {platform::Call::kOpen, 3}};
   for (const auto& [call, k] : faults) {
     platform::FaultPlan plan;
     plan.fail_at[static_cast<int>(call)] = k;
