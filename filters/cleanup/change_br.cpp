@@ -182,7 +182,7 @@ struct TextBytes {
 
   // Every byte of doc[from..to): the run is text. Bytes up to `readable`
   // may be read (and are not marked) past `to`.
-  void MarkRun(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to, std::uint32_t readable) {
+  void MarkRun(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to, [[maybe_unused]] std::uint32_t readable) {
     if (every_code) return;
 #if defined(VORMIK_HAVE_SSE2)
     for (; from < to && readable - from >= 16; from += 16) {
