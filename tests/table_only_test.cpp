@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/files.h"
@@ -44,6 +45,32 @@ const DocumentCase kTableOnlyCases[] = {
 
 TEST(LeaveTableOnlyTag, CasesWorkedOutByHand) {
   testing::ExpectCases(kTableOnlyCases, [](Bytes d) { return LeaveTableOnlyTag(d); });
+}
+
+// Runs longer than a search window (64 bytes) around the literals, and
+// bytes that begin no literal though they look like one.
+const DocumentCase kLongRunCases[] = {
+    {"before the body, near misses of its start tag are kept and change nothing",
+     "<br><bo>x<BOD><BOdy a=1>y<table>a</table>z", "<br><bo>x<BOD><BOdy a=1><table>a</table>"},
+    {"the body start tag behind a long run of openers",
+     std::string(100, '<') + "<body>" + std::string(90, '<') + "<table>" + std::string(70, 'x') + "</table>" +
+         std::string(80, '<') + "</body>end",
+     std::string(100, '<') + "<body><table>" + std::string(70, 'x') + "</table></body>end"},
+    {"in the body, openers and '>' that begin no literal, nested tables, and a body end",
+     "<body>" + std::string(70, '>') + "<t</tab</TABLE><Table>" + std::string(70, '<') + "<tablex" +
+         std::string(66, '>') + "</table" + std::string(65, '<') + "</table>q</BODYx<<<",
+     "<body><Table>" + std::string(70, '<') + "<tablex" + std::string(66, '>') + "</table" + std::string(65, '<') +
+         "</table></BODYx<<<"},
+    {"a body start tag cut by the end of the document", std::string(70, 'a') + "<br<bod",
+     std::string(70, 'a') + "<br<bod"},
+};
+
+TEST(LeaveTableOnlyTag, LongRunsGiveTheSameInBothForms) {
+  const auto call = [](Bytes d) { return LeaveTableOnlyTag(d); };
+  testing::ExpectCases(kLongRunCases, call);
+  const testing::LiteralScansOn literal;
+  testing::ExpectCases(kLongRunCases, call);
+  testing::ExpectCases(kTableOnlyCases, call);
 }
 
 TEST(LeaveTableOnlyTag, ExportWritesFilesAndFailsOnAMissingInput) {
