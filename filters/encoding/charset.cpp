@@ -47,6 +47,24 @@ constexpr AcceptedName kAcceptedNames[] = {
 // Head state of the declaration scan.
 enum HeadState { kBeforeHead, kInHead, kHeadFinished };
 
+// The next position at or behind i where the declaration scan can change a
+// flag or begin a test. In a comment a '<' followed by '!' and a '-' or '>'
+// behind a byte change nothing (in-tag and in-comment are already set, and
+// no '>' ends the tag), so only the byte before the closer and the first
+// bytes of the literals count; the closer is looked for once per comment and
+// kept in closer.
+std::uint32_t NextDeclarationByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n,
+                                  const OneAheadTagTracker& tags, std::uint32_t& closer) {
+  using At = ByteSet<'c', 'C', '='>;
+  using Seconds = ByteSet<'h', 'H', 'm', 'M', '/'>;
+  if (LiteralScans || i >= n || !tags.in_comment) {
+    return NextAheadByte<At, LiteralSeconds<'h', 'H', 'm', 'M', '/'>>(doc, i, n, tags.in_tag);
+  }
+  if (closer < i + 1) closer = NextCommentCloser(doc, i + 1, n);
+  const std::uint32_t closer_step = closer < n ? closer - 1 : n;
+  return FindTagEvent<At, Seconds, ByteSet<>>(doc, i, closer_step);
+}
+
 // The declaration scan. Its tag tracking looks one byte ahead: the byte just
 // before a tag's '>' is never tested, and the '>' lies outside the tag.
 // Returns a code, or VORMIK_CHARSET_NONE when no accepted name is declared.
@@ -58,7 +76,8 @@ std::int32_t ScanDeclaration(const std::uint8_t* doc, std::uint32_t n) {
   // Every test begins at a '<', at the 'c' of "charset" or at the '=' of its
   // value: the bytes between the positions where the flags can change are
   // passed over.
-  for (std::uint32_t i = 0; i < n; i = NextAheadByte<ByteSet<'c', 'C', '='>, LiteralSeconds<'h', 'H', 'm', 'M', '/'>>(doc, i + 1, n, tags.in_tag)) {
+  std::uint32_t closer = 0;  // in a comment: where its closer "-->" begins (n: none)
+  for (std::uint32_t i = 0; i < n; i = NextDeclarationByte(doc, i + 1, n, tags, closer)) {
     const AheadStep step = tags.Step(doc, n, i);
     if (step == AheadStep::kOutside) continue;
     if (step == AheadStep::kTagEnds) {
