@@ -69,6 +69,16 @@ std::vector<Check> MoreChecks() {
   const auto& img = FindExport("fHtmlDeleteImgTag");
   const auto& br = FindExport("fHtmlChangeBR");
   const auto& join = FindExport("fHtmlUnionHtml");
+  const auto& cut = FindExport("fHtmlDeleteSelectCommentData");
+  const auto& keep = FindExport("fHtmlLeaveSelectCommentData");
+  const auto markers = [](const char* start, const char* end) {
+    CallArgs a;
+    a.list = start;
+    a.list_length = static_cast<std::int32_t>(std::strlen(start));
+    a.list2 = end;
+    a.list2_length = static_cast<std::int32_t>(std::strlen(end));
+    return a;
+  };
   return {
       {"DeleteFormInfo input and select", &form, Flags(0x11)},
       {"DeleteImgTag listed", &img, Names("i.gif\r\nj", 8, 1)},
@@ -81,6 +91,10 @@ std::vector<Check> MoreChecks() {
       {"UnionHtml with itself", &join, {}, Join::kItself},
       {"UnionHtml with a page", &join, {}, Join::kPageSecond},
       {"UnionHtml into a page", &join, {}, Join::kPageFirst},
+      {"DeleteSelectCommentData one-byte markers", &cut, markers("<", ">")},
+      {"DeleteSelectCommentData scripts", &cut, markers("<script", "</script>")},
+      {"LeaveSelectCommentData one-byte markers", &keep, markers("<", ">")},
+      {"LeaveSelectCommentData cells", &keep, markers("<td", "<td")},
   };
 }
 
@@ -154,14 +168,12 @@ const char* const kWithFastScans[] = {
     "fHtmlDeleteOutSideTableTag", "fHtmlLeaveTableOnlyTag", "fHtmlUnionHtml",         "fHtmlDeleteNothingEndTag",
     "fHtmlChangeBR",              "fHtmlDeleteBRTag",       "fHtmlChange_nbsp",       "fHtmlLeaveLinkTag",
     "fHtmlLeaveImgSrc",           "fHtmlGetCharset",        "fHtmlCheckAndCharset",   "fCheckOfficeApp",
+    "fHtmlDeleteSelectCommentData", "fHtmlLeaveSelectCommentData",
 };
 // The exports that step every byte in both forms: the column-span repair
-// (its fast form is held against the literal one in col_span_fast_test),
-// and the section filters.
+// (its fast form is held against the literal one in col_span_fast_test).
 const char* const kSteppingOnly[] = {
     "fHtmlCheckColSpan",
-    "fHtmlDeleteSelectCommentData",
-    "fHtmlLeaveSelectCommentData",
 };
 
 TEST(FastScansGuard, EveryExportIsListedOnceAsFastOrSteppingOnly) {

@@ -21,6 +21,13 @@
 
 namespace vormik::testing {
 
+// `part` written `times` times over.
+inline std::string Repeated(std::string_view part, std::size_t times) {
+  std::string all;
+  for (std::size_t k = 0; k < times; ++k) all += part;
+  return all;
+}
+
 // One document and pair of markers, and what each filter writes.
 struct SectionCase {
   std::string input;
@@ -55,6 +62,22 @@ inline const std::vector<SectionCase>& SectionCases() {
       {"ab", "b\0"s, "]", "a", "b", "a marker that ends in the zero bytes behind the document"},
       {"a[b", "[", "\0\0"s, "a", "[b", "an end marker made of those zero bytes: none is written"},
       {"", "[", "]", "", "", "empty document"},
+      // Longer documents, where markers are looked for many positions at a
+      // time: runs of a marker's first byte, two bytes that agree with it and
+      // a rest that does not, a marker across the 64th byte and one near the
+      // end.
+      {std::string(100, '<') + "<!--c-->" + std::string(100, '<'), "<!--", "-->", std::string(200, '<'), "<!--c-->",
+       "runs of '<' around a comment"},
+      {Repeated("<br>\n", 20) + "<!--x-->" + Repeated("<br>\n", 20), "<!--", "-->", Repeated("<br>\n", 40),
+       "<!--x-->", "line breaks around a comment"},
+      {Repeated("<!-x", 30) + "<!--a-->b", "<!--", "-->", Repeated("<!-x", 30) + "b", "<!--a-->",
+       "starts that agree in two bytes only"},
+      {std::string(63, 'x') + "<!--" + std::string(70, 'x') + "-->y", "<!--", "-->", std::string(63, 'x') + "y",
+       "<!--" + std::string(70, 'x') + "-->", "a start marker across the 64th byte"},
+      {std::string(90, 'a') + "b", "ab", "b", std::string(89, 'a'), "ab", "a start marker at the document's end"},
+      {std::string(70, 'b'), "b\0"s, "]", std::string(69, 'b'), "b",
+       "a long run before a marker that ends in the zero bytes behind the document"},
+      {"ab[", "[\0x"s, "]", "ab[", "", "a near miss at the last position a start marker could take"},
   };
   return cases;
 }
