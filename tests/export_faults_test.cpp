@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame/platform.h"
@@ -165,7 +167,18 @@ TEST_P(ExportFaults, FullDiskFailsAndKeepsTheOldOutput) {
     if (before.bytes.size() > 2000) continue;
     const std::string out = tag + ".html";
     std::filesystem::remove(out);
-    if (before.exists) WriteFile(out, before.bytes);
+    if (before.exists) {
+      // Another test may hold the small disk full for a moment, and then the
+      // old output is not written whole: write it until it reads back.
+      for (int tries = 0; tries < 100; ++tries) {
+        WriteFile(out, before.bytes);
+        const auto held = ReadFile(out);
+        if (held && ToString(*held) == before.bytes) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      const auto held = ReadFile(out);
+      ASSERT_TRUE(held && ToString(*held) == before.bytes) << before.what << ": the old output could not be written";
+    }
     EXPECT_EQ(entry_->on_files(in.c_str(), out.c_str(), args), entry_->failure) << before.what;
     const auto written = ReadFile(out);
     if (before.exists) {
