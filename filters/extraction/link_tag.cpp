@@ -143,8 +143,14 @@ std::uint32_t ScanLinks(const std::uint8_t* doc, std::uint32_t from, std::uint32
     // can begin "href" (until it is seen) and the quotation marks of its
     // value (once it is). The bytes passed over are all dropped or all kept,
     // as the byte before them.
+    // In form 0, a link whose end tag is still to come keeps every byte up
+    // to the next '<' that can begin a comment or "</a": a '<' of any
+    // other tag sets in-tag, as does the '<' found, and a '>' ends a tag
+    // that writes nothing of its own.
     std::uint32_t next = i + 1;
-    if (!in_link || whole_element || !tags.in_tag || tags.in_comment) {
+    if (whole_element && in_link && !end_tag_seen && !tags.in_comment && !LiteralScans) {
+      next = FindTagEvent<ByteSet<>, LiteralSeconds<'/'>, ByteSet<>>(doc, i + 1, n);
+    } else if (!in_link || whole_element || !tags.in_tag || tags.in_comment) {
       next = NextTagByte<LinkStarts>(doc, i + 1, n, tags);
     } else if (!LiteralScans) {
       next = href_seen ? FindAnyOf<'<', '>', '"', '\''>(doc, i + 1, n) : FindAnyOf<'<', '>', 'h', 'H'>(doc, i + 1, n);
