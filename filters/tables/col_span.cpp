@@ -24,11 +24,15 @@
 //    tags, built in one walk over the text: pass p starts at its table,
 //    goes over a nested table from its start tag straight to its end tag
 //    (only the depth and the column-tag flags change in between), goes from
-//    the end of a table straight to the next table start, and stops at a
-//    table start where it meets the pass before in the same state when that
-//    pass wrote nothing from there on. Every byte is thus read by the pass
-//    of its innermost table and by the few passes that run on into the
-//    tables behind it; a row check goes over a nested table through the
+//    the end of a table straight to the next table start, goes over a
+//    checked row that is not too wide straight to its end tag, where its
+//    row check ended (unless a row start or table start stands in it), and
+//    stops at a table start where it meets one of the last two passes that
+//    went on from there in the same state, when neither wrote anything from
+//    there on (passes can meet a table in two states by turns: with an
+//    excess carried on from the table before, or without). Every byte is
+//    thus read by the pass of its innermost table and by the few passes
+//    that run on into the tables behind it; a row check goes over a nested table through the
 //    index of "</table" tags. A row check reads on to its row's end, which
 //    can lie far behind the rows after it (rows without end tags, tables
 //    nested through a start tag that the check does not take for a nested
@@ -50,8 +54,9 @@
 //    of its own table takes (its colspans stand in a table nested through
 //    "<table\t>", which the row counts and the rewrite passes over) is
 //    carried to the next value the rewrite meets, in a table behind it;
-//    when each table carries one so, every pass writes in every table
-//    behind its own, and no pass meets an earlier one clean. Memory: the
+//    when each table carries one so and that value ends inside its tag
+//    (a space behind its digits), every pass writes in every table behind
+//    its own, and no pass meets an earlier one clean. Memory: the
 //    index takes about 8 bytes per table start tag (6 bytes of text at the
 //    least), 4 per "</table" and 24 per table start that follows a table
 //    end tag (while the walk collects the tags, in arrays that double as
@@ -409,14 +414,21 @@ struct LiveState {
   bool operator==(const LiveState&) const = default;
 };
 
-// A table start that can stand at depth 0 in a pass (the table start before
-// it has its end tag in front of it): the live state of the last pass that
-// met it there.
-struct TableRecord {
+// What one pass met at a table start that can stand at depth 0 in a pass
+// (the table start before it has its end tag in front of it).
+struct TableVisit {
   LiveState state;
   std::uint32_t writes_before = 0;  // value rewrites of all passes before it met the table start
   bool comparable = false;          // the state was kept (no rewrite under way)
   bool clean = false;               // that pass wrote nothing from the table start on
+};
+
+// The visits of the last two passes that met such a table start there and
+// went on from it: passes can meet a table in two states by turns (an
+// excess carried on from the table before, or none).
+struct TableRecord {
+  TableVisit last;
+  TableVisit before;
 };
 
 constexpr std::uint32_t kNeverClosed = std::numeric_limits<std::uint32_t>::max();
@@ -673,8 +685,8 @@ class ColSpanRepair {
       ScanFrom(index.starts[pass]);
       // Records met in this pass: clean when the pass wrote nothing after them.
       for (std::uint32_t v = 0; v < visited_count_; ++v) {
-        TableRecord& record = index.records[index.visited[v]];
-        record.clean = record.writes_before == writes_;
+        TableVisit& visit = index.records[index.visited[v]].last;
+        visit.clean = visit.writes_before == writes_;
       }
     }
   }
@@ -774,25 +786,33 @@ class ColSpanRepair {
 
   // At a table start taken for processing at depth 0 that has a record:
   // stops the pass when an earlier pass met it in the same state and wrote
-  // nothing from it on (the rest of this pass would read the same bytes in
-  // the same state and write nothing either); otherwise keeps this pass's
-  // state for the passes after it. A pass that stopped in front of a table
-  // start did what the pass before did from there on, so the record of the
-  // last pass that met it stands for every pass since.
+  // nothing from it on, nor did any pass that met it since (the rest of
+  // this pass would read the same bytes in the same state and write
+  // nothing either); otherwise keeps this pass's state for the passes after
+  // it. A pass that stopped in front of a table start did what an earlier
+  // pass did from there on and wrote nothing from there on, and a pass that
+  // passed over it inside its own table ran before any pass that met it at
+  // depth 0 (such a pass starts inside that table), so the passes that
+  // could have changed a byte behind it since a visit are those that went
+  // on from it later: the visit of the last one stands for every pass
+  // since, and that of the one before it when the last one wrote nothing
+  // from there.
   void MeetTableStart() {
     const TableIndex& index = *index_;
     if (depth_ != 0 || !index.CanBeTop(ordinal_)) return;
     TableRecord& record = index.RecordOf(ordinal_);
     const LiveState now = CaptureLiveState();
     const bool comparable = excess_ == 0 || !colspan_.digit_seen;
-    if (comparable && record.comparable && record.clean && record.state == now) {
+    const auto same_and_clean = [&](const TableVisit& v) { return v.comparable && v.clean && v.state == now; };
+    if (comparable && (same_and_clean(record.last) || (record.last.clean && same_and_clean(record.before)))) {
       stop_ = true;
       return;
     }
-    record.state = now;
-    record.comparable = comparable;
-    record.writes_before = writes_;
-    record.clean = false;
+    record.before = record.last;
+    record.last.state = now;
+    record.last.comparable = comparable;
+    record.last.writes_before = writes_;
+    record.last.clean = false;
     index.visited[visited_count_++] = static_cast<std::uint32_t>(&record - index.records);
   }
 
