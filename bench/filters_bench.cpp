@@ -194,14 +194,9 @@ Page CarriedExcessTables(std::size_t tables, bool written) {
   return Page(page.begin(), page.end());
 }
 
-void CheckColSpan_TablesMetByTurns(benchmark::State& state) {
-  const std::vector<Page> pages{CarriedExcessTables(static_cast<std::size_t>(state.range(0)), false)};
-  RunOverPages(state, pages, kCheckColSpan);
-  state.counters["tables"] = static_cast<double>(state.range(0));
-}
-
-void CheckColSpan_CarriedExcessWritten(benchmark::State& state) {
-  const std::vector<Page> pages{CarriedExcessTables(static_cast<std::size_t>(state.range(0)), true)};
+// Arguments: the tables, and 1 where the carried values are written.
+void CheckColSpan_CarriedExcess(benchmark::State& state) {
+  const std::vector<Page> pages{CarriedExcessTables(static_cast<std::size_t>(state.range(0)), state.range(1) != 0)};
   RunOverPages(state, pages, kCheckColSpan);
   state.counters["tables"] = static_cast<double>(state.range(0));
 }
@@ -213,5 +208,10 @@ BENCHMARK(CheckColSpan_ManyTables)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckColSpan_NestedTables)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckColSpan_TabNestedTables)->Arg(1000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckColSpan_RowsWithoutEndTags)->Arg(1000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(CheckColSpan_TablesMetByTurns)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
-BENCHMARK(CheckColSpan_CarriedExcessWritten)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckColSpan_CarriedExcess)
+    ->Args({1000, 0})
+    ->Args({4000, 0})
+    ->Args({16000, 0})
+    ->Args({1000, 1})
+    ->Args({2000, 1})
+    ->Unit(benchmark::kMillisecond);
