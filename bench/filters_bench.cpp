@@ -180,6 +180,27 @@ void CheckColSpan_RowsWithoutEndTags(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(state.range(0));
 }
 
+// `tables` tables, each with a second row one column too wide through the
+// colspan of a table nested through "<table\t>", whose excess goes on to
+// the next table's "<p colspan=...>". Where the value runs up to the tag's
+// '>' it is never written, and the passes meet the tables in two states by
+// turns; where a space ends it, every pass lowers it in every table behind
+// its own (the literal result takes T * T / 2 rewrites).
+Page CarriedExcessTables(std::size_t tables, bool written) {
+  const std::string table = std::string("<table><p colspan=99999999") + (written ? " >" : ">") +
+                            "<tr><td>a</td></tr><tr><td>b<table\t><tr><td colspan=2></table></td></tr></table>";
+  std::string page;
+  for (std::size_t k = 0; k < tables; ++k) page += table;
+  return Page(page.begin(), page.end());
+}
+
+// Arguments: the tables, and 1 where the carried values are written.
+void CheckColSpan_CarriedExcess(benchmark::State& state) {
+  const std::vector<Page> pages{CarriedExcessTables(static_cast<std::size_t>(state.range(0)), state.range(1) != 0)};
+  RunOverPages(state, pages, kCheckColSpan);
+  state.counters["tables"] = static_cast<double>(state.range(0));
+}
+
 }  // namespace
 
 BENCHMARK(GuessCharset_JapanesePages)->Unit(benchmark::kMillisecond);
@@ -187,3 +208,10 @@ BENCHMARK(CheckColSpan_ManyTables)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckColSpan_NestedTables)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckColSpan_TabNestedTables)->Arg(1000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckColSpan_RowsWithoutEndTags)->Arg(1000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckColSpan_CarriedExcess)
+    ->Args({1000, 0})
+    ->Args({4000, 0})
+    ->Args({16000, 0})
+    ->Args({1000, 1})
+    ->Args({2000, 1})
+    ->Unit(benchmark::kMillisecond);

@@ -4,8 +4,9 @@
 // from them out of the pieces that the rule reacts to: tables nested deep and
 // left open, rows, cells, column definitions, "colspan" and "span" values
 // (wrapping at 32 bits, digits glued to tag names), comments, and near
-// literals that differ by one byte ("<tabl", "</table5", "<table\t"), and
-// rows that run on over hundreds of others.
+// literals that differ by one byte ("<tabl", "</table5", "<table\t"), rows
+// that run on over hundreds of others, tables that carry an excess on to
+// the tables behind them, and tables of many rows with their end tags.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -90,13 +91,56 @@ std::string ConsumeRunOn(FuzzedDataProvider& p) {
   return s;
 }
 
+// Tables one after the other, each with a row whose colspans stand in a
+// table nested through a start tag that the row check does not take for a
+// nested table: the excess goes on to the next value the rewrite meets, in
+// a table behind, which every later pass lowers again (values drawn once,
+// so that they run down through zero, lose digits and turn to spaces).
+std::string ConsumeCarriedExcess(FuzzedDataProvider& p) {
+  static constexpr const char* kNestedStarts[] = {"<table\t>", "<table/>", "<TABLE\t>", "<table>"};
+  const std::string nested = kNestedStarts[p.ConsumeIntegralInRange<std::size_t>(0, std::size(kNestedStarts) - 1)];
+  const std::string carried = ConsumeValue(p);
+  const std::string inner = ConsumeValue(p);
+  const bool end_tags = p.ConsumeBool();
+  const std::string table = "<table><p colspan=" + carried + "><tr><td>a</td></tr><tr><td>b" + nested +
+                            "<tr><td colspan=" + inner + ">" + (end_tags ? "</td></tr>" : "") + "</table></td></tr></table>";
+  std::string s;
+  for (int k = p.ConsumeIntegralInRange<int>(1, 60); k > 0 && s.size() < 8192; --k) s += table;
+  return s;
+}
+
+// One table of many rows with their end tags: the rows that fit, and now
+// and then one that is too wide, holds a nested table, a row start or a
+// table start that the row check does not take for a nested table, or a
+// comment; rows that a main scan goes over from start to end at once.
+std::string ConsumeRows(FuzzedDataProvider& p) {
+  static constexpr const char* kRows[] = {
+      "<tr><td colspan=2>a</td><td>b</td></tr>", "<tr><td>a</td><td>b</td><td>c</td></tr>",
+      "<tr><td colspan=4>a</td></tr>",           "<tr><td colspan=2><table><tr><td>n</td></tr></table></td></tr>",
+      "<tr><td colspan=2><table\t>x</td></tr>",  "<tr><td>a<tr><td colspan=5>b</td></tr>",
+      "<tr><!-- </tr> --><td colspan=3>c</td></tr>", "<tr><td colspan=2>a</td></tr\t>", "<tr><td colspan=1>a</td>",
+      "<tr><col span=9><td colspan=3>a</td></tr>", "<tr><td colspan=3>a</table ></tr>"};
+  std::string s = p.ConsumeBool() ? "<table><tr><td>a</td><td>b</td><td>c</td></tr>" : "<table><col span=3>";
+  const auto common = p.ConsumeIntegralInRange<std::size_t>(0, 1);
+  for (int k = p.ConsumeIntegralInRange<int>(1, 400); k > 0 && s.size() < 8192; --k) {
+    s += p.ConsumeIntegralInRange<int>(0, 7) != 0 ? kRows[common]
+                                                  : kRows[p.ConsumeIntegralInRange<std::size_t>(0, std::size(kRows) - 1)];
+  }
+  if (p.ConsumeBool()) s += "</table>";
+  return s;
+}
+
 std::string ConsumeDocument(FuzzedDataProvider& p) {
   if (p.ConsumeBool()) return p.ConsumeRemainingBytesAsString();
   std::string doc;
   while (p.remaining_bytes() > 0 && doc.size() < 8192) {
-    const auto pick = p.ConsumeIntegralInRange<std::size_t>(0, std::size(kPieces) + 4);
+    const auto pick = p.ConsumeIntegralInRange<std::size_t>(0, std::size(kPieces) + 6);
     if (pick < std::size(kPieces)) {
       doc += kPieces[pick];
+    } else if (pick == std::size(kPieces) + 5) {
+      doc += ConsumeCarriedExcess(p);
+    } else if (pick == std::size(kPieces) + 6) {
+      doc += ConsumeRows(p);
     } else if (pick == std::size(kPieces) + 4) {
       doc += ConsumeRunOn(p);
     } else if (pick == std::size(kPieces)) {

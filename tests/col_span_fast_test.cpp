@@ -13,6 +13,7 @@
 
 #include "filters/filters.h"
 #include "filters/tables/col_span.h"
+#include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/files.h"
 #include "support/generated_documents.h"
@@ -246,6 +247,100 @@ TEST(CheckColSpanFast, AgreesWithTheLiteralPassesWhereAnExcessIsCarriedOn) {
     for (int k = 0; k < 300; ++k) page += table;
     ExpectSameAsLiteral(page);
   }
+}
+
+// Rows with their end tags, worked out by hand: a row that is not too wide
+// is gone over by the main scan from its start tag to its end tag at once,
+// unless a row start or a table start stands in it. Both forms give the
+// bytes worked out.
+#define FIRST "<table><tr><td>a</td><td>b</td></tr>"
+#define FITS "<tr><td colspan=2>x</td></tr>"
+const testing::DocumentCase kRowsWithEndTags[] = {
+    {"a row too wide between rows that fit: its 3 becomes 2",
+     FIRST FITS FITS FITS "<tr><td colspan=3>y</td></tr>" FITS FITS "</table>",
+     FIRST FITS FITS FITS "<tr><td colspan=2>y</td></tr>" FITS FITS "</table>"},
+    {"a row start in a row: the row is 5 wide, and so is the row from the inner start, whose 5 becomes 2",
+     FIRST "<tr><td>a<tr><td colspan=5>b</td></tr></table>", FIRST "<tr><td>a<tr><td colspan=2>b</td></tr></table>"},
+    {"a \"<table\\t>\" in a row: the row check counts its cell, the rewrite waits behind it and writes 1 - 1",
+     "<table><tr><td>a</td></tr><tr><td colspan=1><table\t><tr><td>b</td></tr></table></td></tr></table>",
+     "<table><tr><td>a</td></tr><tr><td colspan=0><table\t><tr><td>b</td></tr></table></td></tr></table>"},
+    {"row tags in a comment of a row that fits; the row behind is too wide: its 2 becomes 1",
+     "<table><tr><td>a</td></tr><tr><!-- </tr><tr> --><td colspan=1>c</td></tr><tr><td colspan=2>d</td></tr></table>",
+     "<table><tr><td>a</td></tr><tr><!-- </tr><tr> --><td colspan=1>c</td></tr><tr><td colspan=1>d</td></tr></table>"},
+    {"rows that fit, then one too wide that never ends: its 4 becomes 2",
+     FIRST FITS FITS "<tr><td colspan=4 >z", FIRST FITS FITS "<tr><td colspan=2 >z"},
+};
+#undef FIRST
+#undef FITS
+
+TEST(CheckColSpanFast, RepairsRowsWithTheirEndTagsAsWorkedOut) {
+  testing::ForEachCase(kRowsWithEndTags, [](const testing::DocumentCase& c) {
+    for (const auto repair : {RepairedInPlace, CheckColSpanLiteral}) {
+      const ByteVector repaired = Repaired(c.input, repair);
+      EXPECT_EQ(std::string(repaired.begin(), repaired.begin() + static_cast<std::ptrdiff_t>(c.input.size())), c.expected);
+    }
+  });
+}
+
+// Tables each of whose second rows is one too wide through the colspan of
+// a table nested in it through "<table\t>" (the row check counts it, the
+// rewrite passes over it), worked out by hand: the excess goes on to the
+// next table's "<p colspan=...>" (its value ends at the space). Every pass
+// that analyses table k - 1 carries it there: the passes from the outer
+// tables 0 .. k - 1 and from the nested ones 0 .. k - 2, 2k - 1 in all, one
+// after the other. From 99: 99, 98, 96, 94, 92, 90. From 3: 3, 2, 0, then
+// -1, written as a space: the next pass reads no digit there, its reader
+// runs on into the first row (a value without digits, 0), and that pass's
+// excess is dropped at the second row; so tables 3 and 4 end as a space.
+std::string CarriedTables(const char* value, int count) {
+  std::string page;
+  for (int k = 0; k < count; ++k) {
+    page += std::string("<table><p colspan=") + value +
+            " ><tr><td>a</td></tr><tr><td>b<table\t><tr><td colspan=2></table></td></tr></table>";
+  }
+  return page;
+}
+
+TEST(CheckColSpanFast, CarriesAnExcessOnToTheTablesBehindAsWorkedOut) {
+  struct Carried {
+    const char* why;
+    const char* value;
+    std::vector<const char*> expected;
+  };
+  const Carried cases[] = {
+      {"two digits, lowered 2k - 1 in table k", "99", {"99", "98", "96", "94", "92", "90"}},
+      {"one digit, lowered through zero to a space", "3", {"3", "2", "0", " ", " "}},
+  };
+  testing::ForEachCase(cases, [](const Carried& c) {
+    const std::string page = CarriedTables(c.value, static_cast<int>(c.expected.size()));
+    std::string expected;
+    for (const char* v : c.expected) expected += CarriedTables(v, 1);
+    for (const auto repair : {RepairedInPlace, CheckColSpanLiteral}) {
+      const ByteVector repaired = Repaired(page, repair);
+      EXPECT_EQ(std::string(repaired.begin(), repaired.begin() + static_cast<std::ptrdiff_t>(page.size())), expected);
+    }
+  });
+}
+
+// The same tables with the value glued to the tag's '>': there the value
+// never ends in the rewrite (the '>' ends the tag, and the next tag's '<'
+// is read by the first row, which takes the value), so nothing is written,
+// and a pass meets each table either with the excess carried or without
+// it, by turns, as the pass before it met it the other way. The fast form
+// stops each pass at a table where an earlier pass met the same state: its
+// work grows with the number of tables, not with its square.
+TEST(CheckColSpanFast, TablesMetInTwoStatesByTurnsCostTheirLength) {
+  const auto page = [](int count) {
+    std::string s;
+    for (int k = 0; k < count; ++k) {
+      s += "<table><p colspan=99999999><tr><td>a</td></tr><tr><td>b<table\t><tr><td colspan=2></table></td></tr></table>";
+    }
+    return s;
+  };
+  for (const int count : {7, 300}) ExpectSameAsLiteral(page(count));
+  const std::uint64_t small = Stepped(page(1000), ColSpanForm::kSkipping);
+  const std::uint64_t large = Stepped(page(4000), ColSpanForm::kSkipping);
+  EXPECT_LE(large, 5 * small);
 }
 
 TEST(CheckColSpanFast, AgreesWithTheLiteralPassesOnTheCorpus) {

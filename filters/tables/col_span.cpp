@@ -24,11 +24,15 @@
 //    tags, built in one walk over the text: pass p starts at its table,
 //    goes over a nested table from its start tag straight to its end tag
 //    (only the depth and the column-tag flags change in between), goes from
-//    the end of a table straight to the next table start, and stops at a
-//    table start where it meets the pass before in the same state when that
-//    pass wrote nothing from there on. Every byte is thus read by the pass
-//    of its innermost table and by the few passes that run on into the
-//    tables behind it; a row check goes over a nested table through the
+//    the end of a table straight to the next table start, goes over a
+//    checked row that is not too wide straight to its end tag, where its
+//    row check ended (unless a row start or table start stands in it), and
+//    stops at a table start where it meets one of the last two passes that
+//    went on from there in the same state, when neither wrote anything from
+//    there on (passes can meet a table in two states by turns: with an
+//    excess carried on from the table before, or without). Every byte is
+//    thus read by the pass of its innermost table and by the few passes
+//    that run on into the tables behind it; a row check goes over a nested table through the
 //    index of "</table" tags. A row check reads on to its row's end, which
 //    can lie far behind the rows after it (rows without end tags, tables
 //    nested through a start tag that the check does not take for a nested
@@ -50,8 +54,9 @@
 //    of its own table takes (its colspans stand in a table nested through
 //    "<table\t>", which the row counts and the rewrite passes over) is
 //    carried to the next value the rewrite meets, in a table behind it;
-//    when each table carries one so, every pass writes in every table
-//    behind its own, and no pass meets an earlier one clean. Memory: the
+//    when each table carries one so and that value ends inside its tag
+//    (a space behind its digits), every pass writes in every table behind
+//    its own, and no pass meets an earlier one clean. Memory: the
 //    index takes about 8 bytes per table start tag (6 bytes of text at the
 //    least), 4 per "</table" and 24 per table start that follows a table
 //    end tag (while the walk collects the tags, in arrays that double as
@@ -166,6 +171,16 @@ struct RowCheck {
   // value * f + a, so the two say the f of the bytes since that point).
   Count value_scale = 1;
   Count width_scale = 0;
+  // For the main scan: where the row starts and ends (their '<'), whether
+  // the check went byte by byte from one to the other, whether it passed a
+  // '<' behind the start at which the main scan acts in a row it has
+  // checked (a table start, taken or not for a nested table, or a row
+  // start), and a tag's end outside a comment.
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+  bool stepped_whole = false;
+  bool met_scan_tag = false;
+  bool met_tag_end = false;
 };
 
 // A row check's state, apart from its tag state, its colspan value and its
@@ -399,14 +414,21 @@ struct LiveState {
   bool operator==(const LiveState&) const = default;
 };
 
-// A table start that can stand at depth 0 in a pass (the table start before
-// it has its end tag in front of it): the live state of the last pass that
-// met it there.
-struct TableRecord {
+// What one pass met at a table start that can stand at depth 0 in a pass
+// (the table start before it has its end tag in front of it).
+struct TableVisit {
   LiveState state;
   std::uint32_t writes_before = 0;  // value rewrites of all passes before it met the table start
   bool comparable = false;          // the state was kept (no rewrite under way)
   bool clean = false;               // that pass wrote nothing from the table start on
+};
+
+// The visits of the last two passes that met such a table start there and
+// went on from it: passes can meet a table in two states by turns (an
+// excess carried on from the table before, or none).
+struct TableRecord {
+  TableVisit last;
+  TableVisit before;
 };
 
 constexpr std::uint32_t kNeverClosed = std::numeric_limits<std::uint32_t>::max();
@@ -663,8 +685,8 @@ class ColSpanRepair {
       ScanFrom(index.starts[pass]);
       // Records met in this pass: clean when the pass wrote nothing after them.
       for (std::uint32_t v = 0; v < visited_count_; ++v) {
-        TableRecord& record = index.records[index.visited[v]];
-        record.clean = record.writes_before == writes_;
+        TableVisit& visit = index.records[index.visited[v]].last;
+        visit.clean = visit.writes_before == writes_;
       }
     }
   }
@@ -681,6 +703,15 @@ class ColSpanRepair {
       ScanByte(i);
       if (stop_) return;
       if (depth_ == 1) {
+        if (resume_at_ != kNoResume) {
+          // The '<' at the row's end is stepped in the state a '<' outside
+          // a comment leaves whatever came before it.
+          if (resume_tag_end_) EndColumnTag();
+          i = resume_at_;
+          resume_at_ = kNoResume;
+          tags_ = TagTracker{};
+          continue;
+        }
         i = NextByteThatMatters(i + 1);
         continue;
       }
@@ -709,8 +740,9 @@ class ColSpanRepair {
   // The next byte at or behind i whose scan can change the state: outside a
   // tag a '<', or a '>' while it can clear the column-tag flags; in a comment
   // its closer; inside a tag a '<' that begins a literal, a '>' or the first
-  // letter of "colspan" or "span". While a value reader reads, a digit and
-  // a byte followed by '>' matter too, and once it has a digit, every byte.
+  // letter of "colspan" where a colspan is taken, or of "span" in a column
+  // tag. While a value reader reads, a digit and a byte followed by '>'
+  // matter too, and once it has a digit, every byte.
   std::uint32_t NextByteThatMatters(std::uint32_t i) const {
     if (i >= length_) return i;
     if (tags_.in_comment) return NextCommentCloser(doc_, i, length_);
@@ -719,9 +751,25 @@ class ColSpanRepair {
       return FindAnyOf<'<'>(doc_, i, length_);
     }
     if (!span_.Reading() && !colspan_.Reading()) {
-      return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S'>, TableAndRowStarts, ByteSet<>>(doc_, i, length_);
+      // With no reader reading, a "colspan" is taken only by the first row
+      // of a table without column definitions and by a rewrite under way, a
+      // "span" only inside a column tag; elsewhere their letters change
+      // nothing, and the scan goes on to the next '<' or '>'.
+      const bool colspan_taken = (table_.row_count == 1 && !table_.definitions_present) || excess_ != 0;
+      if (in_column_tag_) {
+        if (colspan_taken) return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S'>, TableAndRowStarts, ByteSet<>>(doc_, i, length_);
+        return FindTagEvent<ByteSet<'>', 's', 'S'>, TableAndRowStarts, ByteSet<>>(doc_, i, length_);
+      }
+      if (colspan_taken) return FindTagEvent<ByteSet<'>', 'c', 'C'>, TableAndRowStarts, ByteSet<>>(doc_, i, length_);
+      return FindTagEvent<ByteSet<'>'>, TableAndRowStarts, ByteSet<>>(doc_, i, length_);
     }
     if ((span_.Reading() && span_.digit_seen) || (colspan_.Reading() && colspan_.digit_seen)) return i;
+    // A span reader reads only inside a column tag (its name is taken
+    // there alone, and the tag's end clears both).
+    if (!in_column_tag_) {
+      return FindTagEvent<ByteSet<'>', 'c', 'C', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'>, TableAndRowStarts,
+                          ByteSet<'>'>>(doc_, i, length_);
+    }
     return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'>,
                         TableAndRowStarts, ByteSet<'>'>>(doc_, i, length_);
   }
@@ -738,25 +786,33 @@ class ColSpanRepair {
 
   // At a table start taken for processing at depth 0 that has a record:
   // stops the pass when an earlier pass met it in the same state and wrote
-  // nothing from it on (the rest of this pass would read the same bytes in
-  // the same state and write nothing either); otherwise keeps this pass's
-  // state for the passes after it. A pass that stopped in front of a table
-  // start did what the pass before did from there on, so the record of the
-  // last pass that met it stands for every pass since.
+  // nothing from it on, nor did any pass that met it since (the rest of
+  // this pass would read the same bytes in the same state and write
+  // nothing either); otherwise keeps this pass's state for the passes after
+  // it. A pass that stopped in front of a table start did what an earlier
+  // pass did from there on and wrote nothing from there on, and a pass that
+  // passed over it inside its own table ran before any pass that met it at
+  // depth 0 (such a pass starts inside that table), so the passes that
+  // could have changed a byte behind it since a visit are those that went
+  // on from it later: the visit of the last one stands for every pass
+  // since, and that of the one before it when the last one wrote nothing
+  // from there.
   void MeetTableStart() {
     const TableIndex& index = *index_;
     if (depth_ != 0 || !index.CanBeTop(ordinal_)) return;
     TableRecord& record = index.RecordOf(ordinal_);
     const LiveState now = CaptureLiveState();
     const bool comparable = excess_ == 0 || !colspan_.digit_seen;
-    if (comparable && record.comparable && record.clean && record.state == now) {
+    const auto same_and_clean = [&](const TableVisit& v) { return v.comparable && v.clean && v.state == now; };
+    if (comparable && (same_and_clean(record.last) || (record.last.clean && same_and_clean(record.before)))) {
       stop_ = true;
       return;
     }
-    record.state = now;
-    record.comparable = comparable;
-    record.writes_before = writes_;
-    record.clean = false;
+    record.before = record.last;
+    record.last.state = now;
+    record.last.comparable = comparable;
+    record.last.writes_before = writes_;
+    record.last.clean = false;
     index.visited[visited_count_++] = static_cast<std::uint32_t>(&record - index.records);
   }
 
@@ -895,6 +951,7 @@ class ColSpanRepair {
     excess_ = 0;
     RowCheck row;
     row.colspan = colspan_;
+    row.start = s;
     if constexpr (kSkipping) {
       CheckRowByJumps(row, s);
     } else {
@@ -905,6 +962,9 @@ class ColSpanRepair {
     }
     if (row.has_colspan && IsGreater(row.width, expected_width_)) excess_ = row.width - expected_width_;
     colspan_.Reset();
+    if constexpr (kSkipping) {
+      if (row.stepped_whole) KeepRowEnd(row);
+    }
   }
 
   // The row check's rule at a position inside a tag (outside a comment).
@@ -915,12 +975,16 @@ class ColSpanRepair {
       return;
     }
     if (b == '<') {
+      if (j != row.start && (MatchWordLiteral(doc_, length_, j, kTableStart) || MatchTagName(doc_, length_, j, kRowStart))) {
+        row.met_scan_tag = true;
+      }
       if (MatchTagName(doc_, length_, j, kTableStart)) {
         row.in_nested_table = true;
         return;
       }
       if (MatchTagName(doc_, length_, j, kRowEnd) || MatchTagName(doc_, length_, j, kTableEndName)) {
         row.ended = true;
+        row.end = j;
         return;
       }
       if (IsCellStart(doc_, length_, j)) {
@@ -958,6 +1022,7 @@ class ColSpanRepair {
     const std::uint64_t before = stepped_;
     if (!moves_.Built()) {
       StepRow<true>(row, s, length_);
+      row.stepped_whole = true;
     } else {
       const std::uint32_t block = s / kRowBlock;
       KeptRowMoves& kept = *moves_.checks_kept;
@@ -971,6 +1036,23 @@ class ColSpanRepair {
     stepped_in_rows_ += stepped_ - before;
   }
 
+  // A checked row that is not too wide, of a table's later rows, at depth
+  // 1: from its start tag to its end the main scan changes nothing but the
+  // tag state and, at a tag's end, the column-tag flags, unless a table
+  // start or a row start stands in between. Every other byte it would act
+  // on takes the "colspan" of the first row or of a rewrite (neither is
+  // under way), a column definition (there are none after the first row) or
+  // resets the colspan reader (reset already). The row check went over the
+  // same bytes in the same tag state (both step the row's '<' outside a
+  // comment), so the main scan goes on at the row's end, or stops at the
+  // end of the text when the row never ends. A rewrite under way, or a row
+  // check that went over a nested table, leaves the main scan to step.
+  void KeepRowEnd(const RowCheck& row) {
+    if (excess_ != 0 || row.met_scan_tag || depth_ != 1) return;
+    resume_at_ = row.ended ? row.end : length_;
+    resume_tag_end_ = row.met_tag_end;
+  }
+
   // Steps the row check over [j, to), or up to the row's end. The bytes
   // behind `to` that the rule reads are read as they stand; the tag state
   // is then no longer kept (a caller that goes on at `to` takes the one
@@ -982,7 +1064,9 @@ class ColSpanRepair {
       j = NextRowByteThatMatters<kToTheEnd>(row, j, to);
       if (j >= to) break;
       ++stepped_;
-      if (row.tags.Step(doc_, j) == TagStep::kInsideTag) RowByte(row, j);
+      const TagStep step = row.tags.Step(doc_, j);
+      if (step == TagStep::kInsideTag) RowByte(row, j);
+      if (step == TagStep::kTagEnds) row.met_tag_end = true;
     }
   }
 
@@ -1239,6 +1323,9 @@ class ColSpanRepair {
   std::uint32_t visited_count_ = 0;
   bool stop_ = false;
   std::uint64_t stepped_in_rows_ = 0;  // bytes the row checks stepped before the row moves were built
+  static constexpr std::uint32_t kNoResume = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t resume_at_ = kNoResume;  // where the main scan goes on after the row just checked
+  bool resume_tag_end_ = false;
   RowMoveTree moves_;
 };
 
