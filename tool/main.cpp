@@ -577,10 +577,15 @@ int Main(int argc, char** argv) {
   // a run on one page. The help, the man page and the completions see the
   // whole table.
   const Command* named = args.empty() ? nullptr : FindCommand(args[0]);
+  // The version and the top-level help (a line per command), asked alone,
+  // need no command's options at all.
+  const bool names_only =
+      args.empty() || (args.size() == 1 && (args[0] == "-V" || args[0] == "--version" || args[0] == "-h" ||
+                                            args[0] == "--help"));
   for (std::size_t i = 0; i < Commands().size(); ++i) {
     const Command& command = Commands()[i];
     CLI::App* sub = app.add_subcommand(std::string(command.name), std::string(command.summary));
-    if (named != nullptr && named != &command) {
+    if (names_only || (named != nullptr && named != &command)) {
       subcommands.emplace_back(sub, &command);
       continue;
     }
