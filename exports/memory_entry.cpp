@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "exports/run_steps.h"
+#include "frame/document_io.h"
 #include "vormik.hpp"
 
 namespace vormik {
@@ -204,6 +205,170 @@ bool TakeIntoCallerBlock(void* into, const std::uint8_t* bytes, std::size_t leng
   return true;
 }
 
+// One vormik_filter call checked and run into `out`: VORMIK_STATUS_OK when
+// it ran (its `written` tells the rest), else the status of the refusal.
+std::int32_t RunEntry(const char* name, const std::uint8_t* input, std::size_t input_length,
+                      const std::int32_t* args, std::size_t arg_count, const std::uint8_t* const* blobs,
+                      const std::size_t* blob_lengths, std::size_t blob_count, Output& out) {
+  if (name == nullptr) return VORMIK_STATUS_BAD_ARGUMENTS;
+  const Entry* entry = FindEntry(name);
+  if (entry == nullptr) return VORMIK_STATUS_UNKNOWN_FILTER;
+  const std::int32_t checked = CheckCall(*entry, args, arg_count, blobs, blob_lengths, blob_count);
+  if (checked != VORMIK_STATUS_OK) return checked;
+  if (input == nullptr && input_length != 0) return VORMIK_STATUS_BAD_ARGUMENTS;
+  Call call{args, {}};
+  for (std::size_t i = 0; i < blob_count; ++i) call.blobs[i] = Bytes(blobs[i], blob_lengths[i]);
+  try {
+    out = entry->run(Bytes(input, input_length), call);
+  } catch (const std::bad_alloc&) {
+    return VORMIK_STATUS_NO_MEMORY;
+  }
+  return VORMIK_STATUS_OK;
+}
+
+// The steps of a run checked against their table lines and turned into
+// `run`; on a refusal `*failed_step` names the step refused.
+std::int32_t CheckSteps(const VormikStep* steps, std::size_t step_count, std::vector<FilterStep>& run,
+                        std::size_t* failed_step) {
+  run.reserve(step_count);
+  for (std::size_t i = 0; i < step_count; ++i) {
+    const VormikStep& call = steps[i];
+    const Entry* entry = call.name == nullptr ? nullptr : FindEntry(call.name);
+    const std::int32_t checked =
+        call.name == nullptr ? VORMIK_STATUS_BAD_ARGUMENTS
+        : entry == nullptr || !entry->step
+            ? VORMIK_STATUS_UNKNOWN_FILTER
+            : CheckCall(*entry, call.args, call.arg_count, call.blobs, call.blob_lengths, call.blob_count);
+    if (checked != VORMIK_STATUS_OK) {
+      *failed_step = i;
+      return checked;
+    }
+    run.push_back(StepOf(*entry, call));
+  }
+  return VORMIK_STATUS_OK;
+}
+
+std::int32_t NoValues(std::int32_t* values, std::size_t step_count, std::int32_t status) {
+  for (std::size_t i = 0; i < step_count; ++i) values[i] = 0;
+  return status;
+}
+
+// A run's values into `values`, and its status.
+std::int32_t StepsStatus(const StepsOutput& out, std::int32_t* values, std::size_t* failed_step) {
+  for (std::size_t i = 0; i < out.values.size(); ++i) values[i] = out.values[i];
+  if (out.written) return VORMIK_STATUS_OK;
+  *failed_step = out.failed_step;
+  return VORMIK_STATUS_NOT_WRITTEN;
+}
+
+// ---- outputs held where they were made --------------------------------------------
+
+// The thread's held output: in the document block that the last step left
+// it in, or (an output that lies elsewhere, one of vormik_filter's) in a
+// vector of its own.
+struct HeldOutput {
+  HeldBlock block;
+  std::vector<std::uint8_t> bytes;
+  const std::uint8_t* data = nullptr;
+  std::size_t length = 0;
+  bool valid = false;
+
+  HeldOutput() = default;
+  HeldOutput(const HeldOutput&) = delete;
+  HeldOutput& operator=(const HeldOutput&) = delete;
+  // The thread's kept blocks may be gone already: straight to the system.
+  ~HeldOutput() { ReleaseHeldBlock(block, false); }
+
+  void Release() {
+    ReleaseHeldBlock(block);
+    std::vector<std::uint8_t>().swap(bytes);
+    data = nullptr;
+    length = 0;
+    valid = false;
+  }
+};
+
+thread_local HeldOutput held_output;
+
+// TakeOutput into the held output (`into`: a HeldTake): the block it lies in
+// is taken out of the document; an output that lies elsewhere is copied.
+struct HeldTake {
+  HeldOutput& held;
+  bool failed = false;  // memory ran out for the copy
+};
+
+bool TakeIntoHeld(void* into, const std::uint8_t* bytes, std::size_t length) {
+  auto& take = *static_cast<HeldTake*>(into);
+  HeldOutput& held = take.held;
+  if (length != 0) {
+    held.block = HoldDocumentBlock(bytes, length);
+    if (held.block.block == nullptr) {
+      try {
+        held.bytes.assign(bytes, bytes + length);
+      } catch (const std::bad_alloc&) {
+        take.failed = true;
+        return false;
+      }
+      bytes = held.bytes.data();
+    }
+  }
+  held.data = length == 0 ? nullptr : bytes;
+  held.length = length;
+  held.valid = true;
+  return true;
+}
+
+// A run whose output is held; `*failed` when memory ran out for it.
+StepsOutput RunHeld(Bytes document, std::span<const FilterStep> run, bool* failed) {
+  held_output.Release();
+  HeldTake take{held_output};
+  StepsOutput out = RunStepsInto(document, run, &TakeIntoHeld, &take);
+  *failed = take.failed;
+  if (!out.written) held_output.Release();
+  return out;
+}
+
+// The same on an open file; `*length` the bytes read, -1 when it was not.
+StepsOutput RunHeldOnFile(int fd, std::span<const FilterStep> run, std::int64_t* length, bool* failed) {
+  held_output.Release();
+  HeldTake take{held_output};
+  StepsOutput out = RunStepsOnOpenFile(fd, run, &TakeIntoHeld, &take, length);
+  *failed = take.failed;
+  if (!out.written) held_output.Release();
+  return out;
+}
+
+HeldSteps ToHeldSteps(StepsOutput&& out) {
+  HeldSteps held;
+  held.written = out.written;
+  held.failed_step = out.failed_step;
+  held.values = std::move(out.values);
+  if (held.written) held.bytes = Bytes(held_output.data, held_output.length);
+  return held;
+}
+
+}  // namespace
+
+HeldSteps RunStepsHeld(Bytes document, std::span<const FilterStep> steps) {
+  bool failed = false;
+  HeldSteps held = ToHeldSteps(RunHeld(document, steps, &failed));
+  if (failed) throw std::bad_alloc();
+  held.input_length = document.size();
+  return held;
+}
+
+HeldSteps RunStepsOnFile(int fd, std::span<const FilterStep> steps) {
+  bool failed = false;
+  std::int64_t length = -1;
+  HeldSteps held = ToHeldSteps(RunHeldOnFile(fd, steps, &length, &failed));
+  if (failed) throw std::bad_alloc();
+  held.read = length >= 0;
+  held.input_length = length < 0 ? 0 : static_cast<std::uint64_t>(length);
+  return held;
+}
+
+namespace {
+
 // ---- the facts of the options, and the steps -----------------------------------
 
 // A table of vormik.hpp in the C form, built once.
@@ -279,31 +444,20 @@ VORMIK_API int32_t vormik_filter(const char* name, const uint8_t* input, size_t 
   *value = 0;
   *output = nullptr;
   *output_length = 0;
-  if (name == nullptr) return VORMIK_STATUS_BAD_ARGUMENTS;
-  const Entry* entry = FindEntry(name);
-  if (entry == nullptr) return VORMIK_STATUS_UNKNOWN_FILTER;
-  const std::int32_t checked = CheckCall(*entry, args, arg_count, blobs, blob_lengths, blob_count);
-  if (checked != VORMIK_STATUS_OK) return checked;
-  if (input == nullptr && input_length != 0) return VORMIK_STATUS_BAD_ARGUMENTS;
-  Call call{args, {}};
-  for (std::size_t i = 0; i < blob_count; ++i) call.blobs[i] = Bytes(blobs[i], blob_lengths[i]);
-
-  try {
-    const Output out = entry->run(Bytes(input, input_length), call);
-    *value = out.value;
-    if (!out.written) return VORMIK_STATUS_NOT_WRITTEN;
-    bool failed = false;
-    *output = CallerCopy(out.bytes, &failed);
-    if (failed) {
-      *value = 0;
-      return VORMIK_STATUS_NO_MEMORY;
-    }
-    *output_length = out.bytes.size();
-    return VORMIK_STATUS_OK;
-  } catch (const std::bad_alloc&) {
+  Output out;
+  const std::int32_t status =
+      RunEntry(name, input, input_length, args, arg_count, blobs, blob_lengths, blob_count, out);
+  if (status != VORMIK_STATUS_OK) return status;
+  *value = out.value;
+  if (!out.written) return VORMIK_STATUS_NOT_WRITTEN;
+  bool failed = false;
+  *output = CallerCopy(out.bytes, &failed);
+  if (failed) {
     *value = 0;
     return VORMIK_STATUS_NO_MEMORY;
   }
+  *output_length = out.bytes.size();
+  return VORMIK_STATUS_OK;
 }
 
 VORMIK_API int32_t vormik_run_steps(const uint8_t* input, size_t input_length, const VormikStep* steps,
@@ -318,41 +472,96 @@ VORMIK_API int32_t vormik_run_steps(const uint8_t* input, size_t input_length, c
   if (input == nullptr && input_length != 0) return VORMIK_STATUS_BAD_ARGUMENTS;
   try {
     std::vector<FilterStep> run;
-    run.reserve(step_count);
-    for (std::size_t i = 0; i < step_count; ++i) {
-      const VormikStep& call = steps[i];
-      const Entry* entry = call.name == nullptr ? nullptr : FindEntry(call.name);
-      const std::int32_t checked =
-          call.name == nullptr ? VORMIK_STATUS_BAD_ARGUMENTS
-          : entry == nullptr || !entry->step
-              ? VORMIK_STATUS_UNKNOWN_FILTER
-              : CheckCall(*entry, call.args, call.arg_count, call.blobs, call.blob_lengths, call.blob_count);
-      if (checked != VORMIK_STATUS_OK) {
-        *failed_step = i;
-        return checked;
-      }
-      run.push_back(StepOf(*entry, call));
-    }
-
+    const std::int32_t checked = CheckSteps(steps, step_count, run, failed_step);
+    if (checked != VORMIK_STATUS_OK) return checked;
     CallerBlock block;
     const StepsOutput out = RunStepsInto(Bytes(input, input_length), run, &TakeIntoCallerBlock, &block);
-    if (block.failed) {
-      for (std::size_t i = 0; i < step_count; ++i) values[i] = 0;
-      return VORMIK_STATUS_NO_MEMORY;
-    }
-    for (std::size_t i = 0; i < out.values.size(); ++i) values[i] = out.values[i];
-    if (!out.written) {
-      *failed_step = out.failed_step;
-      return VORMIK_STATUS_NOT_WRITTEN;
-    }
+    if (block.failed) return NoValues(values, step_count, VORMIK_STATUS_NO_MEMORY);
+    const std::int32_t status = StepsStatus(out, values, failed_step);
+    if (status != VORMIK_STATUS_OK) return status;
     *output = block.bytes;
     *output_length = block.length;
     return VORMIK_STATUS_OK;
   } catch (const std::bad_alloc&) {
-    for (std::size_t i = 0; i < step_count; ++i) values[i] = 0;
-    return VORMIK_STATUS_NO_MEMORY;
+    return NoValues(values, step_count, VORMIK_STATUS_NO_MEMORY);
   }
 }
+
+VORMIK_API int32_t vormik_run_steps_fd(int fd, const VormikStep* steps, size_t step_count, int32_t* values,
+                                       size_t* failed_step, size_t* input_length) {
+  if (failed_step == nullptr) return VORMIK_STATUS_BAD_ARGUMENTS;
+  *failed_step = step_count;
+  if (input_length != nullptr) *input_length = 0;
+  if ((steps == nullptr || values == nullptr) && step_count != 0) return VORMIK_STATUS_BAD_ARGUMENTS;
+  for (std::size_t i = 0; i < step_count; ++i) values[i] = 0;
+  held_output.Release();
+  try {
+    std::vector<FilterStep> run;
+    const std::int32_t checked = CheckSteps(steps, step_count, run, failed_step);
+    if (checked != VORMIK_STATUS_OK) return checked;
+    bool failed = false;
+    std::int64_t length = -1;
+    const StepsOutput out = RunHeldOnFile(fd, run, &length, &failed);
+    if (length < 0) return VORMIK_STATUS_READ_FAILED;
+    if (input_length != nullptr) *input_length = static_cast<std::size_t>(length);
+    if (failed) return NoValues(values, step_count, VORMIK_STATUS_NO_MEMORY);
+    return StepsStatus(out, values, failed_step);
+  } catch (const std::bad_alloc&) {
+    held_output.Release();
+    return NoValues(values, step_count, VORMIK_STATUS_NO_MEMORY);
+  }
+}
+
+VORMIK_API int32_t vormik_filter_held(const char* name, const uint8_t* input, size_t input_length,
+                                      const int32_t* args, size_t arg_count, const uint8_t* const* blobs,
+                                      const size_t* blob_lengths, size_t blob_count, int32_t* value) {
+  if (value == nullptr) return VORMIK_STATUS_BAD_ARGUMENTS;
+  *value = 0;
+  held_output.Release();
+  // A filter that is a step runs as a run of that one step, whose output is
+  // held where its core wrote it; a negative charset means something else
+  // in a step, so the declaration always runs as its own call.
+  const Entry* entry = name == nullptr ? nullptr : FindEntry(name);
+  if (entry != nullptr && entry->step && *entry->step != FilterStep::kCheckAndCharset) {
+    const VormikStep call{name, args, arg_count, blobs, blob_lengths, blob_count};
+    std::vector<FilterStep> run;
+    std::size_t failed_step = 0;
+    try {
+      const std::int32_t checked = CheckSteps(&call, 1, run, &failed_step);
+      if (checked != VORMIK_STATUS_OK) return checked;
+      if (input == nullptr && input_length != 0) return VORMIK_STATUS_BAD_ARGUMENTS;
+      bool failed = false;
+      const StepsOutput out = RunHeld(Bytes(input, input_length), run, &failed);
+      if (failed) return VORMIK_STATUS_NO_MEMORY;
+      if (!out.written) return VORMIK_STATUS_NOT_WRITTEN;
+      *value = out.values[0];
+      return VORMIK_STATUS_OK;
+    } catch (const std::bad_alloc&) {
+      held_output.Release();
+      return VORMIK_STATUS_NO_MEMORY;
+    }
+  }
+  Output out;
+  const std::int32_t status =
+      RunEntry(name, input, input_length, args, arg_count, blobs, blob_lengths, blob_count, out);
+  if (status != VORMIK_STATUS_OK) return status;
+  *value = out.value;
+  if (!out.written) return VORMIK_STATUS_NOT_WRITTEN;
+  held_output.bytes = std::move(out.bytes);
+  held_output.data = held_output.bytes.empty() ? nullptr : held_output.bytes.data();
+  held_output.length = held_output.bytes.size();
+  held_output.valid = true;
+  return VORMIK_STATUS_OK;
+}
+
+VORMIK_API int32_t vormik_held_output(const uint8_t** output, size_t* output_length) {
+  if (output == nullptr || output_length == nullptr) return VORMIK_STATUS_BAD_ARGUMENTS;
+  *output = held_output.valid ? held_output.data : nullptr;
+  *output_length = held_output.valid ? held_output.length : 0;
+  return held_output.valid ? VORMIK_STATUS_OK : VORMIK_STATUS_NOT_WRITTEN;
+}
+
+VORMIK_API void vormik_release_held(void) { held_output.Release(); }
 
 VORMIK_API void vormik_free(uint8_t* output) { std::free(output); }
 

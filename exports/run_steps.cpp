@@ -107,17 +107,13 @@ StepRun RunCore(const FilterStep& step, Document& d) {
 
 }  // namespace
 
-StepsOutput RunStepsInto(Bytes document, std::span<const FilterStep> steps, TakeOutput take, void* into) {
+namespace {
+
+// The steps on the document just loaded (`loaded` bytes, -1 when it could
+// not be), which the caller releases.
+StepsOutput RunLoaded(std::int64_t loaded, std::span<const FilterStep> steps, TakeOutput take, void* into) {
   StepsOutput out;
-  if (steps.empty()) {
-    if (!take(into, document.data(), document.size())) throw std::bad_alloc();
-    out.written = true;
-    return out;
-  }
   out.values.reserve(steps.size());
-  const DocumentRelease release;
-  const LoadSizing first = SizingOf(steps[0].filter);
-  std::int64_t loaded = LoadDocumentFromMemory(document.data(), document.size(), first.extra, first.mode);
   std::size_t i = 0;
   for (; i < steps.size() && loaded >= 0; ++i) {
     const FilterStep& step = steps[i];
@@ -145,6 +141,41 @@ StepsOutput RunStepsInto(Bytes document, std::span<const FilterStep> steps, Take
   }
   if (!out.written) out.failed_step = i < steps.size() ? i : steps.size() - 1;
   return out;
+}
+
+// The sizing that the first step loads its document with.
+LoadSizing FirstSizing(std::span<const FilterStep> steps) {
+  return steps.empty() ? LoadSizing{0, kSizeLoadedPlusExtra} : SizingOf(steps[0].filter);
+}
+
+}  // namespace
+
+StepsOutput RunStepsInto(Bytes document, std::span<const FilterStep> steps, TakeOutput take, void* into) {
+  if (steps.empty()) {
+    StepsOutput out;
+    if (!take(into, document.data(), document.size())) throw std::bad_alloc();
+    out.written = true;
+    return out;
+  }
+  const DocumentRelease release;
+  const LoadSizing first = FirstSizing(steps);
+  return RunLoaded(LoadDocumentFromMemory(document.data(), document.size(), first.extra, first.mode), steps, take,
+                   into);
+}
+
+StepsOutput RunStepsOnOpenFile(platform::FileHandle file, std::span<const FilterStep> steps, TakeOutput take,
+                               void* into, std::int64_t* input_length) {
+  const DocumentRelease release;
+  const LoadSizing first = FirstSizing(steps);
+  const std::int64_t loaded = LoadOpenDocument(file, first.extra, first.mode);
+  *input_length = loaded < 0 ? -1 : loaded - kClosingZeros;
+  if (loaded < 0) return StepsOutput{};
+  if (steps.empty()) {
+    StepsOutput out;
+    out.written = take(into, SourceText, static_cast<std::size_t>(loaded) - kClosingZeros);
+    return out;
+  }
+  return RunLoaded(loaded, steps, take, into);
 }
 
 StepsOutput RunSteps(Bytes document, std::span<const FilterStep> steps) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "frame/platform.h"
 #include "vormik.hpp"
 
 namespace vormik {
@@ -20,5 +21,15 @@ using TakeOutput = bool (*)(void* into, const std::uint8_t* bytes, std::size_t l
 // empty. Without steps the document itself is handed over, and a take that
 // fails then throws std::bad_alloc, as RunSteps' copy of it does.
 StepsOutput RunStepsInto(Bytes document, std::span<const FilterStep> steps, TakeOutput take, void* into);
+
+// The same on the regular file that `file` has open, read whole from its
+// first byte into the thread's document (no copy of it in between); the
+// file stays open. `*input_length` receives the bytes read, or -1 when it
+// could not be loaded (it is no regular file, cannot be read whole, is too
+// large, or memory ran out) and nothing ran. Without steps the loaded
+// bytes themselves are handed over; a take that fails then leaves `written`
+// false.
+StepsOutput RunStepsOnOpenFile(platform::FileHandle file, std::span<const FilterStep> steps, TakeOutput take,
+                               void* into, std::int64_t* input_length);
 
 }  // namespace vormik

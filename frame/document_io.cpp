@@ -152,17 +152,36 @@ bool ReadWhole(platform::FileHandle file, std::uint8_t* buffer, std::uint32_t si
   return platform::ReadFile(file, buffer, size, &done) && done == size;
 }
 
-std::int64_t LoadDocument(const char* path, std::uint32_t extra, std::uint32_t mode, platform::FileIdentity* identity) {
-  const platform::FileHandle file = platform::OpenFile(path, platform::OpenMode::kReadExisting, nullptr);
-  if (file == platform::kNoFile) return -1;
+namespace {
+
+// LoadDocument's read, from the file's current position.
+std::int64_t LoadFrom(platform::FileHandle file, std::uint32_t extra, std::uint32_t mode,
+                      platform::FileIdentity* identity) {
   std::uint64_t size = 0;
   std::int64_t loaded = -1;
   if (platform::GetFileSize(file, &size) && (identity == nullptr || platform::IdentifyFile(file, identity))) {
     loaded = AllocateDocument(size, extra, mode);
     if (loaded >= 0 && !ReadWhole(file, SourceText, static_cast<std::uint32_t>(size))) loaded = -1;
   }
+  return loaded;
+}
+
+}  // namespace
+
+std::int64_t LoadDocument(const char* path, std::uint32_t extra, std::uint32_t mode, platform::FileIdentity* identity) {
+  const platform::FileHandle file = platform::OpenFile(path, platform::OpenMode::kReadExisting, nullptr);
+  if (file == platform::kNoFile) return -1;
+  const std::int64_t loaded = LoadFrom(file, extra, mode, identity);
   platform::CloseFile(file);
   return loaded;
+}
+
+std::int64_t LoadOpenDocument(platform::FileHandle file, std::uint32_t extra, std::uint32_t mode) {
+  platform::FileIdentity identity;
+  if (!platform::IdentifyFile(file, &identity) || identity.kind != platform::FileKind::kRegular ||
+      !platform::SeekTo(file, 0))
+    return -1;
+  return LoadFrom(file, extra, mode, nullptr);
 }
 
 std::int64_t LoadDocumentFromMemory(const std::uint8_t* bytes, std::size_t size, std::uint32_t extra,
@@ -426,6 +445,64 @@ void ReleaseDocument() {
   }
   SourceSize = 0;
   ResultSize = 0;
+}
+
+namespace {
+
+// Whether the `length` bytes at `bytes` lie in the `size` bytes at `block`.
+bool LiesIn(const std::uint8_t* bytes, std::size_t length, const std::uint8_t* block, std::size_t size) {
+  const auto at = reinterpret_cast<std::uintptr_t>(bytes);
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  return block != nullptr && at >= start && at - start <= size && length <= size - (at - start);
+}
+
+}  // namespace
+
+HeldBlock HoldDocumentBlock(const std::uint8_t* output, std::size_t length) {
+  HeldBlock held;
+  if (kKeepBuffers && kept_buffers.in_use) {
+    const std::pair<KeptBuffer*, std::uint8_t**> pairs[] = {{&kept_buffers.source, &SourceText},
+                                                            {&kept_buffers.result, &ResultText}};
+    for (const auto& [kept, text] : pairs) {
+      if (*text == nullptr || !LiesIn(output, length, kept->block, kept->capacity)) continue;
+      platform::NoteBytesInUse(text == &SourceText ? SourceSize : ResultSize, false);
+      (text == &SourceText ? SourceSize : ResultSize) = 0;
+      held = HeldBlock{kept->block, kept->capacity, kept->dirty, true};
+      *kept = KeptBuffer{};
+      *text = nullptr;
+      return held;
+    }
+    return held;
+  }
+  const std::pair<std::uint8_t**, std::uint32_t*> pairs[] = {{&SourceText, &SourceSize}, {&ResultText, &ResultSize}};
+  for (const auto& [text, size] : pairs) {
+    if (!LiesIn(output, length, *text, *size)) continue;
+    held = HeldBlock{*text, *size, *size, false};
+    *text = nullptr;
+    *size = 0;
+    return held;
+  }
+  return held;
+}
+
+void ReleaseHeldBlock(HeldBlock& held, bool keep) {
+  if (held.block == nullptr) return;
+  if (!held.kept) {
+    platform::FreeMemory(held.block);
+  } else {
+    KeptBuffer block{held.block, held.capacity, held.dirty};
+    KeptBuffer* slot = nullptr;
+    if (keep && !kept_buffers.in_use && held.capacity <= kLargestKept)
+      slot = kept_buffers.source.block == nullptr   ? &kept_buffers.source
+             : kept_buffers.result.block == nullptr ? &kept_buffers.result
+                                                    : nullptr;
+    if (slot != nullptr) {
+      *slot = block;
+    } else {
+      GiveBack(block);
+    }
+  }
+  held = HeldBlock{};
 }
 
 std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer, platform::OpenMode mode,

@@ -38,6 +38,11 @@ inline constexpr std::uint64_t kLargestInput = 0xFFFFFFFDull;
 std::int64_t LoadDocument(const char* path, std::uint32_t extra, std::uint32_t mode,
                           platform::FileIdentity* identity = nullptr);
 
+// The same from a file that the caller has open for reading: the regular
+// file is read whole from its first byte and stays open. -1 also when
+// `file` is no regular file or cannot be positioned at its start.
+std::int64_t LoadOpenDocument(platform::FileHandle file, std::uint32_t extra, std::uint32_t mode);
+
 // The same from bytes in memory (`bytes` may be null when `size` is 0).
 std::int64_t LoadDocumentFromMemory(const std::uint8_t* bytes, std::size_t size,
                                     std::uint32_t extra, std::uint32_t mode);
@@ -82,6 +87,27 @@ std::int64_t AdoptOutput(const std::uint8_t* output, std::uint32_t length, std::
 
 // Frees SourceText and ResultText when they are set, and nulls them.
 void ReleaseDocument();
+
+// One block of the loaded document taken out of it, so that an output in
+// it outlives its call: its bytes stay where the core left them.
+struct HeldBlock {
+  std::uint8_t* block = nullptr;
+  std::size_t capacity = 0;
+  std::size_t dirty = 0;  // bytes from the start that may not be zero
+  bool kept = false;      // one of the thread's kept blocks (else a fresh one)
+};
+
+// Takes the block of SourceText or ResultText in which the `length` bytes at
+// `output` lie out of the loaded document: ReleaseDocument then gives back
+// only the other, and the caller owns this one until ReleaseHeldBlock. An
+// empty HeldBlock when they lie in neither (a room that the core grew).
+HeldBlock HoldDocumentBlock(const std::uint8_t* output, std::size_t length);
+
+// Gives a held block back and empties `held`: to the thread's kept blocks
+// when `keep`, no document is loaded, a slot is free and the block is no
+// larger than platform::kLargestKept; else to the system. A thread that
+// ends gives its block back with `keep` false.
+void ReleaseHeldBlock(HeldBlock& held, bool keep = true);
 
 // For the filters that keep a document in a buffer of their own: reads the
 // file into a new zero-filled buffer of size + 2 bytes. Returns the buffer's

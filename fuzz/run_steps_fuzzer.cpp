@@ -1,11 +1,15 @@
 // RunSteps on any bytes with any list of steps: it gives what the same steps
 // give as chained public calls (the same values, the same bytes, the same
-// failing step), and leaves no document loaded.
+// failing step), and leaves no document loaded. The held forms, from memory
+// and from an open file, give what RunSteps gives.
 //
 // The steps and their arguments are taken from the end of the bytes and the
 // document from the front, so a seed page stays a page.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -56,5 +60,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (got.values != want.values) Fail("the values", steps.size());
   if (want.written && got.bytes != want.bytes) Fail("the bytes", steps.size());
   if (!want.written && got.failed_step != want.failed_step) Fail("the failing step", steps.size());
+
+  const auto same_as_got = [&](const vormik::HeldSteps& held, const char* form) {
+    if (vormik::SourceText != nullptr || vormik::ResultText != nullptr) Fail(form, steps.size());
+    if (held.written != got.written || held.values != got.values) Fail(form, steps.size());
+    if (got.written && !std::equal(held.bytes.begin(), held.bytes.end(), got.bytes.begin(), got.bytes.end()))
+      Fail(form, steps.size());
+    if (!got.written && held.failed_step != got.failed_step) Fail(form, steps.size());
+  };
+  same_as_got(vormik::RunStepsHeld(document, steps), "the held run from memory");
+  const int file = memfd_create("document", MFD_CLOEXEC);
+  if (file >= 0) {
+    if (document.empty() || write(file, document.data(), document.size()) == static_cast<ssize_t>(document.size())) {
+      const vormik::HeldSteps held = vormik::RunStepsOnFile(file, steps);
+      if (!held.read || held.input_length != document.size()) Fail("the held run's read of the file", steps.size());
+      same_as_got(held, "the held run from the file");
+    }
+    close(file);
+  }
   return 0;
 }

@@ -432,6 +432,51 @@ VORMIK_API int32_t vormik_run_steps(const uint8_t* input, size_t input_length, c
 VORMIK_API void vormik_free(uint8_t* output);
 
 /*
+ * Held outputs: calls that leave their output where the library made it and
+ * hand out a read-only view of it, instead of copying it into a block for
+ * the caller; and a run that reads its document straight from an open file.
+ * Each thread holds at most one output: the last held call's.
+ *
+ * vormik_run_steps_fd is vormik_run_steps on the regular file open for
+ * reading at descriptor `fd`: the file is read whole, from its first byte,
+ * straight into the thread's document buffer (no copy in between); the
+ * descriptor stays open, positioned at the end of what was read. Steps,
+ * `values` and `failed_step` are given, checked and set as vormik_run_steps
+ * sets them, and the steps are checked before anything is read;
+ * `input_length` (may be null) receives the bytes read. On
+ * VORMIK_STATUS_READ_FAILED nothing ran (the values are 0, `*failed_step` is
+ * `step_count`): `fd` is no open descriptor, is not open for reading, is no
+ * regular file (a FIFO, device or socket is refused without being read), the
+ * file is 4 GiB - 2 bytes or larger, a read fails, or it gives fewer bytes
+ * than the file's size (it shrank while read): a short read is never taken
+ * for the document. Memory that runs out while the document is loaded is
+ * VORMIK_STATUS_NO_MEMORY.
+ *
+ * vormik_filter_held is vormik_filter, its output held instead of copied
+ * out; `value` is always needed.
+ *
+ * vormik_held_output gives the output of the last held call on this thread:
+ * on VORMIK_STATUS_OK `*output` points at its `*output_length` bytes (null
+ * when there are none), read-only, valid until the next held call on this
+ * thread, vormik_release_held or the end of the thread; the caller never
+ * frees it. VORMIK_STATUS_NOT_WRITTEN (null, 0) when that call wrote nothing
+ * or failed, or when no output is held; VORMIK_STATUS_BAD_ARGUMENTS when a
+ * pointer is null. Other calls of the library leave a held output alone.
+ *
+ * vormik_release_held gives the held output's memory back at once (the next
+ * held call does it too).
+ */
+#define VORMIK_STATUS_READ_FAILED (-5)
+
+VORMIK_API int32_t vormik_run_steps_fd(int fd, const VormikStep* steps, size_t step_count, int32_t* values,
+                                       size_t* failed_step, size_t* input_length);
+VORMIK_API int32_t vormik_filter_held(const char* name, const uint8_t* input, size_t input_length,
+                                      const int32_t* args, size_t arg_count, const uint8_t* const* blobs,
+                                      const size_t* blob_lengths, size_t blob_count, int32_t* value);
+VORMIK_API int32_t vormik_held_output(const uint8_t** output, size_t* output_length);
+VORMIK_API void vormik_release_held(void);
+
+/*
  * The facts of the filters' option words and the steps of a run, for
  * bindings that turn words into the arguments above (vormik.hpp gives the
  * same to C++).

@@ -169,6 +169,32 @@ struct StepsOutput {
 };
 StepsOutput RunSteps(Bytes document, std::span<const FilterStep> steps);
 
+#if !defined(_WIN32)
+// RunSteps with the last output held where the library made it (native
+// builds only). `bytes` is a read-only view of it, valid until the next held
+// call on this thread (these two, vormik_filter_held, vormik_release_held)
+// or the end of the thread; other calls leave it alone. Each thread holds
+// one output at a time, so `document` must not be the held output itself:
+// the call gives that back before it reads.
+struct HeldSteps {
+  // RunStepsOnFile: false when the file could not be read whole (it is no
+  // regular file open for reading, is too large, a read failed or came up
+  // short); nothing ran then.
+  bool read = true;
+  bool written = false;
+  std::size_t failed_step = 0;
+  std::vector<std::int32_t> values;  // as StepsOutput's
+  std::uint64_t input_length = 0;    // the document's bytes
+  Bytes bytes;                       // the last step's output, where it lies
+};
+HeldSteps RunStepsHeld(Bytes document, std::span<const FilterStep> steps);
+// The same on the regular file open for reading at descriptor `fd`, read
+// whole from its first byte straight into the thread's document buffer;
+// the descriptor stays open. A file that gives fewer bytes than its size is
+// not read (`read` false), never taken short.
+HeldSteps RunStepsOnFile(int fd, std::span<const FilterStep> steps);
+#endif
+
 // ---- the words of the options, and the steps of a run -----------------------
 //
 // The facts that a caller needs to turn words into the arguments above, as

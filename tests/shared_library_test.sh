@@ -9,7 +9,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 # The exports of the DLL's table, the in-memory entry of the native library,
 # and the C++ interface of vormik.hpp (each of its calls, nothing else).
 expected=$(cat "$here/export_names.txt"; printf '%s\n' vormik_filter vormik_run_steps vormik_free vormik_marker_alphabet vormik_words \
-           vormik_parse_steps vormik_list_items vormik_unescape)
+           vormik_parse_steps vormik_list_items vormik_unescape vormik_run_steps_fd vormik_filter_held \
+           vormik_held_output vormik_release_held)
 symbols=$(nm -D --defined-only "$lib" | awk '$2 ~ /^[TtWw]$/ {print $3}')
 actual=$(grep -v '^_Z' <<<"$symbols" | LC_ALL=C sort)
 if [ "$actual" != "$(printf '%s\n' "$expected" | LC_ALL=C sort)" ]; then

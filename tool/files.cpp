@@ -502,15 +502,17 @@ std::vector<InputFile> GatherInputs(const InputOptions& options) {
   return files;
 }
 
-std::optional<std::string> ReadWhole(const std::string& path, ReadBytes& bytes, FileIdentity* identity) {
-  bytes.clear();
+namespace {
+
+// Opens an input: without blocking, so that a FIFO with no writer does not
+// hang the batch. Standard input ("-") may be any file; any other path must
+// be a regular file of at most kLargestInput bytes.
+std::optional<std::string> OpenInput(const std::string& path, int* fd, struct stat& st) {
   const bool standard_input = path == "-";
-  // Without blocking: a FIFO with no writer must not hang the batch.
-  const int fd = standard_input ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return "cannot read: " + Cause(errno);
-  struct stat st{};
+  *fd = standard_input ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (*fd < 0) return "cannot read: " + Cause(errno);
   std::optional<std::string> failure;
-  if (fstat(fd, &st) != 0) {
+  if (fstat(*fd, &st) != 0) {
     failure = "cannot read: " + Cause(errno);
   } else if (!standard_input && !S_ISREG(st.st_mode)) {
     failure = S_ISDIR(st.st_mode) ? "cannot read: it is a folder"
@@ -519,6 +521,32 @@ std::optional<std::string> ReadWhole(const std::string& path, ReadBytes& bytes, 
     failure = "too large: " + std::to_string(st.st_size) + " bytes, and the filters take at most " +
               std::to_string(kLargestInput);
   }
+  return failure;
+}
+
+}  // namespace
+
+std::optional<std::string> OpenRegularInput(const std::string& path, int* fd, FileIdentity* identity) {
+  *fd = -1;
+  if (path == "-") return "cannot read: standard input is read where it stands";
+  struct stat st{};
+  std::optional<std::string> failure = OpenInput(path, fd, st);
+  if (failure) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+    return failure;
+  }
+  if (identity != nullptr) *identity = IdentityOf(st);
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadWhole(const std::string& path, ReadBytes& bytes, FileIdentity* identity) {
+  bytes.clear();
+  const bool standard_input = path == "-";
+  int fd = -1;
+  struct stat st{};
+  std::optional<std::string> failure = OpenInput(path, &fd, st);
+  if (fd < 0) return failure;
   if (!failure) {
     try {
       // A regular file in one read sized from its size, and one byte more to

@@ -109,6 +109,14 @@ inline constexpr std::uint64_t kLargestInput = 0xFFFFFFFDull;
 std::optional<std::string> ReadWhole(const std::string& path, ReadBytes& bytes,
                                      FileIdentity* identity = nullptr);
 
+// The regular file at `path` open for reading in `*fd`, with the checks of
+// ReadWhole made before any byte is read (a FIFO, device or socket refused
+// at once, a file above kLargestInput). Not for "-": standard input is read
+// from where it stands, by ReadWhole. On a failure `*fd` is -1 and nothing
+// is open.
+// `identity` receives the state of the file as opened.
+std::optional<std::string> OpenRegularInput(const std::string& path, int* fd, FileIdentity* identity = nullptr);
+
 // How an output may be written.
 struct OutputRules {
   // The file that was read: an output that is that same file is refused

@@ -117,33 +117,48 @@ bool ShowProgress(const BatchOptions& o) {
 struct Result {
   bool failed = false;
   std::string cause;
-  Document bytes;
+  // The output: in `owned`, in the caller's document, or held by the
+  // library (valid until the thread's next held run).
+  Bytes bytes;
+  Document owned;
   std::vector<std::int32_t> values;  // one per step
 };
 
 using Steps = std::vector<std::unique_ptr<Filter>>;
 using Names = std::vector<std::string>;
 
+// The steps from `i` on that the library runs together, in one RunSteps.
+std::vector<FilterStep> StepRun(const Steps& steps, std::size_t i) {
+  std::vector<FilterStep> run;
+  for (std::size_t j = i; j < steps.size(); ++j) {
+    auto step = steps[j]->Step();
+    if (!step) break;
+    run.push_back(std::move(*step));
+  }
+  return run;
+}
+
+// The cause of a failed step, as the report says it.
+std::string StepCause(const Steps& steps, const Names& names, std::size_t i, Bytes document) {
+  return (steps.size() > 1 ? "step " + std::to_string(i + 1) + " (" + names[i] + "): " : std::string()) +
+         steps[i]->FailureCause(document);
+}
+
 // Each step takes the exact output of the one before; the first reads the
 // caller's document where it lies. Steps that the library runs together go
-// through one RunSteps, which loads the document once and copies out only
-// its last output; any other step is its own call.
+// through one run, which loads the document once; the last run's output is
+// held where the library made it, the others are copied out. Any other step
+// is its own call. The output is the input itself when there are no steps.
 Result ApplySteps(const Steps& steps, const Names& names, Bytes input) {
   Result r;
   Bytes current = input;
-  bool copied = false;  // r.bytes holds the current document
+  r.bytes = input;
   const auto fail = [&](std::size_t i) {
     r.failed = true;
-    r.cause = (steps.size() > 1 ? "step " + std::to_string(i + 1) + " (" + names[i] + "): " : std::string()) +
-              steps[i]->FailureCause(current);
+    r.cause = StepCause(steps, names, i, current);
   };
   for (std::size_t i = 0; i < steps.size();) {
-    std::vector<FilterStep> run;
-    for (std::size_t j = i; j < steps.size(); ++j) {
-      auto step = steps[j]->Step();
-      if (!step) break;
-      run.push_back(std::move(*step));
-    }
+    const std::vector<FilterStep> run = StepRun(steps, i);
     if (run.empty()) {
       Output out = steps[i]->Apply(current);
       if (!out.written) {
@@ -151,8 +166,18 @@ Result ApplySteps(const Steps& steps, const Names& names, Bytes input) {
         return r;
       }
       r.values.push_back(out.value);
-      r.bytes = std::move(out.bytes);
+      r.owned = std::move(out.bytes);
+      r.bytes = r.owned;
       ++i;
+    } else if (i + run.size() == steps.size()) {
+      HeldSteps out = RunStepsHeld(current, run);
+      r.values.insert(r.values.end(), out.values.begin(), out.values.end());
+      if (!out.written) {
+        fail(i + out.failed_step);
+        return r;
+      }
+      r.bytes = out.bytes;
+      i += run.size();
     } else {
       StepsOutput out = RunSteps(current, run);
       r.values.insert(r.values.end(), out.values.begin(), out.values.end());
@@ -160,13 +185,35 @@ Result ApplySteps(const Steps& steps, const Names& names, Bytes input) {
         fail(i + out.failed_step);
         return r;
       }
-      r.bytes = std::move(out.bytes);
+      r.owned = std::move(out.bytes);
+      r.bytes = r.owned;
       i += run.size();
     }
     current = r.bytes;
-    copied = true;
   }
-  if (!copied) r.bytes.assign(input.begin(), input.end());
+  return r;
+}
+
+// The steps on a regular file that the library reads itself, straight into
+// its document, when they are all steps of one run: the tool then holds no
+// copy of the input. None when they are not, or when the file cannot be
+// read whole (`*cause` says why).
+std::optional<Result> ApplyStepsToFile(const Steps& steps, const Names& names, int fd, std::string* cause) {
+  const std::vector<FilterStep> run = StepRun(steps, 0);
+  if (run.size() != steps.size()) return std::nullopt;
+  HeldSteps out = RunStepsOnFile(fd, run);
+  if (!out.read) {
+    *cause = "cannot read: a read failed or gave fewer bytes than the file's size (it shrank while it was read)";
+    return std::nullopt;
+  }
+  Result r;
+  r.values = std::move(out.values);
+  if (!out.written) {
+    r.failed = true;
+    r.cause = StepCause(steps, names, out.failed_step, {});
+    return r;
+  }
+  r.bytes = out.bytes;
   return r;
 }
 
@@ -284,14 +331,29 @@ int RunOneFile(const BatchOptions& o, const Steps& steps, const Names& names, co
                const std::string& out) {
   ReadBytes bytes;
   FileIdentity read;
-  if (auto cause = ReadWhole(in, bytes, &read)) return Failed(in, *cause);
-  const Bytes before = bytes;
   Result r;
   try {
-    r = ApplySteps(steps, names, before);
+    // Without a report of the bytes in and whether they changed, the tool
+    // needs no copy of the input: the library reads the file itself.
+    std::optional<Result> direct;
+    if (!o.json && in != "-") {
+      int fd = -1;
+      if (auto cause = OpenRegularInput(in, &fd, &read)) return Failed(in, *cause);
+      std::string cause;
+      direct = ApplyStepsToFile(steps, names, fd, &cause);
+      close(fd);
+      if (!cause.empty()) return Failed(in, cause);
+    }
+    if (direct) {
+      r = std::move(*direct);
+    } else {
+      if (auto cause = ReadWhole(in, bytes, &read)) return Failed(in, *cause);
+      r = ApplySteps(steps, names, bytes);
+    }
   } catch (const std::bad_alloc&) {
     return Failed(in, "memory ran out");
   }
+  const Bytes before = bytes;
   if (r.failed) return Failed(in, r.cause);
   if (auto cause = WriteOutput(out, r.bytes, {&read, false})) return Failed(in, *cause);
   std::string report;
@@ -515,10 +577,15 @@ int Main(int argc, char** argv) {
   // a run on one page. The help, the man page and the completions see the
   // whole table.
   const Command* named = args.empty() ? nullptr : FindCommand(args[0]);
+  // The version and the top-level help (a line per command), asked alone,
+  // need no command's options at all.
+  const bool names_only =
+      args.empty() || (args.size() == 1 && (args[0] == "-V" || args[0] == "--version" || args[0] == "-h" ||
+                                            args[0] == "--help"));
   for (std::size_t i = 0; i < Commands().size(); ++i) {
     const Command& command = Commands()[i];
     CLI::App* sub = app.add_subcommand(std::string(command.name), std::string(command.summary));
-    if (named != nullptr && named != &command) {
+    if (names_only || (named != nullptr && named != &command)) {
       subcommands.emplace_back(sub, &command);
       continue;
     }

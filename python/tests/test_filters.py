@@ -145,6 +145,21 @@ class WorkedExamples(unittest.TestCase):
             with self.subTest(given):
                 self.assertEqual(vormik.marquee(given), want)
 
+    def test_the_library_holds_no_output_after_a_call(self):
+        # Each output is read where the library made it and given back at
+        # once: the bytes returned are the caller's own.
+        import ctypes
+        from vormik import _library
+        lib = _library.library()
+        if getattr(lib, "vormik_held_output", None) is None:
+            self.skipTest("the library has no held outputs")
+        first = vormik.marquee(b"<marquee>" + b"a" * 100000 + b"</marquee>")
+        output, length = ctypes.c_void_p(), ctypes.c_size_t(7)
+        self.assertEqual(lib.vormik_held_output(ctypes.byref(output), ctypes.byref(length)), 1)
+        self.assertEqual((output.value, length.value), (None, 0))
+        vormik.nbsp(b"x&nbsp;y")
+        self.assertEqual(first, b"a" * 100000)
+
     def test_option_words_reach_the_filters(self):
         images = b'<img src="a.gif">x<img src="b.png">'
         cases = [

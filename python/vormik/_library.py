@@ -4,7 +4,8 @@ The library is looked for in this order: the file that VORMIK_LIBRARY names
 (a relative name is read from the current folder), libvormik.so beside this
 package (built into it at install), then the system's loader (an installed
 libvormik.so.0). Every filter runs through one entry, vormik_filter, on bytes
-in memory, and a run of several through vormik_run_steps, which loads the
+in memory (vormik_filter_held where the library has it: the output is read
+where the library made it, not copied out first), and a run of several through vormik_run_steps, which loads the
 document once; ctypes lets go of the interpreter lock during the call, so
 threads run filters side by side.
 
@@ -99,6 +100,17 @@ def _load():
         ]
         free.restype = None
         free.argtypes = [ctypes.c_void_p]
+        # A library without them copies each output out (vormik_filter).
+        held = getattr(library, "vormik_filter_held", None)
+        view = getattr(library, "vormik_held_output", None)
+        release = getattr(library, "vormik_release_held", None)
+        if held is not None and view is not None and release is not None:
+            held.restype = ctypes.c_int32
+            held.argtypes = entry.argtypes[:9]
+            view.restype = ctypes.c_int32
+            view.argtypes = [ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_size_t)]
+            release.restype = None
+            release.argtypes = []
         # A library without it runs the steps of a run one call each.
         run_entry = getattr(library, "vormik_run_steps", None)
         if run_entry is not None:
@@ -140,17 +152,33 @@ def call(export, document, args=(), blobs=()):
     value = ctypes.c_int32(0)
     output = ctypes.c_void_p()
     output_length = ctypes.c_size_t(0)
-    status = lib.vormik_filter(
-        export.encode("ascii"), document, len(document), arg_array, len(args), blob_array, length_array,
-        len(blobs), ctypes.byref(value), ctypes.byref(output), ctypes.byref(output_length))
+    held = getattr(lib, "vormik_filter_held", None)
+    if held is not None and getattr(lib, "vormik_release_held", None) is not None:
+        # The output is read where the library made it: one copy, into the
+        # bytes returned; the view is given back before the next call.
+        status = held(export.encode("ascii"), document, len(document), arg_array, len(args), blob_array,
+                      length_array, len(blobs), ctypes.byref(value))
+        try:
+            if status == _STATUS_OK:
+                status = lib.vormik_held_output(ctypes.byref(output), ctypes.byref(output_length))
+                if status != _STATUS_OK:
+                    raise LibraryError("%s: the library holds no output after a call that wrote one" % export)
+                data = ctypes.string_at(output, output_length.value) if output.value else b""
+        finally:
+            lib.vormik_release_held()
+    else:
+        status = lib.vormik_filter(
+            export.encode("ascii"), document, len(document), arg_array, len(args), blob_array, length_array,
+            len(blobs), ctypes.byref(value), ctypes.byref(output), ctypes.byref(output_length))
+        if status == _STATUS_OK:
+            try:
+                data = ctypes.string_at(output, output_length.value) if output.value else b""
+            finally:
+                lib.vormik_free(output)
     if status == _STATUS_NOT_WRITTEN:
         return value.value, None
     if status != _STATUS_OK:
         raise LibraryError("%s: %s (status %d)" % (export, _STATUS_CAUSES.get(status, "unknown status"), status))
-    try:
-        data = ctypes.string_at(output, output_length.value) if output.value else b""
-    finally:
-        lib.vormik_free(output)
     return value.value, data
 
 
