@@ -36,12 +36,22 @@ inline FirstHead FindFirstHead(const std::uint8_t* doc, std::uint32_t n, const c
       ++i;
       continue;
     }
-    const std::uint32_t closer = NextCommentCloser(doc, i + 2, n);
-    for (std::uint32_t k = i + 1; k < closer; ++k) {
-      k = FindTagEvent<ByteSet<>, ByteSet<'h', 'H'>, ByteSet<>>(doc, k, closer);
-      if (k < closer && MatchLiteral(doc, k, head)) return {k, true};
+    // In the comment: one search for a '<' followed by 'h' or 'H' and for
+    // the '>' of its closer. No '>' stands before i + 4 (the opener's
+    // "--" does), so a '>' behind "--" ends the closer "-->" at k - 2,
+    // which begins behind the '!'; a '<' found before that '>' stands
+    // before the closer's first '-'.
+    std::uint32_t k = i + 1;
+    for (;; ++k) {
+      k = FindTagEvent<ByteSet<'>'>, ByteSet<'h', 'H'>, ByteSet<>>(doc, k, n);
+      if (k >= n) return {n, false};
+      if (doc[k] != '>') {
+        if (MatchLiteral(doc, k, head)) return {k, true};
+      } else if (doc[k - 1] == '-' && doc[k - 2] == '-') {
+        break;
+      }
     }
-    i = closer;
+    i = k - 2;
   }
   return {n, false};
 }
