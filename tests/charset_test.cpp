@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/faults.h"
@@ -136,6 +137,26 @@ TEST(CharsetDeclaration, PlacesWhereNoDeclarationIsSeen) {
            kNone},
       },
       Detect);
+}
+
+// Up to the first "<head" nothing can be declared, and of the tag tracking
+// only whether a comment is open there carries over: the cases turn on that
+// state, in both forms of the scan.
+TEST(CharsetDeclaration, TheFirstHeadAndTheCommentAroundIt) {
+  const testing::FilterCase cases[] = {
+      {"a head inside an open comment: a '>' there ends no tag, so the meta tag runs on to charset",
+       "<!--<head><meta x>charset=utf-8", {}, std::nullopt, kUtf8},
+      {"a comment with a '>' that closes nothing, closed before the head: the meta tag ends at its '>'",
+       "<!-- a>b --><head><meta name=x>charset=utf-8</head>", {}, std::nullopt, kNone},
+      {"the shortest comment <!--> is closed before the head",
+       "<!--><head><meta name=x>charset=utf-8</head>", {}, std::nullopt, kNone},
+      {"other tags that begin with <h before the head, in and out of a comment",
+       "<h1>x</h1><!-- <h2> --><HTML><HEAD><META CHARSET=EUC-JP>", {}, std::nullopt, kEuc},
+      {"no head after a wall of line breaks: the heuristic reads the byte 0x82",
+       "<br><br><br>\x82\xa0<br>", {}, std::nullopt, kSjis},
+      {"no head, a comment that never closes: none", "<!--<br><meta charset=utf-8>", {}, std::nullopt, kNone},
+  };
+  testing::ExpectFilterCasesInBothForms(cases, Detect);
 }
 
 TEST(CharsetHeuristic, EscapeSequencesAndHighBytes) {

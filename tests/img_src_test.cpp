@@ -9,6 +9,7 @@
 #include "filters/extraction/list_rows.h"
 #include "frame/document_io.h"
 #include "frame/platform.h"
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_sweep.h"
 #include "support/faults.h"
@@ -50,6 +51,31 @@ TEST(ImgSrcRows, OneRowPerQuotedSource) {
       {"no image", "<p>text</p>", ""},
       {"an empty document", "", ""},
   };
+  testing::ExpectCases(cases, [](Bytes d) { return LeaveImgSrc(d); });
+}
+
+// The scan passes over the bytes that cannot change its state: the cases
+// turn on the bytes it must still see (a comment's closer, the '<!' and '>'
+// in an image tag, an 's' behind a blank, the quotation marks), in both
+// forms of the scan.
+TEST(ImgSrcRows, TheBytesThatChangeTheStateInBothForms) {
+  const testing::DocumentCase cases[] = {
+      {"an image in a comment, then one outside", "<!-- <img src=\"a\"> --><img src=\"b\">", "<tr><td>b</td></tr>"},
+      {"the shortest comment <!--> ends at once", "<!--><img src=\"a\">", "<tr><td>a</td></tr>"},
+      {"a comment opened in a value: its bytes are copied, its quotation mark does not close, the closer's '>' does",
+       "<img src=\"a<!--\"-->b\">", "<tr><td>a<!--\"--</td></tr>"},
+      {"src seen again after the row: the next image's first quoted value is its row",
+       "<img src=\"a\" src=x><img alt=\"b\">", "<tr><td>a</td></tr><tr><td>b</td></tr>"},
+      {"quoted values after the row, before and after a second src, give nothing",
+       "<img src=\"a\" alt=\"b\" src=\"c\">", "<tr><td>a</td></tr>"},
+      {"a comment in an image tag: its '>' ends nothing, its closer's ends the tag",
+       "<img <!-- > --> src=\"a\"><img src=\"b\">", "<tr><td>b</td></tr>"},
+      {"tags that begin with <i but are no image", "<b><i>x</i><iframe src=\"f\"><img\rsrc='g'>", "<tr><td>g</td></tr>"},
+      {"an upper-case SRC behind a blank; an s behind a letter begins no name",
+       "<img ALT=x SRC=\"a\"><img xsrc=\"b\" src=\"c\">", "<tr><td>a</td></tr><tr><td>c</td></tr>"},
+  };
+  testing::ExpectCases(cases, [](Bytes d) { return LeaveImgSrc(d); });
+  const testing::LiteralScansOn literal;
   testing::ExpectCases(cases, [](Bytes d) { return LeaveImgSrc(d); });
 }
 

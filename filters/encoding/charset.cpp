@@ -10,13 +10,15 @@
 // first ESC '$' followed by '@', 'B' or '(' gives 1; the first byte in 0x80 to
 // 0xA0 gives 0, or 3 when the whole document is valid UTF-8 (in which such
 // bytes are continuation bytes); neither gives -1.
-// Cost: at most two forward walks (the declaration scan, the heuristic) and
-// a UTF-8 check; no allocation.
+// Cost: at most two forward walks (the declaration scan, which up to the
+// first "<head" follows only the comments, and the heuristic) and a UTF-8
+// check; no allocation.
 // Tested by tests/charset_test.cpp.
 #include <cstddef>
 
 #include <cstring>
 
+#include "filters/encoding/first_head.h"
 #include "filters/filters.h"
 #include "frame/byte_search.h"
 #include "frame/document.h"
@@ -77,7 +79,16 @@ std::int32_t ScanDeclaration(const std::uint8_t* doc, std::uint32_t n) {
   // value: the bytes between the positions where the flags can change are
   // passed over.
   std::uint32_t closer = 0;  // in a comment: where its closer "-->" begins (n: none)
-  for (std::uint32_t i = 0; i < n; i = NextDeclarationByte(doc, i + 1, n, tags, closer)) {
+  // Before the first "<head" no test can hold and only in-comment carries
+  // over: the scan starts there, and without one the answer is none.
+  std::uint32_t start = 0;
+  if (!LiteralScans) {
+    const FirstHead first = FindFirstHead(doc, n, "<head");
+    if (first.at >= n) return VORMIK_CHARSET_NONE;
+    start = first.at;
+    tags.in_comment = first.in_comment;
+  }
+  for (std::uint32_t i = start; i < n; i = NextDeclarationByte(doc, i + 1, n, tags, closer)) {
     const AheadStep step = tags.Step(doc, n, i);
     if (step == AheadStep::kOutside) continue;
     if (step == AheadStep::kTagEnds) {

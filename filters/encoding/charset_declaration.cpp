@@ -16,6 +16,7 @@
 // Tested by tests/charset_declaration_test.cpp.
 #include <cstring>
 
+#include "filters/encoding/first_head.h"
 #include "filters/filters.h"
 #include "frame/ahead_cursor.h"
 #include "frame/byte_search.h"
@@ -38,38 +39,6 @@ const char* DeclaredName(std::int32_t charset) {
     case VORMIK_CHARSET_UTF_8: return "UTF-8";
     default: return "";
   }
-}
-
-// The first "<head>" of doc[0..n) (n when there is none), and whether the
-// one-ahead tracking is in a comment when it reaches it. Up to there no test
-// of the check can hold, and of the tracking's state only in-comment carries
-// over: the '<' of "<head>" sets in-tag. A comment opens at a '<' followed by
-// "!--", in a tag or not, and ends at the first closer "-->" behind its "!"
-// (in-tag stays set through a comment, so every closer is seen); a "<head>"
-// inside a comment counts too.
-struct FirstHead {
-  std::uint32_t at;
-  bool in_comment;
-};
-
-FirstHead FindFirstHead(const std::uint8_t* doc, std::uint32_t n) {
-  std::uint32_t i = 0;
-  while (i < n) {
-    i = FindTagEvent<ByteSet<>, ByteSet<'h', 'H', '!'>, ByteSet<>>(doc, i, n);
-    if (i >= n) break;
-    if (MatchLiteral(doc, i, "<head>")) return {i, false};
-    if (!IsCommentMarker(doc, i + 1, kCommentOpener)) {
-      ++i;
-      continue;
-    }
-    const std::uint32_t closer = NextCommentCloser(doc, i + 2, n);
-    for (std::uint32_t k = i + 1; k < closer; ++k) {
-      k = FindTagEvent<ByteSet<>, ByteSet<'h', 'H'>, ByteSet<>>(doc, k, closer);
-      if (k < closer && MatchLiteral(doc, k, "<head>")) return {k, true};
-    }
-    i = closer;
-  }
-  return {n, false};
 }
 
 // The check, with the one-ahead tag tracking, from `first` (the first
@@ -134,7 +103,7 @@ FilterRun core::CheckAndCharset(Document& document, std::int32_t charset) {
   const std::uint32_t own_bytes = document.own_length();  // the closing zeros are never written
   const std::uint32_t loaded = document.loaded();
   const bool literal = LiteralScans;  // a thread-local: read once
-  const FirstHead first = literal ? FirstHead{0, false} : FindFirstHead(doc, loaded);
+  const FirstHead first = literal ? FirstHead{0, false} : FindFirstHead(doc, loaded, "<head>");
   // A document without any "<head>" has nothing to replace either.
   if (HasDeclaration(doc, loaded, first, literal) || first.at == loaded) {
     std::memcpy(document.result(), doc, own_bytes);

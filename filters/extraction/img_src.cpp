@@ -7,8 +7,9 @@
 // quotation mark opens the value and either closes it; a '>' closes the value
 // and the row where the tag ends first.
 // Result: 1 (an empty output when no image has a quoted src value).
-// Cost: one scan, writing the rows into ResultText as it goes: no working
-// buffer. A row takes at least 11 bytes of the document (`<img src="">`) and
+// Cost: one scan that visits only the bytes that can change its state (the
+// others are copied or dropped in runs), writing the rows into ResultText as
+// it goes: no working buffer. A row takes at least 11 bytes of the document (`<img src="">`) and
 // writes 18 more than its value, so the rows never outgrow ResultText (2L);
 // were they longer, a buffer of their length would take a second scan.
 // Tested by tests/img_src_test.cpp.
@@ -29,6 +30,32 @@ enum QuoteState : std::uint32_t {
   kRowDone = 3,     // the row is done: bytes are dropped until the next image start tag
 };
 
+// Where the scan next has something to do, behind position i. Of the
+// tracking's state only in-comment and the tag end matter here: in-tag is
+// set again by the '<' of every image start tag, and inside an image start
+// tag it stays set until the tag ends. So, from i + 1:
+//   in a comment: only its closer "-->" ends it, and nothing else counts;
+//   outside an image start tag: a '<' followed by 'i', 'I' (the tag) or '!'
+//   (a comment opener);
+//   in an image start tag, "src=" not seen: a '>', a '<' followed by '!',
+//   or an 's' (the name tested behind a blank);
+//   "src=" seen and no row done yet: a '>', a '<!' or a quotation mark;
+//   the row done and "src=" seen again: a '>' or a '<!' (once the row is
+//   done, no quotation mark opens another value in the same tag).
+// Every byte passed over is dropped, or copied when a value is open
+// (quotes == kInValue). With the literal scans: i + 1.
+std::uint32_t NextImageByte(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n, const TagTracker& tags,
+                            bool in_image, bool src_seen, std::uint32_t quotes) {
+  const std::uint32_t from = i + 1;
+  if (LiteralScans || from >= n) return from;
+  if (tags.in_comment) return NextCommentCloser(doc, from, n);
+  using Opens = ByteSet<'!'>;
+  if (!in_image) return FindTagEvent<ByteSet<>, ImageStarts, ByteSet<>>(doc, from, n);
+  if (!src_seen) return FindTagEvent<ByteSet<'>', 's', 'S'>, Opens, ByteSet<>>(doc, from, n);
+  if (quotes <= kInValue) return FindTagEvent<ByteSet<'>', '"', '\''>, Opens, ByteSet<>>(doc, from, n);
+  return FindTagEvent<ByteSet<'>'>, Opens, ByteSet<>>(doc, from, n);
+}
+
 // Hands each byte's code to `rows` in order: the quotation mark that opens a
 // value kRowOpenAddress, the one (or the '>') that closes it
 // kRowCloseAddress, the value's bytes kRowCopy, every other byte kRowDrop.
@@ -38,7 +65,7 @@ void ScanImages(const std::uint8_t* doc, std::uint32_t n, Rows& rows) {
   bool in_image = false;      // set at an image start tag, cleared where any tag ends
   bool src_seen = false;      // "src=" seen in an image start tag, its value not closed yet
   std::uint32_t quotes = kNoValue;
-  for (std::uint32_t i = 0; i < n; ++i) {
+  for (std::uint32_t i = 0; i < n;) {
     const std::uint8_t ch = doc[i];
     std::uint8_t code = kRowCopy;
     switch (tags.Step(doc, i)) {
@@ -49,6 +76,7 @@ void ScanImages(const std::uint8_t* doc, std::uint32_t n, Rows& rows) {
           rows.Put(i, kRowCloseAddress);
           quotes = kNoValue;
           src_seen = false;
+          ++i;
           continue;
         }
         break;
@@ -79,14 +107,15 @@ void ScanImages(const std::uint8_t* doc, std::uint32_t n, Rows& rows) {
       code = kRowDrop;
     }
     rows.Put(i, code);
-    // Outside an image start tag no value is open, every byte is dropped,
-    // and only a '<' can begin one: the bytes up to the next that can
-    // change a state are dropped at once.
-    if (!in_image && quotes != kValueClosed) {
-      const std::uint32_t next = NextTagByte<ImageStarts>(doc, i + 1, n, tags);
+    // The bytes up to the next that can change a state or begin a test go
+    // in one piece.
+    const std::uint32_t next = NextImageByte(doc, i, n, tags, in_image, src_seen, quotes);
+    if (quotes == kInValue) {
+      rows.Copy(i + 1, next);
+    } else {
       rows.Drop(i + 1, next);
-      i = next - 1;
     }
+    i = next;
   }
 }
 
