@@ -149,6 +149,23 @@ TEST(ChangeBRTags, OnlyTheThreeFormsAreReplaced) {
   }
 }
 
+// Tags one right behind another out of tags and comments, and what stands
+// right behind the last of them.
+TEST(ChangeBRTags, OneBehindAnother) {
+  const testing::FilterCase cases[] = {
+      {"three forms in a row, then text", "<br><BR/><bR />x<br>", {0, 0, 0}, "AAAxA", 1},
+      {"then a tag that is none", "<br><br><b>A</b>", {0, 0, 0}, "BB<b>A</b>", 2},
+      {"then a comment with a tag in it", "<br><!--<br>--><br>", {0, 0, 0}, "A<!--A-->A", 1},
+      {"then a tag cut off by the end", "<br><br", {0, 0, 0}, "A<br", 1},
+      {"then an attribute's tag", "<br><p title='<br>'>", {0, 0, 0}, "A<p title='A'>", 1},
+      {"an unknown run mode collapses nothing", "<br>\n<br><br>", {0, 0, 3}, "A\nAA", 1},
+      {"the caller's marker", "<br><br>", {5, 1, 0}, "FF", 6},
+      {"the caller's entity form", "<br><br/>", {0xFFFF, 1, 0}, "&#1;&#1;", -1},
+      {"runs collapse in mode 1", "<br><br>x<br>", {0, 0, 1}, "AxA", 1},
+  };
+  testing::ExpectFilterCasesInBothForms(cases, Change);
+}
+
 // A comment is passed over up to its closer but for the tags in it, which
 // are replaced there too: what lies in it and right behind it, in both forms
 // of the scan.

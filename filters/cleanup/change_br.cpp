@@ -291,6 +291,22 @@ class OneWalk {
         const std::uint32_t stop = next_.Next(i_, false);
         if (choose_) text_.MarkRun(doc_, i_, stop, n_);
         i_ = stop;
+        // Without runs, the line-break tags out of tags and comments, one
+        // right behind another: at each '<' the step would set in-tag and
+        // nothing else (no comment opens or closes there, and no '>'
+        // follows), and passing over the tag clears it again.
+        if (!collapse && i_ < n_ && IsLetter(doc_[i_ + 1], 'b') && !tags_.in_comment) {
+          if (std::uint32_t tag = LineBreakTagAt(doc_, i_); tag != 0) {
+            CopyPassed();
+            do {
+              WriteMarker();
+              i_ += tag;
+              tag = LineBreakTagAt(doc_, i_);
+            } while (tag != 0);
+            copied_ = i_;
+            continue;
+          }
+        }
       } else if (tags_.in_comment) {
         i_ = NextInComment();
       } else {
