@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "frame/byte_search.h"
 #include "frame/tag_tracking.h"
@@ -63,6 +64,83 @@ class HitWindow {
 #endif
   const std::uint8_t* doc_;
   std::uint32_t n_;
+};
+
+// A '<' followed by a byte of each of Follows in turn (the first set at
+// p + 1, the next at p + 2, ...): the test of one position p of doc[0..n),
+// where a byte at n or behind it belongs to no set.
+template <class... Follows>
+inline bool IsOpenFollowedBy(const std::uint8_t* doc, std::uint32_t p, std::uint32_t n) {
+  constexpr std::uint32_t kFollowing = sizeof...(Follows);
+  return [&]<std::uint32_t... k>(std::integer_sequence<std::uint32_t, k...>) {
+    return doc[p] == '<' && n - p > kFollowing && (detail::SetHas(Follows{}, doc[p + 1 + k]) && ...);
+  }(std::make_integer_sequence<std::uint32_t, kFollowing>{});
+}
+
+#if defined(VORMIK_HAVE_SSE2)
+namespace detail {
+// The positions p..p+15 of IsOpenFollowedBy, from the 16 + sizeof...(Follows)
+// bytes at p.
+template <class... Follows>
+inline __m128i OpenFollowedLanes(const std::uint8_t* p) {
+  return [&]<std::uint32_t... k>(std::integer_sequence<std::uint32_t, k...>) {
+    __m128i hit = _mm_cmpeq_epi8(Load16(p), _mm_set1_epi8('<'));
+    ((hit = _mm_and_si128(hit, SetMatches(Follows{}, Load16(p + 1 + k)))), ...);
+    return hit;
+  }(std::make_integer_sequence<std::uint32_t, sizeof...(Follows)>{});
+}
+}  // namespace detail
+#endif
+
+// The first position p in [from, to) with IsOpenFollowedBy<Follows...>(doc,
+// p, to), or `to`: the Portable form byte by byte, the other with SSE2 16 or
+// 64 positions a step.
+template <class... Follows>
+inline std::uint32_t FindOpenFollowedByPortable(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to) {
+  if (from >= to) return to;
+  while (from < to && !IsOpenFollowedBy<Follows...>(doc, from, to)) ++from;
+  return from;
+}
+
+template <class... Follows>
+inline std::uint32_t FindOpenFollowedBy(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to) {
+  if (from >= to) return to;
+#if defined(VORMIK_HAVE_SSE2)
+  from = detail::SearchBlocks<sizeof...(Follows)>(doc, from, to, [](const std::uint8_t* p) {
+    return detail::OpenFollowedLanes<Follows...>(p);
+  });
+#endif
+  return FindOpenFollowedByPortable<Follows...>(doc, from, to);
+}
+
+// The positions of a '<' followed by a byte of each of Follows in turn, 64
+// at a time (HitWindow): for a scan to which nothing but such a '<' can
+// matter, and which asks again a few bytes further on.
+template <class... Follows>
+class OpenFollowedWindow {
+  static_assert(sizeof...(Follows) >= 1, "a '<' followed by at least one byte");
+
+ public:
+  OpenFollowedWindow(const std::uint8_t* doc, std::uint32_t n) : window_(doc, n) {}
+
+  // The first such position at or after i, or n.
+  std::uint32_t Next(std::uint32_t i) { return window_.Next(i); }
+
+ private:
+#if defined(VORMIK_HAVE_SSE2)
+  struct Lanes {
+    __m128i operator()(const std::uint8_t* p) const { return detail::OpenFollowedLanes<Follows...>(p); }
+  };
+#else
+  struct Lanes {};
+#endif
+  // With SSE2 only the last 64 + sizeof...(Follows) bytes are searched here.
+  struct Find {
+    std::uint32_t operator()(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) const {
+      return FindOpenFollowedByPortable<Follows...>(doc, i, n);
+    }
+  };
+  HitWindow<sizeof...(Follows), Lanes, Find> window_;
 };
 
 // Outside a tag, the next byte of Outside; inside one, what

@@ -64,6 +64,49 @@ TEST(ChangeBRMarkerChoice, LettersOfTagsAndCommentsDoNotCount) {
       Change);
 }
 
+// The text between tags in short runs: each tag's '>' and the characters
+// behind it up to the next '<' are text. The alphabet but one character
+// (the marker then chosen), `chunk` characters to an "<i>...</i>", so that
+// the runs are of chunk + 1 bytes and of one byte; `tail` stands behind the
+// tag, at the document's end.
+std::string ShortRuns(char omitted, std::size_t chunk, char tail) {
+  std::string text;
+  for (const char c : std::string(kAlphabet)) {
+    if (c != omitted && c != tail) text += c;
+  }
+  std::string doc;
+  for (std::size_t k = 0; k < text.size(); k += chunk) doc += "<i>" + text.substr(k, chunk) + "</i>";
+  doc += "<br>";
+  if (tail != 0) doc += tail;
+  return doc;
+}
+
+std::string Replaced(std::string doc, char marker) {
+  doc.replace(doc.find("<br>"), 4, 1, marker);
+  return doc;
+}
+
+TEST(ChangeBRMarkerChoice, TextInShortRunsBetweenTags) {
+  // Codes: 'A' 0, 'i' 34 and 'm' 38 (26 capitals, then 'a' 26 ...), '~' 80.
+  // The 'i' of the tags is no text.
+  const testing::FilterCase cases[] = {
+      {"runs of two and one bytes, '~' left", ShortRuns('~', 1, 0), {0, 0, 0}, Replaced(ShortRuns('~', 1, 0), '~'), 81},
+      {"runs of two and one bytes, 'A' left", ShortRuns('A', 1, 0), {0, 0, 0}, Replaced(ShortRuns('A', 1, 0), 'A'), 1},
+      {"runs of three bytes, 'm' left", ShortRuns('m', 2, 0), {0, 0, 0}, Replaced(ShortRuns('m', 2, 0), 'm'), 39},
+      {"runs of two and one bytes, 'i' left", ShortRuns('i', 1, 0), {0, 0, 0}, Replaced(ShortRuns('i', 1, 0), 'i'), 35},
+      {"runs of five bytes, 'i' left", ShortRuns('i', 4, 0), {0, 0, 0}, Replaced(ShortRuns('i', 4, 0), 'i'), 35},
+      {"runs of four bytes, '~' left", ShortRuns('~', 3, 0), {0, 0, 0}, Replaced(ShortRuns('~', 3, 0), '~'), 81},
+      {"runs of five bytes, 'm' left", ShortRuns('m', 4, 0), {0, 0, 0}, Replaced(ShortRuns('m', 4, 0), 'm'), 39},
+      {"runs of seventeen bytes, 'A' left", ShortRuns('A', 16, 0), {0, 0, 0},
+       Replaced(ShortRuns('A', 16, 0), 'A'), 1},
+      {"the last character used only in the byte at the end", ShortRuns('~', 1, 'A'), {0, 0, 0},
+       Replaced(ShortRuns('~', 1, 'A'), '~'), 81},
+      {"every character used, the last at the end", ShortRuns(0, 2, '~'), {0, 0, 0},
+       ShortRuns(0, 2, '~').replace(ShortRuns(0, 2, '~').find("<br>"), 4, "&#1;"), -1},
+  };
+  testing::ExpectFilterCasesInBothForms(cases, Change);
+}
+
 TEST(ChangeBRCallerMarker, TakenWhenInRangeAndAsked) {
   testing::ExpectFilterCases(
       {
@@ -104,6 +147,23 @@ TEST(ChangeBRTags, OnlyTheThreeFormsAreReplaced) {
         },
         Change);
   }
+}
+
+// Tags one right behind another out of tags and comments, and what stands
+// right behind the last of them.
+TEST(ChangeBRTags, OneBehindAnother) {
+  const testing::FilterCase cases[] = {
+      {"three forms in a row, then text", "<br><BR/><bR />x<br>", {0, 0, 0}, "AAAxA", 1},
+      {"then a tag that is none", "<br><br><b>A</b>", {0, 0, 0}, "BB<b>A</b>", 2},
+      {"then a comment with a tag in it", "<br><!--<br>--><br>", {0, 0, 0}, "A<!--A-->A", 1},
+      {"then a tag cut off by the end", "<br><br", {0, 0, 0}, "A<br", 1},
+      {"then an attribute's tag", "<br><p title='<br>'>", {0, 0, 0}, "A<p title='A'>", 1},
+      {"an unknown run mode collapses nothing", "<br>\n<br><br>", {0, 0, 3}, "A\nAA", 1},
+      {"the caller's marker", "<br><br>", {5, 1, 0}, "FF", 6},
+      {"the caller's entity form", "<br><br/>", {0xFFFF, 1, 0}, "&#1;&#1;", -1},
+      {"runs collapse in mode 1", "<br><br>x<br>", {0, 0, 1}, "AxA", 1},
+  };
+  testing::ExpectFilterCasesInBothForms(cases, Change);
 }
 
 // A comment is passed over up to its closer but for the tags in it, which

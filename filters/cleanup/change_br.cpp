@@ -55,12 +55,16 @@ constexpr std::uint16_t kRunsToBreak = 2;
 constexpr char kCollapsedRun[] = "<br//>";
 constexpr std::uint32_t kCollapsedRunLength = LiteralLength(kCollapsedRun);
 
+// FoldCase(b) == lower, for a lower-case letter: the letter's two cases
+// differ in bit 0x20 alone, and no other byte gives it with that bit set.
+inline bool IsLetter(std::uint8_t b, char lower) { return (b | 0x20) == static_cast<std::uint8_t>(lower); }
+
 // Length of the line-break tag that begins at p, or 0 when none does. Each
 // byte is read only when the ones before it match, so no test reads past
 // the two zero bytes at the document's end.
 inline std::uint32_t LineBreakTagAt(const std::uint8_t* doc, std::uint32_t p) {
   const std::uint8_t* t = doc + p;
-  if (t[0] != '<' || FoldCase(t[1]) != 'b' || FoldCase(t[2]) != 'r') return 0;
+  if (t[0] != '<' || !IsLetter(t[1], 'b') || !IsLetter(t[2], 'r')) return 0;
   if (t[3] == '>') return LiteralLength("<br>");
   if (t[3] == '/') return t[4] == '>' ? LiteralLength("<br/>") : 0;
   if (t[3] == ' ' && t[4] == '/' && t[5] == '>') return LiteralLength("<br />");
@@ -179,23 +183,29 @@ struct TextBytes {
   // At most this many clear codes are tested one by one; with more, every
   // block with a byte from '!' to '~' is marked.
   static constexpr std::uint32_t kFewCodes = 16;
+  // Runs shorter than this are marked byte by byte.
+  static constexpr std::uint32_t kShortRun = 4;
 
   // Every byte of doc[from..to): the run is text. Bytes up to `readable`
   // may be read (and are not marked) past `to`.
   void MarkRun(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to, [[maybe_unused]] std::uint32_t readable) {
-    if (every_code) return;
+    if (from >= to || every_code) return;
 #if defined(VORMIK_HAVE_SSE2)
-    for (; from < to && readable - from >= 16; from += 16) {
-      const std::uint32_t count = to - from < 16 ? to - from : 16;
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doc + from));
-      if ((_mm_movemask_epi8(Candidates(block)) & ((1u << count) - 1)) == 0) continue;
-      for (std::uint32_t k = 0; k < count; ++k) seen[doc[from + k]] = 1;
-      since_check += count;
-      // A block with a clear code sets it: a look now. With many clear,
-      // a look now and then.
-      if (unseen_count <= kFewCodes || since_check >= (1u << 12)) {
-        Look();
-        if (every_code) return;
+    // A run of a few bytes (a tag's '>' before the next '<') is marked
+    // byte by byte below.
+    if (to - from >= kShortRun) {
+      for (; from < to && readable - from >= 16; from += 16) {
+        const std::uint32_t count = to - from < 16 ? to - from : 16;
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doc + from));
+        if ((_mm_movemask_epi8(Candidates(block)) & ((1u << count) - 1)) == 0) continue;
+        for (std::uint32_t k = 0; k < count; ++k) seen[doc[from + k]] = 1;
+        since_check += count;
+        // A block with a clear code sets it: a look now. With many clear,
+        // a look now and then.
+        if (unseen_count <= kFewCodes || since_check >= (1u << 12)) {
+          Look();
+          if (every_code) return;
+        }
       }
     }
 #endif
@@ -281,6 +291,22 @@ class OneWalk {
         const std::uint32_t stop = next_.Next(i_, false);
         if (choose_) text_.MarkRun(doc_, i_, stop, n_);
         i_ = stop;
+        // Without runs, the line-break tags out of tags and comments, one
+        // right behind another: at each '<' the step would set in-tag and
+        // nothing else (no comment opens or closes there, and no '>'
+        // follows), and passing over the tag clears it again.
+        if (!collapse && i_ < n_ && IsLetter(doc_[i_ + 1], 'b') && !tags_.in_comment) {
+          if (std::uint32_t tag = LineBreakTagAt(doc_, i_); tag != 0) {
+            CopyPassed();
+            do {
+              WriteMarker();
+              i_ += tag;
+              tag = LineBreakTagAt(doc_, i_);
+            } while (tag != 0);
+            copied_ = i_;
+            continue;
+          }
+        }
       } else if (tags_.in_comment) {
         i_ = NextInComment();
       } else {
@@ -290,21 +316,7 @@ class OneWalk {
       // The byte here is a '<', or was reached inside a tag: no text.
       tags_.Step(doc_, n_, i_);
       // Every replacement begins with "<b" or "<B".
-      if (doc_[i_] == '<' && FoldCase(doc_[i_ + 1]) == 'b') {
-        if (collapse && !tags_.in_comment && CollapseRunAt()) continue;
-        if (run_mode_ == kRunsToBreak && MatchLiteral(doc_, i_, kCollapsedRun)) {
-          CopyPassed();
-          o_ = AppendLiteral(out_, o_, "<br>") - 1;
-          PassOver(kCollapsedRunLength);
-          continue;
-        }
-        if (const std::uint32_t tag = LineBreakTagAt(doc_, i_); tag != 0) {
-          CopyPassed();
-          WriteMarker();
-          PassOver(tag);
-          continue;
-        }
-      }
+      if (doc_[i_] == '<' && IsLetter(doc_[i_ + 1], 'b') && ReplaceAt(collapse)) continue;
       ++i_;
     }
     CopyPassed();
@@ -315,6 +327,26 @@ class OneWalk {
   const TextBytes& text() const { return text_; }
 
  private:
+  // At a "<b": a run, kCollapsedRun in run mode 2 or a line-break tag is
+  // replaced, and the walk goes on behind it. False, with nothing done,
+  // when none begins here.
+  bool ReplaceAt(bool collapse) {
+    if (collapse && !tags_.in_comment && CollapseRunAt()) return true;
+    if (run_mode_ == kRunsToBreak && MatchLiteral(doc_, i_, kCollapsedRun)) {
+      CopyPassed();
+      o_ = AppendLiteral(out_, o_, "<br>") - 1;
+      PassOver(kCollapsedRunLength);
+      return true;
+    }
+    if (const std::uint32_t tag = LineBreakTagAt(doc_, i_); tag != 0) {
+      CopyPassed();
+      WriteMarker();
+      PassOver(tag);
+      return true;
+    }
+    return false;
+  }
+
   // At a '<' outside a comment: a run of two or more line-break tags
   // becomes one marker (run mode 1) or "<br>" (run mode 2), and the walk
   // goes on behind its last tag. False, with nothing done, when no run
@@ -374,8 +406,12 @@ class OneWalk {
   void WriteMarker() {
     ++markers_;
     if (choose_) {
-      std::memcpy(positions_ + 4 * (markers_ - 1), &o_, 4);
-      out_[o_++] = 0;
+      // The members are read and written before the byte: a store through
+      // out_ may alias any of them, and they would be read again.
+      const std::uint32_t at = o_;
+      o_ = at + 1;
+      std::memcpy(positions_ + 4 * (markers_ - 1), &at, 4);
+      out_[at] = 0;
     } else if (marker_ == kEntityMarkerCode) {
       o_ = AppendLiteral(out_, o_, kEntityMarker) - 1;
     } else {

@@ -18,20 +18,6 @@
 namespace vormik {
 namespace {
 
-using TagStart = ByteSet<'b', 'B'>;
-#if defined(VORMIK_HAVE_SSE2)
-struct TagOpenLanes {
-  __m128i operator()(const std::uint8_t* p) const { return detail::TagEvents<ByteSet<>, TagStart, ByteSet<>>(p); }
-};
-#else
-struct TagOpenLanes {};
-#endif
-struct FindTagOpen {
-  std::uint32_t operator()(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) const {
-    return i >= n ? n : FindTagEvent<ByteSet<>, TagStart, ByteSet<>>(doc, i, n);
-  }
-};
-
 // MatchLiteral(doc, p, "<br>"), its bytes compared in place: each is read
 // only when the ones before it match, so no test reads past the two zero
 // bytes at the document's end.
@@ -55,7 +41,7 @@ FilterRun core::DeleteBRTag(Document& document) {
   std::uint32_t copied = 0;
   // Only a '<' followed by a 'b' can begin the tag: such positions are
   // found 64 at a time.
-  HitWindow<1, TagOpenLanes, FindTagOpen> next(doc, loaded);
+  OpenFollowedWindow<ByteSet<'b', 'B'>> next(doc, loaded);
   const bool literal = LiteralScans;  // a thread-local: read once
   while (i < loaded) {
     i = literal ? i : next.Next(i);

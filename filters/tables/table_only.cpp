@@ -27,44 +27,13 @@ namespace {
 // only a '<' followed by 't' or '/' (capitals folded) can begin "<table",
 // "</table" or "</body"; every other byte, '>' included, changes no state
 // and is kept exactly when a table is open.
-using LiteralSeconds = ByteSet<'t', 'T', '/'>;
-#if defined(VORMIK_HAVE_SSE2)
-struct LiteralOpenLanes {
-  __m128i operator()(const std::uint8_t* p) const { return detail::TagEvents<ByteSet<>, LiteralSeconds, ByteSet<>>(p); }
-};
-#else
-struct LiteralOpenLanes {};
-#endif
-struct FindLiteralOpen {
-  std::uint32_t operator()(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) const {
-    return i >= n ? n : FindTagEvent<ByteSet<>, LiteralSeconds, ByteSet<>>(doc, i, n);
-  }
-};
+using InBodySeconds = ByteSet<'t', 'T', '/'>;
 
 // Before the body start tag every byte is kept and only "<body" changes the
 // state: the positions where "<bo" stands (capitals folded) are found 64 at a
 // time, and the bytes up to the literal are moved with one copy.
-inline bool OpensBodyLiteral(const std::uint8_t* doc, std::uint32_t p) {
-  return doc[p] == '<' && FoldCase(doc[p + 1]) == 'b' && FoldCase(doc[p + 2]) == 'o';
-}
-#if defined(VORMIK_HAVE_SSE2)
-struct BodyOpenLanes {
-  __m128i operator()(const std::uint8_t* p) const {
-    const __m128i second = detail::Load16(p + 1);
-    const __m128i third = detail::Load16(p + 2);
-    const __m128i open = _mm_cmpeq_epi8(detail::Load16(p), _mm_set1_epi8('<'));
-    return _mm_and_si128(_mm_and_si128(open, detail::Matches<'b', 'B'>(second)), detail::Matches<'o', 'O'>(third));
-  }
-};
-#else
-struct BodyOpenLanes {};
-#endif
-struct FindBodyOpen {
-  std::uint32_t operator()(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) const {
-    while (i < n && !OpensBodyLiteral(doc, i)) ++i;
-    return i;
-  }
-};
+using BodyOpenSeconds = ByteSet<'b', 'B'>;
+using BodyOpenThirds = ByteSet<'o', 'O'>;
 
 struct TableOnlyCopy {
   bool body_tag_seen = false;  // "<body" seen, waiting for its '>'
@@ -78,7 +47,8 @@ struct TableOnlyCopy {
   // byte begins no literal and changes no state.
   bool KeepsPlainBytes() const { return !in_body || in_table || in_table_end_tag || after_body; }
 
-  // Whether only the positions of LiteralOpenLanes can change the state.
+  // Whether only the positions of a '<' followed by one of InBodySeconds
+  // can change the state.
   bool OnlyLiteralOpensMatter() const { return in_body && !in_table_end_tag && !after_body; }
 
   // Whether the byte at i goes to the output.
@@ -129,8 +99,8 @@ FilterRun core::LeaveTableOnlyTag(Document& document) {
   // the bytes between two of them are all kept or all dropped, and are
   // moved with one copy. From "</body" on everything is kept.
   std::uint32_t i = 0;
-  HitWindow<1, LiteralOpenLanes, FindLiteralOpen> opens(text, own);
-  HitWindow<2, BodyOpenLanes, FindBodyOpen> body_opens(text, own);
+  OpenFollowedWindow<InBodySeconds> opens(text, own);
+  OpenFollowedWindow<BodyOpenSeconds, BodyOpenThirds> body_opens(text, own);
   const bool literal = LiteralScans;  // a thread-local: read once
   while (i < own) {
     std::uint32_t next = i;
