@@ -11,6 +11,7 @@
 
 #include "exports/runners.h"
 #include "frame/scanner.h"
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/files.h"
@@ -465,6 +466,59 @@ TEST(FormTagsOfTwoLiterals, AgreeWithTheLiteralLoop) {
   // repeated in itself.
   for (std::size_t k = 0; k < docs.size(); k += 3) {
     docs[k] = testing::Nested("<select><form action=\"<option>\">", "</option></form></select>", 4) + docs[k];
+  }
+  for (std::size_t k = 1; k < docs.size(); k += 3) docs[k] = docs[k] + docs[k] + docs[k];
+  for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
+}
+
+// A leading literal whose tag, once its trailing literal has gone, runs on
+// over a comment: the tag ends where the comment's closer ends it, not at a
+// '>' inside the comment. Outputs worked out from the rules, a pass at a
+// time.
+TEST(FormTagsThatRunOnOverAComment, RemoveWhatEachPassRemoves) {
+  using testing::DocumentCase;
+  const DocumentCase cases[] = {
+      // Pass 1: the option goes, and the outer select with the last
+      // </select>. Pass 2: the select, alone in its tag now, ends at the
+      // '>' of "-->" and goes with its end tag.
+      {"a comment behind the trailing literal",
+       "<select><select title=\"<option>\"<!-- -->x</option></select></select>", "x"},
+      {"a '>' inside the comment ends nothing",
+       "x<select><select title=\"<option>\"<!-- > -->y</option></select></select>", "xy"},
+      {"a literal inside the comment is no literal",
+       "<select><select title=\"<option>\"<!-- <option> -->x</option></select></select>", "x"},
+      {"the shortest comment", "<select><select title=\"<option>\"<!-->x</option></select></select>", "x"},
+      // Pass 1 takes the select from the input's tag; pass 2 the input, up
+      // to the comment's end.
+      {"an input tag whose trailing literal goes",
+       "<input value=\"<select>\"<!-- c -->a</select>", "a"},
+      // The label, behind the option's tag, owns the tag end behind the
+      // comment: pass 1 takes it with the option and the outer select; in
+      // pass 2 the select's end is never found, and only byte 0 goes with
+      // its end tag.
+      {"a literal before the comment takes the tag end",
+       "<select><select title=\"<option>\"<label <!-- -->x</label></option></select></select>",
+       "select title=\"\"x"},
+  };
+  const auto forms = [](Bytes d) { return DeleteFormInfo(d, 0x3FF); };
+  testing::ExpectCases(cases, forms);
+  const testing::LiteralScansOn literal;
+  testing::ExpectCases(cases, forms);
+}
+
+// Every filter in its fast form and with the literal loop on documents of
+// tags of two literals followed by comments, pieces of comments and
+// literals, nested and mixed.
+TEST(FormTagsThatRunOnOverAComment, AgreeWithTheLiteralLoop) {
+  static const char* const kPieces[] = {
+      "<select title=\"<option>\"", "<input value=\"<select>\"", "<form action=\"<form>\"", "<label for=\"<legend>\"",
+      "<!--", "-->", "<!-->", "<!-- > -->", "\"<!-- -->", "<!-- <option> -->", "--", "-", "!", "<!", "<!-", ">",
+      "<", "\"", "x", " ", "</option>", "</select>", "</form>", "</legend>", "</label>", "<label ", "<select>",
+      "<option>", "<input>", "<form>", "<b>", "<sel", "ect>"};
+  auto docs = testing::GeneratedDocumentsOf(kPieces, 3000, 40, 20261232u);
+  for (std::size_t k = 0; k < docs.size(); k += 3) {
+    docs[k] = testing::Nested("<select><select title=\"<option>\"<!-- > -->", "</option></select></select>", 4) +
+              docs[k];
   }
   for (std::size_t k = 1; k < docs.size(); k += 3) docs[k] = docs[k] + docs[k] + docs[k];
   for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));

@@ -360,9 +360,11 @@ struct FormInfoRemoval {
   //     it its literal, so that its pair is gone as any other. Elsewhere the
   //     walk proves that a byte before L is kept (a pass's deletions are
   //     among the walk's), or leaves the passes to the loop.
-  //   - Once T has gone, L's tag runs on to the next '>' (NextTagEnd): a
+  //   - Once T has gone, L's tag runs on to the next tag end (NextTagEnd:
+  //     the next '>', or the end of a comment that opens on the way): a
   //     pair of L in a later pass goes from L to that '>', and an input tag
-  //     at L goes in the pass after T's. Where the bytes in front of T begin
+  //     at L goes in the pass after T's; where a literal the walks act on
+  //     comes first, the passes are left to the loop. Where the bytes in front of T begin
   //     a literal that T's deletion may complete, that tag would cover the
   //     place the walk checks: the passes are left to the loop.
   // A tag of more literals, or with an end tag behind an opening literal,
@@ -385,19 +387,24 @@ struct FormInfoRemoval {
     return o.committed && o.level != 0 && o.level <= held_after[o.kind] ? o.level : 0;
   }
 
-  // The '>' that ends a tag once the bytes up to `end` (a tag end) are gone
-  // from it: the next '>', when no '<' before it begins a comment or a
-  // literal the walks act on (each other '<' is read inside a tag either
-  // way, and changes nothing); 0 otherwise.
+  // The tag end that ends a tag once the bytes up to `end` (a tag end) are
+  // gone from it, when no literal the walks act on comes before it; 0
+  // otherwise. Behind `end` the tracking is out of a tag and out of a
+  // comment; with those bytes gone it is in the tag. The two readings differ
+  // only up to the first '<' or '>': a '>' ends the tag, and a '<' puts
+  // either reading in a tag (and, where "!--" follows, in a comment), from
+  // where they step alike up to the next tag end. Every '<' on the way is
+  // read inside a tag either way, so that only a literal the walks act on
+  // there would change a pass.
   std::uint32_t NextTagEnd(const std::uint8_t* doc, std::uint32_t n, std::uint32_t end) const {
+    TagTracker tags;
+    tags.in_tag = true;
     for (std::uint32_t x = end + 1; x < n; ++x) {
-      if (doc[x] == '>') return x;
+      const TagStep step = tags.Step(doc, x);
+      if (step == TagStep::kTagEnds) return x;
       int open_kind = kNoKind;
       int end_kind = kNoKind;
-      if (doc[x] == '<' && (IsCommentMarker(doc, x + 1, kCommentOpener) ||
-                            WalkedLiteral(doc, x, TagStep::kInsideTag, open_kind, end_kind))) {
-        return 0;
-      }
+      if (WalkedLiteral(doc, x, step, open_kind, end_kind)) return 0;
     }
     return 0;
   }
