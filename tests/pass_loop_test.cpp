@@ -471,6 +471,16 @@ TEST(FormTagsOfTwoLiterals, AgreeWithTheLiteralLoop) {
   for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
 }
 
+// Form controls of every kind: the cases with the fast walks, and again
+// with the literal scans and passes.
+template <std::size_t N>
+void ExpectFormCasesInBothForms(const testing::DocumentCase (&cases)[N]) {
+  const auto forms = [](Bytes d) { return DeleteFormInfo(d, 0x3FF); };
+  testing::ExpectCases(cases, forms);
+  const testing::LiteralScansOn literal;
+  testing::ExpectCases(cases, forms);
+}
+
 // A leading literal whose tag, once its trailing literal has gone, runs on
 // over a comment: the tag ends where the comment's closer ends it, not at a
 // '>' inside the comment. Outputs worked out from the rules, a pass at a
@@ -500,10 +510,7 @@ TEST(FormTagsThatRunOnOverAComment, RemoveWhatEachPassRemoves) {
        "<select><select title=\"<option>\"<label <!-- -->x</label></option></select></select>",
        "select title=\"\"x"},
   };
-  const auto forms = [](Bytes d) { return DeleteFormInfo(d, 0x3FF); };
-  testing::ExpectCases(cases, forms);
-  const testing::LiteralScansOn literal;
-  testing::ExpectCases(cases, forms);
+  ExpectFormCasesInBothForms(cases);
 }
 
 // Every filter in its fast form and with the literal loop on documents of
@@ -522,6 +529,21 @@ TEST(FormTagsThatRunOnOverAComment, AgreeWithTheLiteralLoop) {
   }
   for (std::size_t k = 1; k < docs.size(); k += 3) docs[k] = docs[k] + docs[k] + docs[k];
   for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
+}
+
+// A leading literal held open by one of its kind in front of it, whose tag
+// runs on, once its trailing literal has gone, over an end tag of its kind.
+// Worked out a pass at a time: pass 1 deletes the outer label and legend,
+// the first inner legend pair and the second trailing legend. In pass 2 the
+// second label's tag runs on over the first </label>, which brings the
+// depth back to 1 at its '>': that '>' ends the first label's record, which
+// the last </label> closes, and everything but "e" goes.
+TEST(FormTagsThatRunOnToALiteral, RemoveWhatEachPassRemoves) {
+  const testing::DocumentCase cases[] = {
+      {"an end tag of its kind behind the trailing literal",
+       "e<label><legend><label<legend></legend></legend><label<legend></label></label></label></legend>", "e"},
+  };
+  ExpectFormCasesInBothForms(cases);
 }
 
 }  // namespace

@@ -535,6 +535,14 @@ struct FormInfoRemoval {
       }
       if (same_kind) trail_pass = PairPass(t, held_after);
       t.level = trail_pass;
+      // Once T has gone, L's tag runs on, and L's kind is pending at the tag
+      // end it reaches, where L stands open or goes later: a literal on the
+      // way changes what is pending there, and an end tag of L's kind can
+      // bring the depth to 1 there, so that the outermost opening tag of the
+      // kind, around L, would end there. The passes are left to the loop.
+      if (trail_pass != 0 && trail_pass <= levels && end_behind == 0 && NextTagEnd(doc, n, t.end) == 0) {
+        return WalkOutcome::kPasses;
+      }
       ++a;
     }
     if (!HeldAtTheirDepth(openings, held, pairs)) return WalkOutcome::kPasses;
