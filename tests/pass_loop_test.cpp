@@ -531,6 +531,59 @@ TEST(FormTagsThatRunOnOverAComment, AgreeWithTheLiteralLoop) {
   for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
 }
 
+// A leading literal that loses only its end tag, with every byte in front
+// of it deleted: by the passes before its own it stands at 0 then and loses
+// its '<' too; by its own pass it is held open. Outputs worked out from the
+// rules, a pass at a time.
+TEST(FormTagsBehindDeletedBytes, RemoveWhatEachPassRemoves) {
+  using testing::DocumentCase;
+  const DocumentCase cases[] = {
+      // Pass 1 deletes the input, the first option and the last </form>:
+      // the first form's end is never found. Pass 2 finds it at 0, alone in
+      // its tag, and at depth 1 up to the end: only the second option goes.
+      {"deleted in the leading literal's own pass: held",
+       "<input>" + testing::Nested("<form action=\"<option>\">", "</option></form>", 2),
+       "<form action=\"\"><form action=\"\">deep</form>"},
+      // Pass 1 deletes the outer form and option; pass 2 finds the leading
+      // form at 0: it loses byte 0 with its end tag, and the option goes.
+      {"deleted a pass before: it stands at 0 and loses its '<'",
+       "<form><option><form action=\"<option>\">a</option></form></option></form>", "form action=\"\">a"},
+      // The same, then a leading literal of the same shape: the first one's
+      // bytes stay in front of it, and it is held.
+      {"a leading literal behind one that lost its '<'",
+       "<form><option><form action=\"<option>\">a</option></form></option></form>"
+       "<form action=\"<option>\">b</option></form>",
+       "form action=\"\">a<form action=\"\">b"},
+      // Text between the deleted tags stays in front: held.
+      {"a kept byte between the deleted tags",
+       "<form>x<option><form action=\"<option>\">a</option></form></option></form>",
+       "x<form action=\"\">a"},
+  };
+  ExpectFormCasesInBothForms(cases);
+}
+
+// Every filter in its fast form and with the literal loop on documents that
+// begin with tags that go in the first passes, then tags of two literals.
+TEST(FormTagsBehindDeletedBytes, AgreeWithTheLiteralLoop) {
+  static const char* const kFronts[] = {"<input>", "<form>", "<option>", "<select>", "<form><option>", "<input x>",
+                                        "<select></select>", "<form></form>", "x", "<b>", "</form>", "<!---->"};
+  static const char* const kBacks[] = {"</option>", "</form>", "</select>", "a"};
+  static const char* const kPieces[] = {
+      "<form action=\"<option>\">", "<select title=\"<option>\">", "<form a=\"<form>\">", "<input value=\"<select>\">",
+      "<option label=\"<input>\">", "<form<input>>", "\"", "\">", ">", "<", "x", " ", "</option>", "</form>",
+      "</select>", "<form>", "<select>", "<option>", "<input>", "<!--", "-->", "<fo", "rm>", "<b>"};
+  auto docs = testing::GeneratedDocumentsOf(kPieces, 3000, 30, 20261233u);
+  std::mt19937 random(20261233u);
+  for (std::size_t k = 0; k < docs.size(); ++k) {
+    std::string front;
+    for (int f = static_cast<int>(random() % 4); f > 0; --f) front += kFronts[random() % std::size(kFronts)];
+    std::string back;
+    for (int b = static_cast<int>(random() % 8); b > 0; --b) back += kBacks[random() % std::size(kBacks)];
+    docs[k] = front + docs[k] + back;
+  }
+  for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
+}
+
 // A leading literal held open by one of its kind in front of it, whose tag
 // runs on, once its trailing literal has gone, over an end tag of its kind.
 // Worked out a pass at a time: pass 1 deletes the outer label and legend,

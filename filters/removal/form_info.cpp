@@ -356,17 +356,19 @@ struct FormInfoRemoval {
   //     front of L less those pairs; where it does, a later pass could close
   //     L there.
   //     That open half is byte 0 alone where L stands at the start of the
-  //     pass's document: L at byte 0 of the document loses its '<', and with
-  //     it its literal, so that its pair is gone as any other. Elsewhere the
-  //     walk proves that a byte before L is kept (a pass's deletions are
-  //     among the walk's), or leaves the passes to the loop.
+  //     pass's document, as where the passes before p have deleted every
+  //     byte in front of it (GoneBefore): L loses its '<', and with it its
+  //     literal, so that its pair is gone as any other. The rest of its
+  //     literal stays, as L's '<' stays where it is held: a leading literal
+  //     behind the first one that these rules reach never stands at 0.
   //   - Once T has gone, L's tag runs on to the next tag end (NextTagEnd:
   //     the next '>', or the end of a comment that opens on the way): a
   //     pair of L in a later pass goes from L to that '>', and an input tag
   //     at L goes in the pass after T's; where a literal the walks act on
-  //     comes first, the passes are left to the loop. Where the bytes in front of T begin
-  //     a literal that T's deletion may complete, that tag would cover the
-  //     place the walk checks: the passes are left to the loop.
+  //     comes first, the passes are left to the loop. Where the bytes in
+  //     front of T begin a literal that T's deletion may complete, that tag
+  //     would cover the place the walk checks: the passes are left to the
+  //     loop.
   // A tag of more literals, or with an end tag behind an opening literal,
   // leaves the passes to the loop.
   struct Opening {
@@ -443,6 +445,30 @@ struct FormInfoRemoval {
     return true;
   }
 
+  // Whether the passes before `pass` delete every byte in front of opening
+  // a, each opening in front of it with its pass (and the end of its opening
+  // tag) known: then it stands at 0 in that pass. What goes in front of it
+  // is whole tags of those openings, each in front of it or behind it.
+  static bool GoneBefore(const std::vector<Opening>& openings, std::size_t a, std::uint32_t pass) {
+    const std::uint32_t front = openings[a].start;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> gone;  // first and last byte
+    for (std::size_t b = 0; b < a; ++b) {
+      const Opening& o = openings[b];
+      if (o.level == 0 || o.level >= pass) continue;
+      if (o.start <= o.end && o.start < front) gone.emplace_back(o.start, o.end);
+      if (o.kind != kInput && o.close_start < front) {
+        gone.emplace_back(o.close_start, o.close_start + EndTagLength(o.kind) - 1);
+      }
+    }
+    std::sort(gone.begin(), gone.end());
+    std::uint32_t covered = 0;  // bytes from 0 that go
+    for (const auto& [first, last] : gone) {
+      if (first > covered) return false;
+      covered = std::max(covered, last + 1);
+    }
+    return covered >= front;
+  }
+
   WalkOutcome WalkTwoLiteralTags(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
                                  JoinPlaces* joins) const {
     std::vector<Opening> openings;
@@ -499,7 +525,8 @@ struct FormInfoRemoval {
     // pairs of its kind is known before them.
     std::uint32_t held_after[kKindCount];
     for (std::uint32_t& h : held_after) h = 0xFFFFFFFFu;
-    std::uint32_t first_held = 0xFFFFFFFFu;  // the first leading literal that stays open
+    // A byte in front of the next leading literal stays in every pass.
+    bool front_kept = false;
     std::vector<std::uint32_t> held;  // the leading literals that stay open
     for (std::size_t a = 0; a < openings.size(); ++a) {
       Opening& o = openings[a];
@@ -524,14 +551,21 @@ struct FormInfoRemoval {
         o.level = lead_pass;
         o.end = end_behind;
       } else {
-        // Only its end tag goes (and its '<' where it stands at 0).
+        // Only its end tag goes, and its '<' where it stands at the start of
+        // that pass's document.
         o.level = lead_pass;
         o.end = 0;
-        if (lead_pass != 0 && o.start != 0 && lead_pass <= levels) {
-          held_after[o.kind] = std::min(held_after[o.kind], lead_pass);
-          held.push_back(static_cast<std::uint32_t>(a));
-          first_held = std::min(first_held, o.start);
+        if (lead_pass != 0 && lead_pass <= levels) {
+          if (!front_kept && GoneBefore(openings, a, lead_pass)) {
+            o.end = o.start;
+          } else {
+            held_after[o.kind] = std::min(held_after[o.kind], lead_pass);
+            held.push_back(static_cast<std::uint32_t>(a));
+          }
         }
+        // Its '<' stays in every pass, or, where it goes, the rest of its
+        // literal: that of any leading literal behind it is never at 0.
+        front_kept = true;
       }
       if (same_kind) trail_pass = PairPass(t, held_after);
       t.level = trail_pass;
@@ -560,14 +594,7 @@ struct FormInfoRemoval {
       if (joins != nullptr && o.start <= o.end) joins->Note(doc, o.start, kFormTests, o.level);
       ++committed;
     }
-    if (committed > ranges.capacity) return WalkOutcome::kPasses;
-    if (first_held != 0xFFFFFFFFu) {
-      ranges.Flush();
-      std::uint32_t kept = 0;
-      while (kept < first_held && ranges.mask[kept] == '1') ++kept;
-      if (kept == first_held) return WalkOutcome::kPasses;
-    }
-    return WalkOutcome::kFinal;
+    return committed > ranges.capacity ? WalkOutcome::kPasses : WalkOutcome::kFinal;
   }
 };
 
