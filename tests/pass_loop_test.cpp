@@ -599,5 +599,48 @@ TEST(FormTagsThatRunOnToALiteral, RemoveWhatEachPassRemoves) {
   ExpectFormCasesInBothForms(cases);
 }
 
+// Chains of joined form tags whose joined tags hold attributes, or with
+// empty pairs of the kind between a joined tag and its end tag. Outputs
+// worked out from the rules, a pass at a time.
+TEST(FormChainsOfJoinedTags, RemoveEveryLinkAsTheLiteralLoopDoes) {
+  const testing::DocumentCase cases[] = {
+      {"an attribute in each joined tag", "a<sel<sel<select></select>ect x=1></select>ect title=\"y\"></select>b", "ab"},
+      {"a long chain of joined tags with attributes",
+       ChainOfJoins(300, "<sel", "<select></select>", "ect x=1></select>"), "ab"},
+      {"an option with a value", "<opt<option></option>ion value=1></option>q", "q"},
+      {"an optgroup", "<optg<optgroup></optgroup>roup x></optgroup>r", "r"},
+      // "<opt" and "group>" make an optgroup, which nothing closes; the
+      // </option> behind it is a stray.
+      {"the joined bytes make another kind", "<opt<option></option>group></option>", "<optgroup></option>"},
+      {"a pair of another kind behind the chain", "<sel<select></select>ect x></select><form>w</form>", "w"},
+      // Each pair between goes in the pass of the link in front of it.
+      {"an empty pair behind each joined tag",
+       "<sel<sel<select></select>ect><select></select></select>ect><select></select></select>z", "z"},
+      {"a long chain with a pair behind each joined tag",
+       ChainOfJoins(300, "<sel", "<select></select>", "ect><select></select></select>"), "ab"},
+  };
+  ExpectFormCasesInBothForms(cases);
+}
+
+// The same shapes and pieces of them, mixed, against the literal loop.
+TEST(FormChainsOfJoinedTags, AgreeWithTheLiteralLoop) {
+  std::vector<std::string> docs = {
+      ChainOfJoins(40, "<sel", "<select></select>", "ect x=1></select>"),
+      ChainOfJoins(40, "<SEL", "<select x></select>", "ECT\tx></SELECT>"),
+      ChainOfJoins(40, "<sel", "<select></select>", "ect x><select y></select><select></select></select>"),
+      ChainOfJoins(40, "<sel", "<select></select>", "ect><select>t</select></select>"),
+      ChainOfJoins(40, "<sel", "<select></select>", "ect><select><select></select></select></select>"),
+      ChainOfJoins(40, "<fo", "<form></form>", "rm action=x></form>") + "<form>x</form>",
+      ChainOfJoins(40, "<opt", "<option></option>", "ion <!-- x></option>"),
+      ChainOfJoins(40, "<l", "<label></label>", "abel><label></label></label>") + "</label>",
+  };
+  static const char* const kPieces[] = {
+      "<sel", "ect>", "ect x=1>", "<select></select>", "</select>", "<select>", "ect><select></select></select>",
+      "<opt", "ion>", "<option></option>", "</option>", "<form>", "</form>", "<input>", "<", ">", "x", " ", "<!--",
+      "-->", "<select title=\"<option>\">", "group>"};
+  for (std::string& doc : testing::GeneratedDocumentsOf(kPieces, 3000, 40, 20261234u)) docs.push_back(std::move(doc));
+  for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
+}
+
 }  // namespace
 }  // namespace vormik

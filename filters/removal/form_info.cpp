@@ -181,6 +181,20 @@ struct FormInfoRemoval {
     return kNoKind;
   }
 
+  // DeleteJoinedChain for a kind with an end tag: every opening tag of the
+  // kind goes whatever it holds behind its literal (no other literal can
+  // match at its '<', and the tag's other bytes hold no '<'), and a stray
+  // end tag lowers its kind's depth, as in marquee, so that empty pairs of
+  // the kind may stand between a joined tag and its end tag. Kept out of
+  // the walk's loop, which it rarely enters.
+  [[gnu::noinline]] static std::uint32_t DeleteChain(const std::uint8_t* doc, std::uint32_t n, std::uint32_t start,
+                                                     std::uint32_t close_end, int k, std::uint32_t levels,
+                                                     RangeList& ranges, JoinPlaces* joins, std::uint64_t& commits) {
+    return DeleteJoinedChain(doc, n, start, close_end, kKinds[k].opening, kKinds[k].end_tag, kFormTests, levels, ranges,
+                             joins, commits, [](const std::uint8_t*, std::uint32_t, std::uint32_t) { return true; },
+                             true);
+  }
+
   static std::uint32_t EndTagLength(int k) {
     return static_cast<std::uint32_t>(std::string_view(kKinds[k].end_tag).size());
   }
@@ -275,11 +289,13 @@ struct FormInfoRemoval {
     return WalkTwoLiteralTags(doc, n, ranges, levels, joins);
   }
 
-  // The end tags of a chain are walked over once it is deleted: each is a
-  // stray end tag of its kind, which closes nothing.
+  // The literals of a chain are passed over once it is deleted: its end
+  // tags are strays to the walk, which close nothing, and the pairs between
+  // its tags go with it.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
                    JoinPlaces* joins, bool take_chains, bool& chain_then_opening) {
     bool chained = false;  // a chain of joined tags was deleted
+    std::uint32_t chain_end = 0;  // the last byte of its last end tag
     std::uint64_t chain_commits = 0;
     TagPairs pairs[kKindCount];
     for (TagPairs& kind : pairs) kind = TagPairs(levels);
@@ -299,6 +315,7 @@ struct FormInfoRemoval {
         return true;
       }
       if (step != TagStep::kInsideTag || doc[i] != '<') return true;
+      if (chained && i <= chain_end) return true;
       const int open_kind = ChosenOpeningKind(doc, i);
       const int end_kind = open_kind == kNoKind ? ChosenEndTagKind(doc, i) : kNoKind;
       if (open_kind == kNoKind && end_kind == kNoKind) return true;
@@ -327,8 +344,11 @@ struct FormInfoRemoval {
         const std::uint32_t start = kind.InnermostStart();
         kind.Close(i, close_end, ranges);
         if (may_chain) {
-          chained |= DeleteJoinedChain(doc, n, start, close_end, kKinds[end_kind].opening, kKinds[end_kind].end_tag,
-                                       kFormTests, levels, ranges, joins, chain_commits) != close_end;
+          const std::uint32_t last = DeleteChain(doc, n, start, close_end, end_kind, levels, ranges, joins, chain_commits);
+          if (last != close_end) {
+            chained = true;
+            chain_end = last;
+          }
         }
       }
       opening = open_kind;
