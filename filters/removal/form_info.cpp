@@ -101,6 +101,13 @@ bool BeginsALiteral(std::uint8_t second) {
   }
 }
 
+// For DeleteJoinedChain: every opening tag of a kind goes whatever it holds
+// behind its literal (no other literal can match at its '<', and the tag's
+// other bytes hold no '<').
+struct AnyJoinedTag {
+  bool operator()(const std::uint8_t*, std::uint32_t, std::uint32_t) const { return true; }
+};
+
 struct FormInfoRemoval {
   // Plain passes between walks where joins come pass after pass.
   JoinBackOff back_off;
@@ -179,20 +186,6 @@ struct FormInfoRemoval {
       if (MatchLiteral(doc, i, kKinds[k].end_tag)) return k;
     }
     return kNoKind;
-  }
-
-  // DeleteJoinedChain for a kind with an end tag: every opening tag of the
-  // kind goes whatever it holds behind its literal (no other literal can
-  // match at its '<', and the tag's other bytes hold no '<'), and a stray
-  // end tag lowers its kind's depth, as in marquee, so that empty pairs of
-  // the kind may stand between a joined tag and its end tag. Kept out of
-  // the walk's loop, which it rarely enters.
-  [[gnu::noinline]] static std::uint32_t DeleteChain(const std::uint8_t* doc, std::uint32_t n, std::uint32_t start,
-                                                     std::uint32_t close_end, int k, std::uint32_t levels,
-                                                     RangeList& ranges, JoinPlaces* joins, std::uint64_t& commits) {
-    return DeleteJoinedChain(doc, n, start, close_end, kKinds[k].opening, kKinds[k].end_tag, kFormTests, levels, ranges,
-                             joins, commits, [](const std::uint8_t*, std::uint32_t, std::uint32_t) { return true; },
-                             true);
   }
 
   static std::uint32_t EndTagLength(int k) {
@@ -289,13 +282,15 @@ struct FormInfoRemoval {
     return WalkTwoLiteralTags(doc, n, ranges, levels, joins);
   }
 
-  // The literals of a chain are passed over once it is deleted: its end
-  // tags are strays to the walk, which close nothing, and the pairs between
-  // its tags go with it.
+  // The end tags of a chain are walked over once it is deleted: each is a
+  // stray end tag of its kind, which closes nothing; so is that of each pair
+  // between its tags, which went with it, and whose opening tag is passed
+  // over.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
                    JoinPlaces* joins, bool take_chains, bool& chain_then_opening) {
-    bool chained = false;  // a chain of joined tags was deleted
-    std::uint32_t chain_end = 0;  // the last byte of its last end tag
+    // Where a chain of joined tags was deleted, the last byte of its last end
+    // tag (never 0); 0 while none was.
+    std::uint32_t chain_end = 0;
     std::uint64_t chain_commits = 0;
     TagPairs pairs[kKindCount];
     for (TagPairs& kind : pairs) kind = TagPairs(levels);
@@ -315,7 +310,6 @@ struct FormInfoRemoval {
         return true;
       }
       if (step != TagStep::kInsideTag || doc[i] != '<') return true;
-      if (chained && i <= chain_end) return true;
       const int open_kind = ChosenOpeningKind(doc, i);
       const int end_kind = open_kind == kNoKind ? ChosenEndTagKind(doc, i) : kNoKind;
       if (open_kind == kNoKind && end_kind == kNoKind) return true;
@@ -323,7 +317,9 @@ struct FormInfoRemoval {
         literal_after_opening = true;
         return false;
       }
-      if (open_kind != kNoKind && chained) {
+      if (open_kind != kNoKind && chain_end != 0) {
+        // A pair between the chain's tags went with it.
+        if (i <= chain_end) return true;
         chain_then_opening = true;
         return false;
       }
@@ -344,11 +340,12 @@ struct FormInfoRemoval {
         const std::uint32_t start = kind.InnermostStart();
         kind.Close(i, close_end, ranges);
         if (may_chain) {
-          const std::uint32_t last = DeleteChain(doc, n, start, close_end, end_kind, levels, ranges, joins, chain_commits);
-          if (last != close_end) {
-            chained = true;
-            chain_end = last;
-          }
+          // A stray end tag lowers its kind's depth: pairs of the kind may
+          // stand between a joined tag and its end tag.
+          const std::uint32_t last = DeleteJoinedChain(doc, n, start, close_end, kKinds[end_kind].opening,
+                                                       kKinds[end_kind].end_tag, kFormTests, levels, ranges, joins,
+                                                       chain_commits, AnyJoinedTag{}, true);
+          if (last != close_end) chain_end = last;
         }
       }
       opening = open_kind;
