@@ -15,7 +15,8 @@
 // within the walk); where a tag holds two opening literals (as in
 // <form action="<option>">), a second walk that keeps every opening tag and
 // its end tag; where a tag holds three literals or more, or an end tag
-// behind an opening literal, one walk per nesting level of the most deeply
+// behind an opening literal, or comes to hold another literal once its
+// trailing one has gone, one walk per nesting level of the most deeply
 // nested chosen kind.
 // Tested by tests/form_info_test.cpp.
 #include <algorithm>
