@@ -102,6 +102,35 @@ const JoinHazard kHazards[] = {
      [](S k) { return Chain("<tab", "<table></table>", "le>x</table>", k); }, Tables},
     {"DeleteTableTag/chain, a pair behind each joined tag",
      [](S k) { return Chain("<tab", "<table></table>", "le><table></table></table>", k); }, Tables},
+    // Form tags that hold literals in shapes beyond two opening literals,
+    // and form chains beside other shapes, nested or linked `links` times.
+    {"DeleteFormInfo/three literals inside the opening tag",
+     [](S k) { return Nested("<button <select <option>>", "</option></select></button>", k); }, Forms},
+    {"DeleteFormInfo/end tag inside the opening tag",
+     [](S k) { return Nested("<select><option o=\"</select>\">", "</option></select>", k); }, Forms},
+    {"DeleteFormInfo/leading tag whose end runs on to a comment opener",
+     [](S k) { return Nested("<select><select title=\"<option>\"<!-- -->x", "</option></select></select>", k); },
+     Forms},
+    {"DeleteFormInfo/leading tag whose end runs on to a literal",
+     [](S k) { return Nested("<select><select title=\"<option>\"<label>x", "</label></option></select></select>", k); },
+     Forms},
+    {"DeleteFormInfo/piece of a literal in front of the trailing literal",
+     [](S k) { return Nested("<form a=<se<option>lect>>", "</option></form>", k); }, Forms},
+    {"DeleteFormInfo/held literal that a later end tag could close",
+     [](S k) { return Nested("<form action=\"<option>\">", "</option></form>", k) + Repeat("</form>", 7 * k); },
+     Forms},
+    {"DeleteFormInfo/held literal behind a deleted tag at byte 0",
+     [](S k) { return "<input>" + Nested("<form action=\"<option>\">", "</option></form>", k); }, Forms},
+    {"DeleteFormInfo/chain beside tags of two literals",
+     [](S k) {
+       return Nested("<form action=\"<option>\">", "</option></form>", 1) +
+              Chain("<sel", "<select></select>", "ect></select>", k);
+     },
+     Forms},
+    {"DeleteFormInfo/chain, an attribute in each joined tag",
+     [](S k) { return Chain("<sel", "<select></select>", "ect x=1></select>", k); }, Forms},
+    {"DeleteFormInfo/chain, a pair behind each joined tag",
+     [](S k) { return Chain("<sel", "<select></select>", "ect><select></select></select>", k); }, Forms},
 };
 
 double SecondsOf(vormik::Output (*call)(vormik::Bytes), vormik::Bytes bytes) {

@@ -47,6 +47,13 @@ constexpr std::string_view kTokens[] = {
     "<marquee></marquee>", "<table></table>", "<table border=0></table>", "quee></marquee>", "quee x=1></marquee>",
     "quee><marquee></marquee></marquee>", "le></table>", "le border=0></table>", "le border=01></table>",
     "le x></table>", "le><table></table></table>", " border=0", "uee>", "ble border=0>",
+    // Comments behind a tag's trailing literal, over which the tag runs on
+    // once that literal has gone; one that hides a '>'.
+    "<select title=\"<option>\"", "<input value=\"<select>\"", "\"<!-- -->", "<!-- > -->", "<!-->",
+    // Links of chains of joined form tags, with attributes or a pair before
+    // the end tag.
+    "<select></select>", "ect x=1></select>", "ect><select></select></select>", "<opt", "<option></option>",
+    "ion value=1></option>",
 };
 constexpr std::size_t kTokenCount = sizeof(kTokens) / sizeof(kTokens[0]);
 

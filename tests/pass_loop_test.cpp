@@ -11,6 +11,7 @@
 
 #include "exports/runners.h"
 #include "frame/scanner.h"
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/files.h"
@@ -467,6 +468,177 @@ TEST(FormTagsOfTwoLiterals, AgreeWithTheLiteralLoop) {
     docs[k] = testing::Nested("<select><form action=\"<option>\">", "</option></form></select>", 4) + docs[k];
   }
   for (std::size_t k = 1; k < docs.size(); k += 3) docs[k] = docs[k] + docs[k] + docs[k];
+  for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
+}
+
+// Form controls of every kind: the cases with the fast walks, and again
+// with the literal scans and passes.
+template <std::size_t N>
+void ExpectFormCasesInBothForms(const testing::DocumentCase (&cases)[N]) {
+  const auto forms = [](Bytes d) { return DeleteFormInfo(d, 0x3FF); };
+  testing::ExpectCases(cases, forms);
+  const testing::LiteralScansOn literal;
+  testing::ExpectCases(cases, forms);
+}
+
+// A leading literal whose tag, once its trailing literal has gone, runs on
+// over a comment: the tag ends where the comment's closer ends it, not at a
+// '>' inside the comment. Outputs worked out from the rules, a pass at a
+// time.
+TEST(FormTagsThatRunOnOverAComment, RemoveWhatEachPassRemoves) {
+  using testing::DocumentCase;
+  const DocumentCase cases[] = {
+      // Pass 1: the option goes, and the outer select with the last
+      // </select>. Pass 2: the select, alone in its tag now, ends at the
+      // '>' of "-->" and goes with its end tag.
+      {"a comment behind the trailing literal",
+       "<select><select title=\"<option>\"<!-- -->x</option></select></select>", "x"},
+      {"a '>' inside the comment ends nothing",
+       "x<select><select title=\"<option>\"<!-- > -->y</option></select></select>", "xy"},
+      {"a literal inside the comment is no literal",
+       "<select><select title=\"<option>\"<!-- <option> -->x</option></select></select>", "x"},
+      {"the shortest comment", "<select><select title=\"<option>\"<!-->x</option></select></select>", "x"},
+      // Pass 1 takes the select from the input's tag; pass 2 the input, up
+      // to the comment's end.
+      {"an input tag whose trailing literal goes",
+       "<input value=\"<select>\"<!-- c -->a</select>", "a"},
+      // The label, behind the option's tag, owns the tag end behind the
+      // comment: pass 1 takes it with the option and the outer select; in
+      // pass 2 the select's end is never found, and only byte 0 goes with
+      // its end tag.
+      {"a literal before the comment takes the tag end",
+       "<select><select title=\"<option>\"<label <!-- -->x</label></option></select></select>",
+       "select title=\"\"x"},
+  };
+  ExpectFormCasesInBothForms(cases);
+}
+
+// Every filter in its fast form and with the literal loop on documents of
+// tags of two literals followed by comments, pieces of comments and
+// literals, nested and mixed.
+TEST(FormTagsThatRunOnOverAComment, AgreeWithTheLiteralLoop) {
+  static const char* const kPieces[] = {
+      "<select title=\"<option>\"", "<input value=\"<select>\"", "<form action=\"<form>\"", "<label for=\"<legend>\"",
+      "<!--", "-->", "<!-->", "<!-- > -->", "\"<!-- -->", "<!-- <option> -->", "--", "-", "!", "<!", "<!-", ">",
+      "<", "\"", "x", " ", "</option>", "</select>", "</form>", "</legend>", "</label>", "<label ", "<select>",
+      "<option>", "<input>", "<form>", "<b>", "<sel", "ect>"};
+  auto docs = testing::GeneratedDocumentsOf(kPieces, 3000, 40, 20261232u);
+  for (std::size_t k = 0; k < docs.size(); k += 3) {
+    docs[k] = testing::Nested("<select><select title=\"<option>\"<!-- > -->", "</option></select></select>", 4) +
+              docs[k];
+  }
+  for (std::size_t k = 1; k < docs.size(); k += 3) docs[k] = docs[k] + docs[k] + docs[k];
+  for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
+}
+
+// A leading literal that loses only its end tag, with every byte in front
+// of it deleted: by the passes before its own it stands at 0 then and loses
+// its '<' too; by its own pass it is held open. Outputs worked out from the
+// rules, a pass at a time.
+TEST(FormTagsBehindDeletedBytes, RemoveWhatEachPassRemoves) {
+  using testing::DocumentCase;
+  const DocumentCase cases[] = {
+      // Pass 1 deletes the input, the first option and the last </form>:
+      // the first form's end is never found. Pass 2 finds it at 0, alone in
+      // its tag, and at depth 1 up to the end: only the second option goes.
+      {"deleted in the leading literal's own pass: held",
+       "<input>" + testing::Nested("<form action=\"<option>\">", "</option></form>", 2),
+       "<form action=\"\"><form action=\"\">deep</form>"},
+      // Pass 1 deletes the outer form and option; pass 2 finds the leading
+      // form at 0: it loses byte 0 with its end tag, and the option goes.
+      {"deleted a pass before: it stands at 0 and loses its '<'",
+       "<form><option><form action=\"<option>\">a</option></form></option></form>", "form action=\"\">a"},
+      // The same, then a leading literal of the same shape: the first one's
+      // bytes stay in front of it, and it is held.
+      {"a leading literal behind one that lost its '<'",
+       "<form><option><form action=\"<option>\">a</option></form></option></form>"
+       "<form action=\"<option>\">b</option></form>",
+       "form action=\"\">a<form action=\"\">b"},
+      // Text between the deleted tags stays in front: held.
+      {"a kept byte between the deleted tags",
+       "<form>x<option><form action=\"<option>\">a</option></form></option></form>",
+       "x<form action=\"\">a"},
+  };
+  ExpectFormCasesInBothForms(cases);
+}
+
+// Every filter in its fast form and with the literal loop on documents that
+// begin with tags that go in the first passes, then tags of two literals.
+TEST(FormTagsBehindDeletedBytes, AgreeWithTheLiteralLoop) {
+  static const char* const kFronts[] = {"<input>", "<form>", "<option>", "<select>", "<form><option>", "<input x>",
+                                        "<select></select>", "<form></form>", "x", "<b>", "</form>", "<!---->"};
+  static const char* const kBacks[] = {"</option>", "</form>", "</select>", "a"};
+  static const char* const kPieces[] = {
+      "<form action=\"<option>\">", "<select title=\"<option>\">", "<form a=\"<form>\">", "<input value=\"<select>\">",
+      "<option label=\"<input>\">", "<form<input>>", "\"", "\">", ">", "<", "x", " ", "</option>", "</form>",
+      "</select>", "<form>", "<select>", "<option>", "<input>", "<!--", "-->", "<fo", "rm>", "<b>"};
+  auto docs = testing::GeneratedDocumentsOf(kPieces, 3000, 30, 20261233u);
+  std::mt19937 random(20261233u);
+  for (std::size_t k = 0; k < docs.size(); ++k) {
+    std::string front;
+    for (int f = static_cast<int>(random() % 4); f > 0; --f) front += kFronts[random() % std::size(kFronts)];
+    std::string back;
+    for (int b = static_cast<int>(random() % 8); b > 0; --b) back += kBacks[random() % std::size(kBacks)];
+    docs[k] = front + docs[k] + back;
+  }
+  for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
+}
+
+// A leading literal held open by one of its kind in front of it, whose tag
+// runs on, once its trailing literal has gone, over an end tag of its kind.
+// Worked out a pass at a time: pass 1 deletes the outer label and legend,
+// the first inner legend pair and the second trailing legend. In pass 2 the
+// second label's tag runs on over the first </label>, which brings the
+// depth back to 1 at its '>': that '>' ends the first label's record, which
+// the last </label> closes, and everything but "e" goes.
+TEST(FormTagsThatRunOnToALiteral, RemoveWhatEachPassRemoves) {
+  const testing::DocumentCase cases[] = {
+      {"an end tag of its kind behind the trailing literal",
+       "e<label><legend><label<legend></legend></legend><label<legend></label></label></label></legend>", "e"},
+  };
+  ExpectFormCasesInBothForms(cases);
+}
+
+// Chains of joined form tags whose joined tags hold attributes, or with
+// empty pairs of the kind between a joined tag and its end tag. Outputs
+// worked out from the rules, a pass at a time.
+TEST(FormChainsOfJoinedTags, RemoveEveryLinkAsTheLiteralLoopDoes) {
+  const testing::DocumentCase cases[] = {
+      {"an attribute in each joined tag", "a<sel<sel<select></select>ect x=1></select>ect title=\"y\"></select>b", "ab"},
+      {"a long chain of joined tags with attributes",
+       ChainOfJoins(300, "<sel", "<select></select>", "ect x=1></select>"), "ab"},
+      {"an option with a value", "<opt<option></option>ion value=1></option>q", "q"},
+      {"an optgroup", "<optg<optgroup></optgroup>roup x></optgroup>r", "r"},
+      // "<opt" and "group>" make an optgroup, which nothing closes; the
+      // </option> behind it is a stray.
+      {"the joined bytes make another kind", "<opt<option></option>group></option>", "<optgroup></option>"},
+      {"a pair of another kind behind the chain", "<sel<select></select>ect x></select><form>w</form>", "w"},
+      // Each pair between goes in the pass of the link in front of it.
+      {"an empty pair behind each joined tag",
+       "<sel<sel<select></select>ect><select></select></select>ect><select></select></select>z", "z"},
+      {"a long chain with a pair behind each joined tag",
+       ChainOfJoins(300, "<sel", "<select></select>", "ect><select></select></select>"), "ab"},
+  };
+  ExpectFormCasesInBothForms(cases);
+}
+
+// The same shapes and pieces of them, mixed, against the literal loop.
+TEST(FormChainsOfJoinedTags, AgreeWithTheLiteralLoop) {
+  std::vector<std::string> docs = {
+      ChainOfJoins(40, "<sel", "<select></select>", "ect x=1></select>"),
+      ChainOfJoins(40, "<SEL", "<select x></select>", "ECT\tx></SELECT>"),
+      ChainOfJoins(40, "<sel", "<select></select>", "ect x><select y></select><select></select></select>"),
+      ChainOfJoins(40, "<sel", "<select></select>", "ect><select>t</select></select>"),
+      ChainOfJoins(40, "<sel", "<select></select>", "ect><select><select></select></select></select>"),
+      ChainOfJoins(40, "<fo", "<form></form>", "rm action=x></form>") + "<form>x</form>",
+      ChainOfJoins(40, "<opt", "<option></option>", "ion <!-- x></option>"),
+      ChainOfJoins(40, "<l", "<label></label>", "abel><label></label></label>") + "</label>",
+  };
+  static const char* const kPieces[] = {
+      "<sel", "ect>", "ect x=1>", "<select></select>", "</select>", "<select>", "ect><select></select></select>",
+      "<opt", "ion>", "<option></option>", "</option>", "<form>", "</form>", "<input>", "<", ">", "x", " ", "<!--",
+      "-->", "<select title=\"<option>\">", "group>"};
+  for (std::string& doc : testing::GeneratedDocumentsOf(kPieces, 3000, 40, 20261234u)) docs.push_back(std::move(doc));
   for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
 }
 

@@ -15,7 +15,8 @@
 // within the walk); where a tag holds two opening literals (as in
 // <form action="<option>">), a second walk that keeps every opening tag and
 // its end tag; where a tag holds three literals or more, or an end tag
-// behind an opening literal, one walk per nesting level of the most deeply
+// behind an opening literal, or comes to hold another literal once its
+// trailing one has gone, one walk per nesting level of the most deeply
 // nested chosen kind.
 // Tested by tests/form_info_test.cpp.
 #include <algorithm>
@@ -100,6 +101,13 @@ bool BeginsALiteral(std::uint8_t second) {
     default: return false;
   }
 }
+
+// For DeleteJoinedChain: every opening tag of a kind goes whatever it holds
+// behind its literal (no other literal can match at its '<', and the tag's
+// other bytes hold no '<').
+struct AnyJoinedTag {
+  bool operator()(const std::uint8_t*, std::uint32_t, std::uint32_t) const { return true; }
+};
 
 struct FormInfoRemoval {
   // Plain passes between walks where joins come pass after pass.
@@ -276,10 +284,14 @@ struct FormInfoRemoval {
   }
 
   // The end tags of a chain are walked over once it is deleted: each is a
-  // stray end tag of its kind, which closes nothing.
+  // stray end tag of its kind, which closes nothing; so is that of each pair
+  // between its tags, which went with it, and whose opening tag is passed
+  // over.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
                    JoinPlaces* joins, bool take_chains, bool& chain_then_opening) {
-    bool chained = false;  // a chain of joined tags was deleted
+    // Where a chain of joined tags was deleted, the last byte of its last end
+    // tag (never 0); 0 while none was.
+    std::uint32_t chain_end = 0;
     std::uint64_t chain_commits = 0;
     TagPairs pairs[kKindCount];
     for (TagPairs& kind : pairs) kind = TagPairs(levels);
@@ -306,7 +318,9 @@ struct FormInfoRemoval {
         literal_after_opening = true;
         return false;
       }
-      if (open_kind != kNoKind && chained) {
+      if (open_kind != kNoKind && chain_end != 0) {
+        // A pair between the chain's tags went with it.
+        if (i <= chain_end) return true;
         chain_then_opening = true;
         return false;
       }
@@ -327,8 +341,12 @@ struct FormInfoRemoval {
         const std::uint32_t start = kind.InnermostStart();
         kind.Close(i, close_end, ranges);
         if (may_chain) {
-          chained |= DeleteJoinedChain(doc, n, start, close_end, kKinds[end_kind].opening, kKinds[end_kind].end_tag,
-                                       kFormTests, levels, ranges, joins, chain_commits) != close_end;
+          // A stray end tag lowers its kind's depth: pairs of the kind may
+          // stand between a joined tag and its end tag.
+          const std::uint32_t last = DeleteJoinedChain(doc, n, start, close_end, kKinds[end_kind].opening,
+                                                       kKinds[end_kind].end_tag, kFormTests, levels, ranges, joins,
+                                                       chain_commits, AnyJoinedTag{}, true);
+          if (last != close_end) chain_end = last;
         }
       }
       opening = open_kind;
@@ -356,15 +374,19 @@ struct FormInfoRemoval {
   //     front of L less those pairs; where it does, a later pass could close
   //     L there.
   //     That open half is byte 0 alone where L stands at the start of the
-  //     pass's document: L at byte 0 of the document loses its '<', and with
-  //     it its literal, so that its pair is gone as any other. Elsewhere the
-  //     walk proves that a byte before L is kept (a pass's deletions are
-  //     among the walk's), or leaves the passes to the loop.
-  //   - Once T has gone, L's tag runs on to the next '>' (NextTagEnd): a
+  //     pass's document, as where the passes before p have deleted every
+  //     byte in front of it (GoneBefore): L loses its '<', and with it its
+  //     literal, so that its pair is gone as any other. The rest of its
+  //     literal stays, as L's '<' stays where it is held: a leading literal
+  //     behind the first one that these rules reach never stands at 0.
+  //   - Once T has gone, L's tag runs on to the next tag end (NextTagEnd:
+  //     the next '>', or the end of a comment that opens on the way): a
   //     pair of L in a later pass goes from L to that '>', and an input tag
-  //     at L goes in the pass after T's. Where the bytes in front of T begin
-  //     a literal that T's deletion may complete, that tag would cover the
-  //     place the walk checks: the passes are left to the loop.
+  //     at L goes in the pass after T's; where a literal the walks act on
+  //     comes first, the passes are left to the loop. Where the bytes in
+  //     front of T begin a literal that T's deletion may complete, that tag
+  //     would cover the place the walk checks: the passes are left to the
+  //     loop.
   // A tag of more literals, or with an end tag behind an opening literal,
   // leaves the passes to the loop.
   struct Opening {
@@ -385,19 +407,24 @@ struct FormInfoRemoval {
     return o.committed && o.level != 0 && o.level <= held_after[o.kind] ? o.level : 0;
   }
 
-  // The '>' that ends a tag once the bytes up to `end` (a tag end) are gone
-  // from it: the next '>', when no '<' before it begins a comment or a
-  // literal the walks act on (each other '<' is read inside a tag either
-  // way, and changes nothing); 0 otherwise.
+  // The tag end that ends a tag once the bytes up to `end` (a tag end) are
+  // gone from it, when no literal the walks act on comes before it; 0
+  // otherwise. Behind `end` the tracking is out of a tag and out of a
+  // comment; with those bytes gone it is in the tag. The two readings differ
+  // only up to the first '<' or '>': a '>' ends the tag, and a '<' puts
+  // either reading in a tag (and, where "!--" follows, in a comment), from
+  // where they step alike up to the next tag end. Every '<' on the way is
+  // read inside a tag either way, so that only a literal the walks act on
+  // there would change a pass.
   std::uint32_t NextTagEnd(const std::uint8_t* doc, std::uint32_t n, std::uint32_t end) const {
+    TagTracker tags;
+    tags.in_tag = true;
     for (std::uint32_t x = end + 1; x < n; ++x) {
-      if (doc[x] == '>') return x;
+      const TagStep step = tags.Step(doc, x);
+      if (step == TagStep::kTagEnds) return x;
       int open_kind = kNoKind;
       int end_kind = kNoKind;
-      if (doc[x] == '<' && (IsCommentMarker(doc, x + 1, kCommentOpener) ||
-                            WalkedLiteral(doc, x, TagStep::kInsideTag, open_kind, end_kind))) {
-        return 0;
-      }
+      if (WalkedLiteral(doc, x, step, open_kind, end_kind)) return 0;
     }
     return 0;
   }
@@ -434,6 +461,30 @@ struct FormInfoRemoval {
       if (c < closes.size() && closes[c].second < o.depth_before - around) return false;
     }
     return true;
+  }
+
+  // Whether the passes before `pass` delete every byte in front of opening
+  // a, each opening in front of it with its pass (and the end of its opening
+  // tag) known: then it stands at 0 in that pass. What goes in front of it
+  // is whole tags of those openings, each in front of it or behind it.
+  static bool GoneBefore(const std::vector<Opening>& openings, std::size_t a, std::uint32_t pass) {
+    const std::uint32_t front = openings[a].start;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> gone;  // first and last byte
+    for (std::size_t b = 0; b < a; ++b) {
+      const Opening& o = openings[b];
+      if (o.level == 0 || o.level >= pass) continue;
+      if (o.start <= o.end && o.start < front) gone.emplace_back(o.start, o.end);
+      if (o.kind != kInput && o.close_start < front) {
+        gone.emplace_back(o.close_start, o.close_start + EndTagLength(o.kind) - 1);
+      }
+    }
+    std::sort(gone.begin(), gone.end());
+    std::uint32_t covered = 0;  // bytes from 0 that go
+    for (const auto& [first, last] : gone) {
+      if (first > covered) return false;
+      covered = std::max(covered, last + 1);
+    }
+    return covered >= front;
   }
 
   WalkOutcome WalkTwoLiteralTags(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
@@ -492,7 +543,8 @@ struct FormInfoRemoval {
     // pairs of its kind is known before them.
     std::uint32_t held_after[kKindCount];
     for (std::uint32_t& h : held_after) h = 0xFFFFFFFFu;
-    std::uint32_t first_held = 0xFFFFFFFFu;  // the first leading literal that stays open
+    // A byte in front of the next leading literal stays in every pass.
+    bool front_kept = false;
     std::vector<std::uint32_t> held;  // the leading literals that stay open
     for (std::size_t a = 0; a < openings.size(); ++a) {
       Opening& o = openings[a];
@@ -517,17 +569,32 @@ struct FormInfoRemoval {
         o.level = lead_pass;
         o.end = end_behind;
       } else {
-        // Only its end tag goes (and its '<' where it stands at 0).
+        // Only its end tag goes, and its '<' where it stands at the start of
+        // that pass's document.
         o.level = lead_pass;
         o.end = 0;
-        if (lead_pass != 0 && o.start != 0 && lead_pass <= levels) {
-          held_after[o.kind] = std::min(held_after[o.kind], lead_pass);
-          held.push_back(static_cast<std::uint32_t>(a));
-          first_held = std::min(first_held, o.start);
+        if (lead_pass != 0 && lead_pass <= levels) {
+          if (!front_kept && GoneBefore(openings, a, lead_pass)) {
+            o.end = o.start;
+          } else {
+            held_after[o.kind] = std::min(held_after[o.kind], lead_pass);
+            held.push_back(static_cast<std::uint32_t>(a));
+          }
         }
+        // Its '<' stays in every pass, or, where it goes, the rest of its
+        // literal: that of any leading literal behind it is never at 0.
+        front_kept = true;
       }
       if (same_kind) trail_pass = PairPass(t, held_after);
       t.level = trail_pass;
+      // Once T has gone, L's tag runs on, and L's kind is pending at the tag
+      // end it reaches, where L stands open or goes later: a literal on the
+      // way changes what is pending there, and an end tag of L's kind can
+      // bring the depth to 1 there, so that the outermost opening tag of the
+      // kind, around L, would end there. The passes are left to the loop.
+      if (trail_pass != 0 && trail_pass <= levels && end_behind == 0 && NextTagEnd(doc, n, t.end) == 0) {
+        return WalkOutcome::kPasses;
+      }
       ++a;
     }
     if (!HeldAtTheirDepth(openings, held, pairs)) return WalkOutcome::kPasses;
@@ -545,14 +612,7 @@ struct FormInfoRemoval {
       if (joins != nullptr && o.start <= o.end) joins->Note(doc, o.start, kFormTests, o.level);
       ++committed;
     }
-    if (committed > ranges.capacity) return WalkOutcome::kPasses;
-    if (first_held != 0xFFFFFFFFu) {
-      ranges.Flush();
-      std::uint32_t kept = 0;
-      while (kept < first_held && ranges.mask[kept] == '1') ++kept;
-      if (kept == first_held) return WalkOutcome::kPasses;
-    }
-    return WalkOutcome::kFinal;
+    return committed > ranges.capacity ? WalkOutcome::kPasses : WalkOutcome::kFinal;
   }
 };
 
