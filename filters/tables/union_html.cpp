@@ -108,6 +108,13 @@ std::int64_t FindHead(const std::uint8_t* second, std::uint32_t s2) {
 
 // The joined length, or -1 when nothing is to be written.
 std::int64_t JoinInto(std::uint8_t* join, std::uint32_t s1, const std::uint8_t* second, std::uint32_t s2) {
+  // The searches only read: the second document's head, without which
+  // nothing is written whatever the first document holds, is sought first,
+  // and a document that has none spares the first one's searches.
+  if (s2 == 0) return -1;
+  const std::int64_t head = FindHead(second, s2);
+  if (head < 0) return -1;
+
   std::uint8_t closing_tag[kClosingTagSize];
   std::uint32_t insertion = 0;
   const std::int64_t own_tag = FindLastClosingTag(join, s1);
@@ -121,9 +128,6 @@ std::int64_t JoinInto(std::uint8_t* join, std::uint32_t s1, const std::uint8_t* 
     // Only a final line end gives way; every other byte of the document stays.
     insertion = (join[s1 - 2] == '\r' && join[s1 - 1] == '\n') ? s1 - 2 : s1;
   }
-  if (s2 == 0) return -1;
-  const std::int64_t head = FindHead(second, s2);
-  if (head < 0) return -1;
 
   std::uint32_t out = insertion;
   // The copy ends at the first "</html>" from the head on.
