@@ -76,14 +76,20 @@ namespace {
 // Bytes of the joining buffer beyond the two documents' own.
 constexpr std::uint64_t kUnionRoom = 8;
 
-// Joining buffer: room for the joined text (at most s1 + s2 + 4 bytes) and
-// zero bytes behind it; second buffer: s2 bytes and the closing zeros.
-bool AllocateUnionBuffers(std::uint64_t s1, std::uint64_t s2, std::uint8_t** join, std::uint8_t** second) {
+// Joining buffer: room for the joined text (at most s1 + s2 + 4 bytes),
+// the first document's s1 bytes to be filled and its closing zeros behind
+// them; second buffer: s2 bytes to be filled and the closing zeros. The join
+// reads no byte of the room behind the first document's closing zeros before
+// it writes it, so only the closing zeros are made to read as zero.
+bool AllocateUnionBuffers(OwnBlocks& blocks, std::uint64_t s1, std::uint64_t s2, std::uint8_t** join,
+                          std::uint8_t** second) {
   *join = nullptr;
   *second = nullptr;
   if (s1 > kLargestInput || s2 > kLargestInput || s1 + s2 + kUnionRoom > 0xFFFFFFFFull) return false;
-  *join = static_cast<std::uint8_t*>(platform::AllocateZeroed(static_cast<std::size_t>(s1 + s2 + kUnionRoom)));
-  *second = static_cast<std::uint8_t*>(platform::AllocateZeroed(static_cast<std::size_t>(s2 + kClosingZeros)));
+  const auto first_size = static_cast<std::size_t>(s1);
+  const auto second_size = static_cast<std::size_t>(s2);
+  *join = blocks.Take(0, first_size + second_size + kUnionRoom, first_size, first_size + kClosingZeros);
+  *second = blocks.Take(1, second_size + kClosingZeros, second_size, second_size + kClosingZeros);
   return *join != nullptr && *second != nullptr;
 }
 
@@ -108,12 +114,13 @@ std::int32_t UnionHtmlFiles(const char* first_path, const char* second_path) {
   }
   std::uint64_t s1 = 0;
   std::uint64_t s2 = 0;
+  OwnBlocks blocks;
   std::uint8_t* join = nullptr;
   std::uint8_t* other = nullptr;
   // The rewrite closes the first file itself: its close is part of the write.
   bool rewritten = false;
   if (platform::GetFileSize(first, &s1) && platform::GetFileSize(second, &s2) &&
-      AllocateUnionBuffers(s1, s2, &join, &other)) {
+      AllocateUnionBuffers(blocks, s1, s2, &join, &other)) {
     // A document that reads short is not joined: nothing is written.
     if (ReadWhole(first, join, static_cast<std::uint32_t>(s1)) &&
         ReadWhole(second, other, static_cast<std::uint32_t>(s2))) {
@@ -124,8 +131,6 @@ std::int32_t UnionHtmlFiles(const char* first_path, const char* second_path) {
       }
     }
   }
-  platform::FreeMemory(join);
-  platform::FreeMemory(other);
   platform::CloseFile(second);
   if (!rewritten) platform::CloseFile(first);
   return 0;
@@ -133,12 +138,13 @@ std::int32_t UnionHtmlFiles(const char* first_path, const char* second_path) {
 
 Output UnionHtmlMemory(Bytes first, Bytes second) {
   Output out;
+  // Given back when the call leaves, by its return or by an exception (an
+  // output's copy that runs out of memory).
+  OwnBlocks blocks;
   std::uint8_t* join = nullptr;
   std::uint8_t* other = nullptr;
-  const FreedOnExit free_join(join);
-  const FreedOnExit free_other(other);
   if ((first.data() != nullptr || first.empty()) && (second.data() != nullptr || second.empty()) &&
-      AllocateUnionBuffers(first.size(), second.size(), &join, &other)) {
+      AllocateUnionBuffers(blocks, first.size(), second.size(), &join, &other)) {
     if (!first.empty()) std::copy(first.begin(), first.end(), join);
     if (!second.empty()) std::copy(second.begin(), second.end(), other);
     const FilterRun run = JoinDocuments(join, first.size(), other, second.size());

@@ -505,6 +505,62 @@ void ReleaseHeldBlock(HeldBlock& held, bool keep) {
   held = HeldBlock{};
 }
 
+namespace {
+
+struct KeptOwnBlocks {
+  KeptBuffer blocks[OwnBlocks::kCount];
+  bool in_use = false;
+  KeptOwnBlocks() = default;
+  KeptOwnBlocks(const KeptOwnBlocks&) = delete;
+  KeptOwnBlocks& operator=(const KeptOwnBlocks&) = delete;
+  ~KeptOwnBlocks() {
+    for (KeptBuffer& kept : blocks) GiveBack(kept);
+  }
+};
+
+thread_local KeptOwnBlocks kept_own_blocks;
+
+}  // namespace
+
+OwnBlocks::OwnBlocks() {
+  if (kKeepBuffers && !platform::FaultPlanInstalled() && !kept_own_blocks.in_use) {
+    kept_own_blocks.in_use = true;
+    kept_ = true;
+  }
+}
+
+OwnBlocks::~OwnBlocks() {
+  for (int k = 0; k < kCount; ++k) {
+    if (!kept_) {
+      platform::FreeMemory(fresh_[k]);
+      continue;
+    }
+    KeptBuffer& kept = kept_own_blocks.blocks[k];
+    platform::NoteBytesInUse(in_use_[k], false);
+    if (kept.capacity > kLargestKept) GiveBack(kept);
+  }
+  if (kept_) kept_own_blocks.in_use = false;
+}
+
+std::uint8_t* OwnBlocks::Take(int which, std::size_t size, std::size_t filled, std::size_t zeroed) {
+  if (!kept_) {
+    platform::FreeMemory(fresh_[which]);
+    fresh_[which] = static_cast<std::uint8_t*>(platform::AllocateZeroed(size));
+    return fresh_[which];
+  }
+  KeptBuffer& kept = kept_own_blocks.blocks[which];
+  platform::NoteBytesInUse(in_use_[which], false);
+  in_use_[which] = 0;
+  // What earlier calls left; a block grown anew is all zero. Only what the
+  // caller may read before it writes it is zeroed again.
+  const std::size_t dirty = kept.capacity < size ? 0 : kept.dirty;
+  if (vormik::Take(kept, size, size) == nullptr) return nullptr;
+  in_use_[which] = size;
+  const std::size_t stale = std::min(dirty, zeroed);
+  if (stale > filled) platform::ZeroAgain(kept.block + filled, stale - filled);
+  return kept.block;
+}
+
 std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer, platform::OpenMode mode,
                             platform::FileIdentity* identity) {
   *buffer = nullptr;

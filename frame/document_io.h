@@ -122,6 +122,33 @@ std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer,
 // The same from bytes in memory.
 std::int64_t CopyPadded(const std::uint8_t* bytes, std::size_t size, std::uint8_t** buffer);
 
+// The blocks of an export that keeps its documents in buffers of its own
+// (the union's two), under the rules of the document buffers: a thread
+// keeps them from one call to the next and grows them as needed; one larger
+// than kLargestKept is given back when its call ends. Under a fault plan, in
+// the DLL and in a call made while the kept ones are taken, the call takes
+// fresh zero-filled blocks and frees them when it ends.
+class OwnBlocks {
+ public:
+  static constexpr int kCount = 2;
+  OwnBlocks();
+  OwnBlocks(const OwnBlocks&) = delete;
+  OwnBlocks& operator=(const OwnBlocks&) = delete;
+  ~OwnBlocks();
+
+  // Block `which` (below kCount) of at least `size` bytes, or null when none
+  // can be had. Its bytes from `filled` to `zeroed` read as zero, as in a
+  // fresh block; the first `filled` are the caller's to fill, and those from
+  // `zeroed` to `size` may hold what an earlier call left: the caller writes
+  // each of them before it reads it. Taking a block again gives it anew.
+  std::uint8_t* Take(int which, std::size_t size, std::size_t filled, std::size_t zeroed);
+
+ private:
+  bool kept_ = false;
+  std::uint8_t* fresh_[kCount] = {};
+  std::size_t in_use_[kCount] = {};
+};
+
 // One read of `size` bytes from the current position. A read that gives
 // fewer (the file shrank since its size was taken, or its size is not what it
 // holds) fails like a read error, so zero bytes never stand in for the file's

@@ -148,6 +148,94 @@ TEST(WarmBuffersBound, ACallAfterOneBeyondTheBoundSeesFreshBuffers) {
   warm.join();
 }
 
+// The union keeps its two blocks (the joining buffer and the second
+// document's) from one call to the next. Only the two closing zeros behind
+// each document are read before they are written, so those are what a call
+// must find zero again. Each case's second call ends both of its documents
+// where the bytes that its first call left behind would complete a literal:
+// "x<ht" before "ml" makes "<html" (its closing tag would be built from
+// "<html", "</html>", instead of "</HTML>"), and "</h" or "</ht" before what
+// follows in "</html>" makes it (the copy of the second document would end
+// there).
+struct UnionAfterUnion {
+  const char* name;
+  std::string first_before;
+  std::string second_before;
+  std::string joined_before;
+  std::string first;
+  std::string second;
+  std::string joined;
+};
+
+const std::vector<UnionAfterUnion> kUnionAfterUnion = {
+    // The joining buffer holds "x<html><head>ab</html>" and the second one
+    // "y<head>ab</html>" when the second call starts.
+    {"built tag and copy end", "x<html>", "y<head>ab</html>", "x<html><head>ab</html>", "x<ht", "y<head>ab</h",
+     "x<ht<head>ab</h</HTML>"},
+    // A first document with its own closing tag: only the second buffer's
+    // zeros are read.
+    {"own tag, copy end", "<html><body>x</body></html>", "y<head>ab</html>", "<html><body>x</body><head>ab</html>",
+     "<html><body>x</body></html>", "y<head>ab</h", "<html><body>x</body><head>ab</h</html>"},
+    // The second call's first document is shorter than the joined text left
+    // behind, and ends where that text goes on with "ml>".
+    {"first ends inside the old join", "<p>x<html></p>", "z<HEAD>y</html>", "<p>x<html></p><HEAD>y</html>",
+     "<p>x<ht", "z<HEAD>y</ht", "<p>x<ht<HEAD>y</ht</HTML>"},
+};
+
+// One union on files (the first file rewritten in place) and in memory.
+Outcome Union(const std::string& first, const std::string& second, const ScratchDir& dir) {
+  const ExportEntry& entry = testing::FindExport("fHtmlUnionHtml");
+  const std::string first_path = dir.File("union-first.html");
+  const std::string second_path = dir.File("union-second.html");
+  WriteFile(first_path, first);
+  WriteFile(second_path, second);
+  Outcome outcome;
+  outcome.result = entry.on_files(second_path.c_str(), first_path.c_str(), CallArgs{});
+  outcome.file = ReadFile(first_path);
+  outcome.memory = entry.in_memory(View(second), View(first), CallArgs{});
+  return outcome;
+}
+
+void ExpectJoined(const Outcome& got, const std::string& joined) {
+  EXPECT_EQ(got.file, testing::ToBytes(joined));
+  EXPECT_TRUE(got.memory.written);
+  EXPECT_EQ(testing::ToString(got.memory.bytes), joined);
+}
+
+TEST(WarmUnionBlocks, AUnionAfterAnotherReadsZeroWhereAFreshBlockDoes) {
+  ScratchDir dir;
+  for (const UnionAfterUnion& c : kUnionAfterUnion) {
+    SCOPED_TRACE(c.name);
+    std::thread warm([&] {
+      ExpectJoined(Union(c.first_before, c.second_before, dir), c.joined_before);
+      ExpectJoined(Union(c.first, c.second, dir), c.joined);
+    });
+    warm.join();
+    // The blocks are given back when the thread ends: a fresh one starts empty.
+    std::thread fresh([&] { ExpectJoined(Union(c.first, c.second, dir), c.joined); });
+    fresh.join();
+  }
+}
+
+// Blocks larger than what a thread keeps (a joining buffer over 64 MB) are
+// given back after their call; the cases above still hold right after one.
+TEST(WarmUnionBlocks, AUnionAfterOneBeyondTheBoundReadsZeroToo) {
+  ScratchDir dir;
+  const std::string large = "x<html>" + std::string(std::size_t{33} << 20, 'l');
+  const std::string large_second = "y<head>" + std::string(std::size_t{33} << 20, 'm') + "</html>";
+  std::thread warm([&] {
+    for (const UnionAfterUnion& c : kUnionAfterUnion) {
+      SCOPED_TRACE(c.name);
+      const Outcome big = Union(large, large_second, dir);
+      ASSERT_TRUE(big.memory.written);
+      ASSERT_GT(big.memory.bytes.size(), std::size_t{64} << 20);
+      ExpectJoined(Union(c.first_before, c.second_before, dir), c.joined_before);
+      ExpectJoined(Union(c.first, c.second, dir), c.joined);
+    }
+  });
+  warm.join();
+}
+
 
 // The exports whose passes mark deletions in a mask that a thread keeps
 // from one call to the next: a call reads only what it has filled itself.

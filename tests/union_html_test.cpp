@@ -11,9 +11,11 @@
 
 #include "exports/own_buffers.h"
 #include "frame/platform.h"
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/files.h"
+#include "support/pathological_pages.h"
 #include "support/unprivileged.h"
 #include "vormik.h"
 #include "vormik.hpp"
@@ -127,6 +129,53 @@ const testing::FilterCase kCases[] = {
 TEST(UnionHtml, CasesWorkedOutByHand) {
   testing::ExpectFilterCases(kCases,
                              [](Bytes first, const testing::Arguments& a) { return UnionHtml(first, View(a.list)); });
+}
+
+// The searches of the join visit only the '<' that can begin what they seek
+// ("</" for the closing tags, "<h" for "<html" and "<head"), 64 positions at
+// a time; the closing tag of the first document is sought from its end back.
+// Each case holds the fast form and the literal one (every byte stepped) to
+// the same bytes.
+const testing::FilterCase kSearchCases[] = {
+    {"the last closing tag stands many stretches before the end, behind near misses",
+     "<html></html>" + testing::Repeat("</b>", 50),
+     {0, 0, 0, "x<head>h"},
+     "<html><head>h</html>",
+     0},
+    {"a closing tag at index 1 of a first document of 8 bytes", "x</html>", {0, 0, 0, "x<head>h"},
+     "x<head>h</html>", 0},
+    // Stretches of 64 positions from index 1: a tag at 64 ends the first.
+    {"a closing tag at the last position of the first stretch, the document's last",
+     std::string(64, 'a') + "</HTML>",
+     {0, 0, 0, "x<head>h"},
+     std::string(64, 'a') + "<head>h</HTML>",
+     0},
+    {"a closing tag at the first position of the second stretch, a \"</\" behind it too late",
+     std::string(65, 'a') + "</html></b>",
+     {0, 0, 0, "x<head>h"},
+     std::string(65, 'a') + "<head>h</html>",
+     0},
+    {"near misses of \"<html\" pass; the first \"<html\" gives the case of the built tag",
+     "<b><hr><HEAD><Htm><HtmL>a<html>\r\n",
+     {0, 0, 0, "x<head>h"},
+     "<b><hr><HEAD><Htm><HtmL>a<html><head>h</HTML>",
+     0},
+    {"a \"<html\" behind a run of '<'", std::string(70, '<') + "<html>\r\n", {0, 0, 0, "x<head>h"},
+     std::string(70, '<') + "<html><head>h</html>", 0},
+    {"a \"<htm\" at the end is no html tag", "ab<htm", {0, 0, 0, "x<head>h"}, "ab<htm<head>h</HTML>", 0},
+    {"a \"<head\" behind a run of '<'", "<html></html>", {0, 0, 0, std::string(100, '<') + "<head>h"},
+     "<html><head>h</html>", 0},
+    {"near misses of \"<head\" pass", "<html></html>", {0, 0, 0, "x<h<he<hea<HEAD>y"}, "<html><HEAD>y</html>", 0},
+    {"a \"<head\" that ends the second document", "<html></html>", {0, 0, 0, "x<head"}, "<html><head</html>", 0},
+    {"a \"<hea\" at the end is no head", "<html></html>", {0, 0, 0, "x<hea"}, std::nullopt, 0},
+    {"a \"</h\" at the end of the second document is copied", "<html></html>", {0, 0, 0, "x<head></h"},
+     "<html><head></h</html>", 0},
+};
+
+TEST(UnionHtml, SearchesGiveTheSameJoinInBothForms) {
+  const auto call = [](Bytes first, const testing::Arguments& a) { return UnionHtml(first, View(a.list)); };
+  testing::ExpectFilterCasesInBothForms(kSearchCases, call);
+  testing::ExpectFilterCasesInBothForms(kCases, call);
 }
 
 class UnionFiles : public ::testing::Test {

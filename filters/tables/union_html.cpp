@@ -12,9 +12,10 @@
 //
 // Result: the joined length, or -1 when nothing is to be written (a first
 // document of 2 bytes or less, an empty second document, or one without a
-// "<head" at index 1 or above). Cost: one backward and two forward searches
-// and one copy, linear in the two lengths; the forward searches visit only
-// the '<' that can begin what they seek.
+// "<head" at index 1 or above). Cost: one backward and up to three forward
+// searches and one copy, linear in the two lengths; each search visits only
+// the '<' that can begin what it seeks ("</" or "<h"), 64 positions at a
+// time.
 // Tested by tests/union_html_test.cpp.
 #include <bit>
 #include <cstring>
@@ -28,11 +29,60 @@ namespace {
 
 constexpr std::uint32_t kClosingTagSize = 7;  // "</html>"
 
+// Where a literal can begin: a '<' followed by `Seconds` (the literal's
+// second byte in both cases). Bit k of a window stands for base + k.
+template <class Seconds>
+std::uint64_t OpenBits(const std::uint8_t* doc, std::uint64_t base, std::uint32_t end) {
+  return TagEventBits<ByteSet<>, Seconds, ByteSet<>>(doc, static_cast<std::uint32_t>(base), end);
+}
+
+using HeadSeconds = ByteSet<'h', 'H'>;
+using EndSeconds = ByteSet<'/'>;
+
+// The first occurrence of `literal` at or behind `from` in doc[0..end) (it
+// may run into the zero bytes behind end, which it cannot match), or end.
+// The literal forms step every byte; the others visit only the '<' followed
+// by one of `Seconds`, 64 positions at a time (a '<' at end - 1 has only
+// zero bytes behind it).
+template <class Seconds>
+std::uint32_t FindLiteral(const std::uint8_t* doc, std::uint32_t from, std::uint32_t end, const char* literal) {
+  if (LiteralScans) {
+    for (std::uint32_t k = from; k < end; ++k) {
+      if (MatchLiteral(doc, k, literal)) return k;
+    }
+    return end;
+  }
+  for (std::uint64_t base = from; base < end; base += 64) {
+    for (std::uint64_t bits = OpenBits<Seconds>(doc, base, end); bits != 0; bits &= bits - 1) {
+      const auto k = static_cast<std::uint32_t>(base + static_cast<std::uint32_t>(std::countr_zero(bits)));
+      if (MatchLiteral(doc, k, literal)) return k;
+    }
+  }
+  return end;
+}
+
 // Index of the first document's last "</html>" at index 1 or above, or -1.
+// Every candidate lies inside the document (k + 7 <= s1); the fast form
+// visits the "</" from the end back, 64 positions at a time.
 std::int64_t FindLastClosingTag(const std::uint8_t* first, std::uint32_t s1) {
   if (s1 < kClosingTagSize + 1) return -1;
-  for (std::uint32_t k = s1 - kClosingTagSize; k >= 1; --k) {
-    if (MatchLiteral(first, k, "</html>")) return k;
+  const std::uint32_t last = s1 - kClosingTagSize;
+  if (LiteralScans) {
+    for (std::uint32_t k = last; k >= 1; --k) {
+      if (MatchLiteral(first, k, "</html>")) return k;
+    }
+    return -1;
+  }
+  for (std::int64_t window = (last - 1) / 64; window >= 0; --window) {
+    const std::uint64_t base = 1 + static_cast<std::uint64_t>(window) * 64;
+    std::uint64_t bits = OpenBits<EndSeconds>(first, base, s1);
+    if (last - base < 63) bits &= (std::uint64_t{2} << (last - base)) - 1;
+    while (bits != 0) {
+      const int top = 63 - std::countl_zero(bits);
+      const auto k = static_cast<std::uint32_t>(base + static_cast<std::uint32_t>(top));
+      if (MatchLiteral(first, k, "</html>")) return k;
+      bits &= ~(std::uint64_t{1} << top);
+    }
   }
   return -1;
 }
@@ -40,47 +90,31 @@ std::int64_t FindLastClosingTag(const std::uint8_t* first, std::uint32_t s1) {
 // The closing tag for a first document that has none, after the case of
 // its "<html" start tag.
 const char* BuiltClosingTag(const std::uint8_t* first, std::uint32_t s1) {
-  for (std::uint32_t k = 0; k < s1; ++k) {
-    if (MatchLiteral(first, k, "<html")) return first[k + 1] == 'H' ? "</HTML>" : "</html>";
-  }
+  const std::uint32_t k = FindLiteral<HeadSeconds>(first, 0, s1, "<html");
+  if (k < s1) return first[k + 1] == 'H' ? "</HTML>" : "</html>";
   return "</HTML>";
 }
 
-// The next '<' at or behind k (every literal here begins with one), or end.
-std::uint32_t NextOpen(const std::uint8_t* doc, std::uint32_t k, std::uint32_t end) {
-  return LiteralScans || k >= end ? k : FindAnyOf<'<'>(doc, k, end);
-}
-
-// The first "</html>" at or behind `from` in doc[0..end) (it may run into
-// the zero bytes behind end, which it cannot match), or end. Only a '<'
-// followed by '/' can begin one: those are visited 64 positions at a time.
+// The first "</html>" at or behind `from` in doc[0..end), or end.
 std::uint32_t FindClosingTag(const std::uint8_t* doc, std::uint32_t from, std::uint32_t end) {
-  if (LiteralScans) {
-    for (std::uint32_t k = from; k < end; ++k) {
-      if (MatchLiteral(doc, k, "</html>")) return k;
-    }
-    return end;
-  }
-  for (std::uint64_t base = from; base < end; base += 64) {
-    for (std::uint64_t bits = TagEventBits<ByteSet<>, ByteSet<'/'>, ByteSet<>>(doc, static_cast<std::uint32_t>(base), end);
-         bits != 0; bits &= bits - 1) {
-      const auto k = static_cast<std::uint32_t>(base + static_cast<std::uint32_t>(std::countr_zero(bits)));
-      if (MatchLiteral(doc, k, "</html>")) return k;
-    }
-  }
-  return end;
+  return FindLiteral<EndSeconds>(doc, from, end, "</html>");
 }
 
 // Index of the second document's first "<head" at index 1 or above, or -1.
 std::int64_t FindHead(const std::uint8_t* second, std::uint32_t s2) {
-  for (std::uint32_t k = NextOpen(second, 1, s2); k < s2; k = NextOpen(second, k + 1, s2)) {
-    if (MatchLiteral(second, k, "<head")) return k;
-  }
-  return -1;
+  const std::uint32_t k = FindLiteral<HeadSeconds>(second, 1, s2, "<head");
+  return k < s2 ? static_cast<std::int64_t>(k) : -1;
 }
 
 // The joined length, or -1 when nothing is to be written.
 std::int64_t JoinInto(std::uint8_t* join, std::uint32_t s1, const std::uint8_t* second, std::uint32_t s2) {
+  // The searches only read: the second document's head, without which
+  // nothing is written whatever the first document holds, is sought first,
+  // and a document that has none spares the first one's searches.
+  if (s2 == 0) return -1;
+  const std::int64_t head = FindHead(second, s2);
+  if (head < 0) return -1;
+
   std::uint8_t closing_tag[kClosingTagSize];
   std::uint32_t insertion = 0;
   const std::int64_t own_tag = FindLastClosingTag(join, s1);
@@ -94,9 +128,6 @@ std::int64_t JoinInto(std::uint8_t* join, std::uint32_t s1, const std::uint8_t* 
     // Only a final line end gives way; every other byte of the document stays.
     insertion = (join[s1 - 2] == '\r' && join[s1 - 1] == '\n') ? s1 - 2 : s1;
   }
-  if (s2 == 0) return -1;
-  const std::int64_t head = FindHead(second, s2);
-  if (head < 0) return -1;
 
   std::uint32_t out = insertion;
   // The copy ends at the first "</html>" from the head on.
