@@ -21,10 +21,50 @@ struct OutSideTableRemoval {
   // The outermost table's start tag is waiting for its '>'.
   bool pending = false;
 
+  // The tag ends at i (a '>' outside a comment).
+  void TagEnds(std::uint32_t i) {
+    if (in_table_start_tag && pending) {
+      record.openEnd = i;
+      pending = false;
+    }
+    in_table_start_tag = false;
+  }
+
+  // The tests at a '<' inside a tag and outside a comment; gives the last
+  // position they read as a whole literal (i itself when none).
+  std::uint32_t TagOpens(const std::uint8_t* doc, std::uint32_t i, RangeList& ranges) {
+    if (MatchLiteral(doc, i, "<table")) {
+      in_table_start_tag = true;
+      if (record.depth == 0) {
+        record.openStart = i;
+        pending = true;
+      }
+      ++record.depth;
+      // The bytes of the literal hold no '<' and no '>'.
+      return i + LiteralLength("<table") - 1;
+    }
+    if (record.depth > 0 && MatchLiteral(doc, i, "</table>")) {
+      --record.depth;
+      if (record.depth == 0) {
+        CommitBothTags(record, i, i + 7, ranges);
+        in_table_start_tag = false;
+      }
+    }
+    return i;
+  }
+
   void Pass(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
     ResetRange(record);
     in_table_start_tag = false;
     pending = false;
+    if (!LiteralScans) {
+      // Only a '<' followed by a literal's second byte and a '>' outside
+      // comments act, and a '<' acts alike inside a tag and outside one: a
+      // '>' outside a tag finds in_table_start_tag clear.
+      WalkOutsideComments<TableStarts>(
+          doc, n, [&](std::uint32_t i) { TagOpens(doc, i, ranges); }, [&](std::uint32_t i) { TagEnds(i); });
+      return;
+    }
     TagTracker tags;
     // Both literals begin with '<', and in_table_start_tag is only ever set
     // inside a tag.
@@ -32,29 +72,10 @@ struct OutSideTableRemoval {
          i = NextTagByte<TableStarts>(doc, i + 1, n, tags)) {
       switch (tags.Step(doc, i)) {
         case TagStep::kTagEnds:
-          if (in_table_start_tag && pending) {
-            record.openEnd = i;
-            pending = false;
-          }
-          in_table_start_tag = false;
+          TagEnds(i);
           break;
         case TagStep::kInsideTag:
-          if (MatchLiteral(doc, i, "<table")) {
-            in_table_start_tag = true;
-            if (record.depth == 0) {
-              record.openStart = i;
-              pending = true;
-            }
-            ++record.depth;
-            i += LiteralLength("<table") - 1;
-          }
-          if (record.depth > 0 && MatchLiteral(doc, i, "</table>")) {
-            --record.depth;
-            if (record.depth == 0) {
-              CommitBothTags(record, i, i + 7, ranges);
-              in_table_start_tag = false;
-            }
-          }
+          i = TagOpens(doc, i, ranges);
           break;
         case TagStep::kElsewhere:
           break;
