@@ -15,6 +15,7 @@
 // places of the joins (one walk per pass where they could change more).
 // Tested by tests/nothing_end_tag_test.cpp.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -96,6 +97,85 @@ int RecognizeElement(const std::uint8_t* doc, std::uint32_t p) {
     if (!MatchLiteral(doc, name + 1, element.rest)) continue;
     const auto end = name + 1 + static_cast<std::uint32_t>(std::string_view(element.rest).size());
     if (!element.bounded || IsTagDelimiter(doc[end])) return element.code;
+  }
+  return kNoElement;
+}
+
+// RecognizeElement, each name compared eight bytes at a time: the letters
+// behind the first one as one word, folded, against the name's rest, where
+// the `n` bytes of the document hold the eleven bytes from the first letter
+// on that the longest name reads. Only the names whose rest can begin with
+// the byte behind the first letter are compared (a name with no rest is
+// followed by a delimiter, or by anything when it is unbounded). The names
+// of a group exclude one another (a bounded name is followed by a
+// delimiter, and no bounded name begins with an unbounded one of its
+// group), so at most one matches and the order of testing does not change
+// the answer.
+struct NameWord {
+  std::uint64_t word = 0;
+  std::uint64_t mask = 0;
+  std::uint32_t size = 0;
+};
+
+constexpr NameWord MakeNameWord(const char* rest) {
+  NameWord name;
+  while (rest[name.size] != '\0') ++name.size;
+  for (std::uint32_t k = 0; k < name.size && k < 8; ++k) {
+    name.word |= std::uint64_t{static_cast<std::uint8_t>(rest[k])} << (8 * k);
+    name.mask |= std::uint64_t{0xFF} << (8 * k);
+  }
+  return name;
+}
+
+struct NameWords {
+  NameWord words[26][10]{};
+  // Per first letter and folded byte behind it (below 0x80), the names
+  // whose rest can begin with that byte, one bit each by place in the group.
+  std::uint16_t by_second[26][128]{};
+
+  constexpr NameWords() {
+    for (int g = 0; g < 26; ++g) {
+      if (kGroups[g].count > 10) throw "a group of more than ten names";
+      for (int k = 0; k < kGroups[g].count; ++k) {
+        const ElementName& element = kGroups[g].names[k];
+        words[g][k] = MakeNameWord(element.rest);
+        const auto bit = static_cast<std::uint16_t>(1u << k);
+        for (int b = 0; b < 128; ++b) {
+          const auto byte = static_cast<std::uint8_t>(b);
+          const bool can_begin = element.rest[0] != '\0'
+                                     ? byte == static_cast<std::uint8_t>(element.rest[0])
+                                     : !element.bounded || byte == '\n' || byte == '\r' || byte == ' ' ||
+                                           byte == '>';
+          const bool folded = byte < 'A' || byte > 'Z';
+          if (can_begin && folded) by_second[g][b] = static_cast<std::uint16_t>(by_second[g][b] | bit);
+        }
+      }
+    }
+  }
+};
+constexpr NameWords kNameWords;
+
+int RecognizeElementByWords(const std::uint8_t* doc, std::uint32_t n, std::uint32_t p) {
+  if constexpr (std::endian::native != std::endian::little) return RecognizeElement(doc, p);
+  const std::uint32_t name = doc[p + 1] == '/' ? p + 2 : p + 1;
+  if (std::uint64_t{name} + 11 > n) return RecognizeElement(doc, p);
+  const std::uint8_t first = FoldCase(doc[name]);
+  if (first < 'a' || first > 'z') return kNoElement;
+  const std::uint8_t second = FoldCase(doc[name + 1]);
+  // No rest holds a byte above 0x7F.
+  unsigned candidates = second < 0x80 ? kNameWords.by_second[first - 'a'][second] : 0u;
+  if (candidates == 0) return kNoElement;
+  std::uint64_t word;
+  std::memcpy(&word, doc + name + 1, 8);
+  word = FoldWord(word);
+  const NameGroup& group = kGroups[first - 'a'];
+  for (; candidates != 0; candidates &= candidates - 1) {
+    const auto k = static_cast<int>(std::countr_zero(candidates));
+    const NameWord& rest = kNameWords.words[first - 'a'][k];
+    if (((word ^ rest.word) & rest.mask) != 0) continue;
+    const ElementName& element = group.names[k];
+    if (rest.size > 8 && !MatchLiteral(doc, name + 9, element.rest + 8)) continue;
+    if (!element.bounded || IsTagDelimiter(doc[name + 1 + rest.size])) return element.code;
   }
   return kNoElement;
 }
@@ -292,14 +372,22 @@ struct NothingEndTagRemoval {
     if (record != nullptr) record->depths[element].emplace_back(at, element_table[element].depth);
   }
 
-  void TagOpens(const std::uint8_t* doc, std::uint32_t i) {
+  void TagOpens(const std::uint8_t* doc, std::uint32_t i) { TagOpensAs(doc, i, RecognizeElement(doc, i)); }
+
+  // TagOpens at a '<' followed by a letter or '/', its name read by words.
+  void NamedTagOpens(const std::uint8_t* doc, std::uint32_t n, std::uint32_t i) {
+    TagOpensAs(doc, i, RecognizeElementByWords(doc, n, i));
+  }
+
+  // The tag at i opens as `element` (RecognizeElement's answer).
+  void TagOpensAs(const std::uint8_t* doc, std::uint32_t i, int element) {
     const bool after_end = after_tag_end;
     const bool in_comment = tags.in_comment;
     pending_clean = after_tag_end && !tags.in_comment;
     after_tag_end = false;
     unmatched = false;
     opening = true;
-    pending = RecognizeElement(doc, i);
+    pending = element;
     if (doc[i + 1] == '/') {
       opening = false;
       // Whether in a comment or never closed, an end tag uses up an open tag.
@@ -352,6 +440,18 @@ struct NothingEndTagRemoval {
     record->joins.push_back(JoinedDeletion{record->opened, deleted.at, i});
   }
 
+  // A '<' whose next byte is no letter, no '/' and, outside a comment, not
+  // the '!' of "<!--": it ends the pending tag, and nothing else it sets is
+  // read before the next '<' (pending_clean, unmatched and opening are read
+  // only while an element is pending).
+  void StrayOpens() {
+    pending = kNoElement;
+    pending_clean = false;
+    unmatched = false;
+    opening = true;
+    after_tag_end = false;
+  }
+
   void Pass(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
     for (TagRange& element : element_table) ResetRange(element);
     pending = kNoElement;
@@ -361,6 +461,15 @@ struct NothingEndTagRemoval {
     after_tag_end = true;
     commits = 0;
     joins = false;
+    if (!LiteralScans && record == nullptr) {
+      FastSteps(doc, n, ranges);
+    } else {
+      Steps(doc, n, ranges);
+    }
+  }
+
+  // The pass, every byte stepped with LiteralScans on: the literal form.
+  void Steps(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
     // Only a '<', a '>' and, in a comment, the '-' of its closer do anything.
     for (std::uint32_t i = 0; i < n; ++i) {
       if (!LiteralScans) i = tags.in_comment ? FindAnyOf<'<', '>', '-'>(doc, i, n) : FindAnyOf<'<', '>'>(doc, i, n);
@@ -378,6 +487,145 @@ struct NothingEndTagRemoval {
       tags.Step(doc, i);
     }
   }
+
+  // Steps without LiteralScans, names read by words. Where the '<' and '>'
+  // come close together (eight in a row less than eight bytes apart), the
+  // pass goes on 64 positions a step (Window) for as long as each step
+  // holds eight of them or more.
+  void FastSteps(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
+    std::uint32_t close_hits = 0;
+    std::uint32_t last = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      i = tags.in_comment ? FindAnyOf<'<', '>', '-'>(doc, i, n) : FindAnyOf<'<', '>'>(doc, i, n);
+      if (i >= n) break;
+      const std::uint8_t b = doc[i];
+      if (b != '-') close_hits = i - last < 8 ? close_hits + 1 : 0;
+      last = i;
+      if (b == '>') {
+        TagCloses(doc, i, ranges);
+      } else {
+        if (b == '<') NamedTagOpens(doc, n, i);
+        tags.Step(doc, i);
+      }
+#if defined(VORMIK_HAVE_SSE2)
+      if (close_hits >= 8) {
+        std::uint32_t from = i + 1;
+        for (bool dense = true; dense && n - from >= 67; from += 64) dense = Window(doc, n, from, ranges) >= 8;
+        close_hits = 0;
+        last = from;
+        i = from - 1;
+      }
+#endif
+    }
+  }
+
+#if defined(VORMIK_HAVE_SSE2)
+  // The positions of 64 bytes that can act, one bit each.
+  struct WindowBits {
+    std::uint64_t tag_ends = 0;  // '>'
+    std::uint64_t names = 0;     // '<' followed by a letter or '/'
+    std::uint64_t bangs = 0;     // '<' followed by '!'
+    std::uint64_t strays = 0;    // any other '<'
+  };
+
+  // The window at p, from the 65 bytes at p.
+  static WindowBits LoadWindow(const std::uint8_t* p) {
+    WindowBits w;
+    for (int k = 0; k < 4; ++k) {
+      const std::uint8_t* q = p + 16 * k;
+      const __m128i here = detail::Load16(q);
+      const __m128i next = detail::Load16(q + 1);
+      const __m128i opens = _mm_cmpeq_epi8(here, _mm_set1_epi8('<'));
+      // A letter: the byte with 0x20 set, less 'a', is at most 25 (unsigned).
+      const __m128i folded = _mm_sub_epi8(_mm_or_si128(next, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+      const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(folded, _mm_set1_epi8(25)), folded);
+      const __m128i named = _mm_and_si128(opens, _mm_or_si128(letter, _mm_cmpeq_epi8(next, _mm_set1_epi8('/'))));
+      const __m128i bang = _mm_and_si128(opens, _mm_cmpeq_epi8(next, _mm_set1_epi8('!')));
+      const int shift = 16 * k;
+      w.tag_ends |= std::uint64_t{detail::Bits16(_mm_cmpeq_epi8(here, _mm_set1_epi8('>')))} << shift;
+      w.names |= std::uint64_t{detail::Bits16(named)} << shift;
+      w.bangs |= std::uint64_t{detail::Bits16(bang)} << shift;
+      w.strays |= std::uint64_t{detail::Bits16(_mm_andnot_si128(_mm_or_si128(named, bang), opens))} << shift;
+    }
+    return w;
+  }
+
+  // The closers "-->" that begin among the 64 positions at p, from the 66
+  // bytes at p.
+  static std::uint64_t LoadClosers(const std::uint8_t* p) {
+    std::uint64_t closers = 0;
+    for (int k = 0; k < 4; ++k) {
+      const std::uint8_t* q = p + 16 * k;
+      const __m128i dashes = _mm_and_si128(_mm_cmpeq_epi8(detail::Load16(q), _mm_set1_epi8('-')),
+                                           _mm_cmpeq_epi8(detail::Load16(q + 1), _mm_set1_epi8('-')));
+      const __m128i closer = _mm_and_si128(dashes, _mm_cmpeq_epi8(detail::Load16(q + 2), _mm_set1_epi8('>')));
+      closers |= std::uint64_t{detail::Bits16(closer)} << (16 * k);
+    }
+    return closers;
+  }
+
+  // Steps over the 64 positions from `base` (whose bytes, and the three
+  // behind them, lie before n), visiting only the positions that act: each
+  // '>', each '<' before a letter or '/', and, outside a comment, each '<'
+  // before '!' (an opener or a stray), inside one each closer. A run of
+  // other '<' acts as its last one does (StrayOpens), and only where a
+  // visited position follows it or the window ends. Gives the '<' and '>'
+  // of the window.
+  std::uint32_t Window(const std::uint8_t* doc, std::uint32_t n, std::uint32_t base, RangeList& ranges) {
+    const WindowBits w = LoadWindow(doc + base);
+    std::uint64_t closers = 0;
+    bool closers_loaded = false;
+    // What acts, and what is a stray, in the comment state of the moment.
+    std::uint64_t all_acting = 0;
+    std::uint64_t all_strays = 0;
+    bool in_comment = !tags.in_comment;  // not the state yet: set below
+    std::uint64_t left = ~std::uint64_t{0};  // the positions not passed yet
+    for (;;) {
+      if (in_comment != tags.in_comment) {
+        in_comment = tags.in_comment;
+        all_acting = w.tag_ends | w.names;
+        all_strays = w.strays;
+        if (in_comment) {
+          if (!closers_loaded) {
+            closers = LoadClosers(doc + base);
+            closers_loaded = true;
+          }
+          all_acting |= closers;
+          all_strays |= w.bangs;  // in a comment "<!--" opens nothing more
+        } else {
+          all_acting |= w.bangs;
+        }
+      }
+      const std::uint64_t acting = all_acting & left;
+      const std::uint64_t before = acting == 0 ? left : (acting & (0 - acting)) - 1;
+      if ((all_strays & left & before) != 0) StrayOpens();
+      if (acting == 0) break;
+      const auto k = static_cast<std::uint32_t>(std::countr_zero(acting));
+      const std::uint32_t i = base + k;
+      const std::uint64_t bit = std::uint64_t{1} << k;
+      left = k == 63 ? 0 : ~std::uint64_t{0} << (k + 1);
+      if ((w.tag_ends & bit) != 0) {
+        // With no element pending, a '>' only ends the tag.
+        if (pending == kNoElement) {
+          after_tag_end = true;
+        } else {
+          TagCloses(doc, i, ranges);
+        }
+      } else if ((w.names & bit) != 0) {
+        NamedTagOpens(doc, n, i);
+      } else if (tags.in_comment) {
+        tags.in_comment = false;  // a closer
+      } else if (IsCommentMarker(doc, i + 1, kCommentOpener)) {
+        TagOpens(doc, i);
+        tags.in_comment = true;
+      } else {
+        StrayOpens();
+      }
+      if (left == 0) break;
+    }
+    return static_cast<std::uint32_t>(std::popcount(w.tag_ends | w.names | w.bangs | w.strays));
+  }
+#endif
 
   // The first pass, and whether a second would find anything. An end tag
   // deleted from its '<' to its '>', begun outside a comment where no tag
