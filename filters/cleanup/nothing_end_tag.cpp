@@ -155,23 +155,25 @@ struct NameWords {
 };
 constexpr NameWords kNameWords;
 
-int RecognizeElementByWords(const std::uint8_t* doc, std::uint32_t n, std::uint32_t p) {
+inline int RecognizeElementByWords(const std::uint8_t* doc, std::uint32_t n, std::uint32_t p) {
   if constexpr (std::endian::native != std::endian::little) return RecognizeElement(doc, p);
-  const std::uint32_t name = doc[p + 1] == '/' ? p + 2 : p + 1;
+  const std::uint32_t name = p + (doc[p + 1] == '/' ? 2u : 1u);
   if (std::uint64_t{name} + 11 > n) return RecognizeElement(doc, p);
-  const std::uint8_t first = FoldCase(doc[name]);
-  if (first < 'a' || first > 'z') return kNoElement;
+  // A letter, folded, less 'a': below 26 (0x20 set turns no other byte
+  // into a lower-case letter).
+  const auto first = static_cast<unsigned>((doc[name] | 0x20) - 'a');
+  if (first >= 26) return kNoElement;
   const std::uint8_t second = FoldCase(doc[name + 1]);
   // No rest holds a byte above 0x7F.
-  unsigned candidates = second < 0x80 ? kNameWords.by_second[first - 'a'][second] : 0u;
+  unsigned candidates = second < 0x80 ? kNameWords.by_second[first][second] : 0u;
   if (candidates == 0) return kNoElement;
   std::uint64_t word;
   std::memcpy(&word, doc + name + 1, 8);
   word = FoldWord(word);
-  const NameGroup& group = kGroups[first - 'a'];
+  const NameGroup& group = kGroups[first];
   for (; candidates != 0; candidates &= candidates - 1) {
     const auto k = static_cast<int>(std::countr_zero(candidates));
-    const NameWord& rest = kNameWords.words[first - 'a'][k];
+    const NameWord& rest = kNameWords.words[first][k];
     if (((word ^ rest.word) & rest.mask) != 0) continue;
     const ElementName& element = group.names[k];
     if (rest.size > 8 && !MatchLiteral(doc, name + 9, element.rest + 8)) continue;
@@ -489,18 +491,24 @@ struct NothingEndTagRemoval {
   }
 
   // Steps without LiteralScans, names read by words. Where the '<' and '>'
-  // come close together (eight in a row less than eight bytes apart), the
-  // pass goes on 64 positions a step (Window) for as long as each step
-  // holds eight of them or more.
+  // come close together (eight of them within 64 bytes), the pass goes on
+  // 64 positions a step (Window) for as long as each step holds eight of
+  // them or more.
   void FastSteps(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
-    std::uint32_t close_hits = 0;
-    std::uint32_t last = 0;
+    // The last eight '<' and '>' met, by their count modulo 8.
+    std::uint32_t recent[8] = {};
+    std::uint32_t hits = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
       i = tags.in_comment ? FindAnyOf<'<', '>', '-'>(doc, i, n) : FindAnyOf<'<', '>'>(doc, i, n);
       if (i >= n) break;
       const std::uint8_t b = doc[i];
-      if (b != '-') close_hits = i - last < 8 ? close_hits + 1 : 0;
-      last = i;
+      bool close = false;
+      if (b != '-') {
+        // The hit eight before this one, as the slot that this one takes.
+        close = hits >= 8 && i - recent[hits % 8] < 64;
+        recent[hits % 8] = i;
+        ++hits;
+      }
       if (b == '>') {
         TagCloses(doc, i, ranges);
       } else {
@@ -508,11 +516,10 @@ struct NothingEndTagRemoval {
         tags.Step(doc, i);
       }
 #if defined(VORMIK_HAVE_SSE2)
-      if (close_hits >= 8) {
+      if (close) {
         std::uint32_t from = i + 1;
-        for (bool dense = true; dense && n - from >= 67; from += 64) dense = Window(doc, n, from, ranges) >= 8;
-        close_hits = 0;
-        last = from;
+        for (bool dense = true; dense && n - from >= 67; from += 64) dense = Window(doc, n, from, ranges);
+        hits = 0;
         i = from - 1;
       }
 #endif
@@ -569,9 +576,10 @@ struct NothingEndTagRemoval {
   // '>', each '<' before a letter or '/', and, outside a comment, each '<'
   // before '!' (an opener or a stray), inside one each closer. A run of
   // other '<' acts as its last one does (StrayOpens), and only where a
-  // visited position follows it or the window ends. Gives the '<' and '>'
-  // of the window.
-  std::uint32_t Window(const std::uint8_t* doc, std::uint32_t n, std::uint32_t base, RangeList& ranges) {
+  // visited position follows it or the window ends. Gives whether the
+  // window holds eight '<' and '>' or more. `base` is never 0, so that every
+  // '>' has a byte before it.
+  bool Window(const std::uint8_t* doc, std::uint32_t n, std::uint32_t base, RangeList& ranges) {
     const WindowBits w = LoadWindow(doc + base);
     std::uint64_t closers = 0;
     bool closers_loaded = false;
@@ -597,16 +605,24 @@ struct NothingEndTagRemoval {
         }
       }
       const std::uint64_t acting = all_acting & left;
-      const std::uint64_t before = acting == 0 ? left : (acting & (0 - acting)) - 1;
-      if ((all_strays & left & before) != 0) StrayOpens();
+      if ((all_strays & left) != 0) {
+        const std::uint64_t before = acting == 0 ? left : (acting & (0 - acting)) - 1;
+        if ((all_strays & left & before) != 0) StrayOpens();
+      }
       if (acting == 0) break;
       const auto k = static_cast<std::uint32_t>(std::countr_zero(acting));
       const std::uint32_t i = base + k;
       const std::uint64_t bit = std::uint64_t{1} << k;
       left = k == 63 ? 0 : ~std::uint64_t{0} << (k + 1);
       if ((w.tag_ends & bit) != 0) {
-        // With no element pending, a '>' only ends the tag.
+        // With no element pending, a '>' only ends the tag, and one that
+        // ends an opening tag outside a comment counts it (TagCloses, as
+        // the tag ends with no record kept).
         if (pending == kNoElement) {
+          after_tag_end = true;
+        } else if (opening && !tags.in_comment && doc[i - 1] != '/') {
+          ++element_table[pending].depth;
+          pending = kNoElement;
           after_tag_end = true;
         } else {
           TagCloses(doc, i, ranges);
@@ -623,7 +639,9 @@ struct NothingEndTagRemoval {
       }
       if (left == 0) break;
     }
-    return static_cast<std::uint32_t>(std::popcount(w.tag_ends | w.names | w.bangs | w.strays));
+    std::uint64_t hits = w.tag_ends | w.names | w.bangs | w.strays;
+    for (int k = 0; k < 7 && hits != 0; ++k) hits &= hits - 1;
+    return hits != 0;
   }
 #endif
 

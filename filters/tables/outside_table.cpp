@@ -30,10 +30,18 @@ struct OutSideTableRemoval {
     in_table_start_tag = false;
   }
 
-  // The tests at a '<' inside a tag and outside a comment; gives the last
-  // position they read as a whole literal (i itself when none).
-  std::uint32_t TagOpens(const std::uint8_t* doc, std::uint32_t i, RangeList& ranges) {
-    if (MatchLiteral(doc, i, "<table")) {
+  // The tests at a '<' inside a tag and outside a comment, in a document of
+  // n bytes; gives the last position they read as a whole literal (i itself
+  // when none). kWords compares eight bytes at a time (MatchWordLiteral,
+  // the same answer as MatchLiteral).
+  template <bool kWords>
+  std::uint32_t TagOpens(const std::uint8_t* doc, std::uint32_t n, std::uint32_t i, RangeList& ranges) {
+    static constexpr WordLiteral kStart{"<table"};
+    static constexpr WordLiteral kEnd{"</table>"};
+    const auto matches = [&](const WordLiteral& literal) {
+      return kWords ? MatchWordLiteral(doc, n, i, literal) : MatchLiteral(doc, i, literal.text) != 0;
+    };
+    if (matches(kStart)) {
       in_table_start_tag = true;
       if (record.depth == 0) {
         record.openStart = i;
@@ -41,12 +49,12 @@ struct OutSideTableRemoval {
       }
       ++record.depth;
       // The bytes of the literal hold no '<' and no '>'.
-      return i + LiteralLength("<table") - 1;
+      return i + kStart.size - 1;
     }
-    if (record.depth > 0 && MatchLiteral(doc, i, "</table>")) {
+    if (record.depth > 0 && matches(kEnd)) {
       --record.depth;
       if (record.depth == 0) {
-        CommitBothTags(record, i, i + 7, ranges);
+        CommitBothTags(record, i, i + kEnd.size - 1, ranges);
         in_table_start_tag = false;
       }
     }
@@ -62,7 +70,7 @@ struct OutSideTableRemoval {
       // comments act, and a '<' acts alike inside a tag and outside one: a
       // '>' outside a tag finds in_table_start_tag clear.
       WalkOutsideComments<TableStarts>(
-          doc, n, [&](std::uint32_t i) { TagOpens(doc, i, ranges); }, [&](std::uint32_t i) { TagEnds(i); });
+          doc, n, [&](std::uint32_t i) { TagOpens<true>(doc, n, i, ranges); }, [&](std::uint32_t i) { TagEnds(i); });
       return;
     }
     TagTracker tags;
@@ -75,7 +83,7 @@ struct OutSideTableRemoval {
           TagEnds(i);
           break;
         case TagStep::kInsideTag:
-          i = TagOpens(doc, i, ranges);
+          i = TagOpens<false>(doc, n, i, ranges);
           break;
         case TagStep::kElsewhere:
           break;
