@@ -581,6 +581,18 @@ struct NothingEndTagRemoval {
   // '>' has a byte before it.
   bool Window(const std::uint8_t* doc, std::uint32_t n, std::uint32_t base, RangeList& ranges) {
     const WindowBits w = LoadWindow(doc + base);
+    if (!tags.in_comment && (w.bangs | w.strays) == 0) {
+      // No comment can open here: every '<' and '>' acts, in order.
+      for (std::uint64_t bits = w.tag_ends | w.names; bits != 0; bits &= bits - 1) {
+        const std::uint32_t i = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+        if (doc[i] == '>') {
+          WindowTagCloses(doc, i, ranges);
+        } else {
+          NamedTagOpens(doc, n, i);
+        }
+      }
+      return AtLeastEight(w.tag_ends | w.names);
+    }
     std::uint64_t closers = 0;
     bool closers_loaded = false;
     // What acts, and what is a stray, in the comment state of the moment.
@@ -615,18 +627,7 @@ struct NothingEndTagRemoval {
       const std::uint64_t bit = std::uint64_t{1} << k;
       left = k == 63 ? 0 : ~std::uint64_t{0} << (k + 1);
       if ((w.tag_ends & bit) != 0) {
-        // With no element pending, a '>' only ends the tag, and one that
-        // ends an opening tag outside a comment counts it (TagCloses, as
-        // the tag ends with no record kept).
-        if (pending == kNoElement) {
-          after_tag_end = true;
-        } else if (opening && !tags.in_comment && doc[i - 1] != '/') {
-          ++element_table[pending].depth;
-          pending = kNoElement;
-          after_tag_end = true;
-        } else {
-          TagCloses(doc, i, ranges);
-        }
+        WindowTagCloses(doc, i, ranges);
       } else if ((w.names & bit) != 0) {
         NamedTagOpens(doc, n, i);
       } else if (tags.in_comment) {
@@ -639,9 +640,27 @@ struct NothingEndTagRemoval {
       }
       if (left == 0) break;
     }
-    std::uint64_t hits = w.tag_ends | w.names | w.bangs | w.strays;
-    for (int k = 0; k < 7 && hits != 0; ++k) hits &= hits - 1;
-    return hits != 0;
+    return AtLeastEight(w.tag_ends | w.names | w.bangs | w.strays);
+  }
+
+  static bool AtLeastEight(std::uint64_t bits) {
+    for (int k = 0; k < 7 && bits != 0; ++k) bits &= bits - 1;
+    return bits != 0;
+  }
+
+  // TagCloses at a '>' of a window (i above 0): with no element pending it
+  // only ends the tag, and where it ends an opening tag outside a comment
+  // it counts it, as TagCloses does with no record kept.
+  void WindowTagCloses(const std::uint8_t* doc, std::uint32_t i, RangeList& ranges) {
+    if (pending == kNoElement) {
+      after_tag_end = true;
+    } else if (opening && !tags.in_comment && doc[i - 1] != '/') {
+      ++element_table[pending].depth;
+      pending = kNoElement;
+      after_tag_end = true;
+    } else {
+      TagCloses(doc, i, ranges);
+    }
   }
 #endif
 
