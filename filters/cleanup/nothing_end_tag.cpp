@@ -648,11 +648,13 @@ struct NothingEndTagRemoval {
     return bits != 0;
   }
 
-  // TagCloses at a '>' of a window (i above 0): with no element pending it
-  // only ends the tag, and where it ends an opening tag outside a comment
-  // it counts it, as TagCloses does with no record kept.
+  // TagCloses at a '>' of a window (i above 0): with no element pending, or
+  // after an end tag that closed something, it only ends the tag, and where
+  // it ends an opening tag outside a comment it counts it, as TagCloses
+  // does with no record kept.
   void WindowTagCloses(const std::uint8_t* doc, std::uint32_t i, RangeList& ranges) {
-    if (pending == kNoElement) {
+    if (pending == kNoElement || (!opening && !unmatched)) {
+      pending = kNoElement;
       after_tag_end = true;
     } else if (opening && !tags.in_comment && doc[i - 1] != '/') {
       ++element_table[pending].depth;
