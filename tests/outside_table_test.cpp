@@ -48,6 +48,8 @@ const DocumentCase kOutSideWalkCases[] = {
     {"a comment that never closes hides the end tag", "<table>a<!-- </table>", "<table>a<!-- </table>"},
     {"a second start tag inside the first: the tag ends at the first '>'", "<table<table>>a</table></table>",
      ">a</table>"},
+    {"pieces of the literals in any case are no literals", "<table><tab><ta></tab></TaBlE>", "<tab><ta></tab>"},
+    {"'<!' before the name is no end tag", "<table><!table></table>", "<!table>"},
 };
 
 TEST(DeleteOutSideTableTag, CommentsAndStrayOpenersInBothForms) {

@@ -41,6 +41,18 @@ struct OutSideTableRemoval {
     const auto matches = [&](const WordLiteral& literal) {
       return kWords ? MatchWordLiteral(doc, n, i, literal) : MatchLiteral(doc, i, literal.text) != 0;
     };
+    if constexpr (kWords) {
+      // The letter that follows "<t" or "</t" in both literals, in either
+      // case (0x20 set turns only 'A' into 'a'); each byte is read only
+      // when the one before it is no zero byte.
+      const auto a_at = [&](std::uint32_t p) { return (doc[p] | 0x20) == 'a'; };
+      const std::uint8_t second = doc[i + 1];
+      if ((second | 0x20) == 't') {
+        if (!a_at(i + 2)) return i;
+      } else if (record.depth == 0 || (doc[i + 2] | 0x20) != 't' || !a_at(i + 3)) {
+        return i;  // a '/' (or a '!' of no comment): only "</table>" is tried
+      }
+    }
     if (matches(kStart)) {
       in_table_start_tag = true;
       if (record.depth == 0) {
