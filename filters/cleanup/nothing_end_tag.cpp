@@ -377,8 +377,15 @@ struct NothingEndTagRemoval {
   void TagOpens(const std::uint8_t* doc, std::uint32_t i) { TagOpensAs(doc, i, RecognizeElement(doc, i)); }
 
   // TagOpens at a '<' followed by a letter or '/', its name read by words.
+  // A tag of no element acts as a stray '<' does: with no record kept,
+  // nothing else it sets is read.
   void NamedTagOpens(const std::uint8_t* doc, std::uint32_t n, std::uint32_t i) {
-    TagOpensAs(doc, i, RecognizeElementByWords(doc, n, i));
+    const int element = RecognizeElementByWords(doc, n, i);
+    if (element == kNoElement && record == nullptr) {
+      StrayOpens();
+    } else {
+      TagOpensAs(doc, i, element);
+    }
   }
 
   // The tag at i opens as `element` (RecognizeElement's answer).
