@@ -101,10 +101,10 @@ int RecognizeElement(const std::uint8_t* doc, std::uint32_t p) {
   return kNoElement;
 }
 
-// RecognizeElement, each name compared eight bytes at a time: the letters
-// behind the first one as one word, folded, against the name's rest, where
-// the `n` bytes of the document hold the eleven bytes from the first letter
-// on that the longest name reads. Only the names whose rest can begin with
+// RecognizeElement, each name compared eight bytes at a time: the bytes
+// behind the first letter as one word, against the name's rest (its letters
+// in either case), where the `n` bytes of the document hold the eleven
+// bytes from the first letter on that the longest name reads. Only the names whose rest can begin with
 // the byte behind the first letter are compared (a name with no rest is
 // followed by a delimiter, or by anything when it is unbounded). The names
 // of a group exclude one another (a bounded name is followed by a
@@ -114,15 +114,25 @@ int RecognizeElement(const std::uint8_t* doc, std::uint32_t p) {
 struct NameWord {
   std::uint64_t word = 0;
   std::uint64_t mask = 0;
+  // 0x20 at each letter of the rest: a byte with it set is that letter
+  // exactly when it is the letter in either case.
+  std::uint64_t fold = 0;
   std::uint32_t size = 0;
+  std::int8_t code = kNoElement;
+  bool bounded = true;
 };
 
-constexpr NameWord MakeNameWord(const char* rest) {
+constexpr NameWord MakeNameWord(const ElementName& element) {
   NameWord name;
+  name.code = element.code;
+  name.bounded = element.bounded;
+  const char* rest = element.rest;
   while (rest[name.size] != '\0') ++name.size;
   for (std::uint32_t k = 0; k < name.size && k < 8; ++k) {
-    name.word |= std::uint64_t{static_cast<std::uint8_t>(rest[k])} << (8 * k);
+    const auto letter = static_cast<std::uint8_t>(rest[k]);
+    name.word |= std::uint64_t{letter} << (8 * k);
     name.mask |= std::uint64_t{0xFF} << (8 * k);
+    if (letter >= 'a' && letter <= 'z') name.fold |= std::uint64_t{0x20} << (8 * k);
   }
   return name;
 }
@@ -138,7 +148,7 @@ struct NameWords {
       if (kGroups[g].count > 10) throw "a group of more than ten names";
       for (int k = 0; k < kGroups[g].count; ++k) {
         const ElementName& element = kGroups[g].names[k];
-        words[g][k] = MakeNameWord(element.rest);
+        words[g][k] = MakeNameWord(element);
         const auto bit = static_cast<std::uint16_t>(1u << k);
         for (int b = 0; b < 128; ++b) {
           const auto byte = static_cast<std::uint8_t>(b);
@@ -169,15 +179,21 @@ inline int RecognizeElementByWords(const std::uint8_t* doc, std::uint32_t n, std
   if (candidates == 0) return kNoElement;
   std::uint64_t word;
   std::memcpy(&word, doc + name + 1, 8);
-  word = FoldWord(word);
-  const NameGroup& group = kGroups[first];
+  // LF, CR, space and '>', one bit each.
+  constexpr std::uint64_t kDelimiters = (1ull << '\n') | (1ull << '\r') | (1ull << ' ') | (1ull << '>');
   for (; candidates != 0; candidates &= candidates - 1) {
     const auto k = static_cast<int>(std::countr_zero(candidates));
     const NameWord& rest = kNameWords.words[first][k];
-    if (((word ^ rest.word) & rest.mask) != 0) continue;
-    const ElementName& element = group.names[k];
-    if (rest.size > 8 && !MatchLiteral(doc, name + 9, element.rest + 8)) continue;
-    if (!element.bounded || IsTagDelimiter(doc[name + 1 + rest.size])) return element.code;
+    if ((((word | rest.fold) ^ rest.word) & rest.mask) != 0) continue;
+    if (!rest.bounded) return rest.code;
+    if (rest.size < 8) {
+      const auto behind = static_cast<std::uint32_t>(word >> (8 * rest.size)) & 0xFFu;
+      if (behind < 64 && ((kDelimiters >> behind) & 1u) != 0) return rest.code;
+      continue;
+    }
+    if (MatchLiteral(doc, name + 9, kGroups[first].names[k].rest + 8) && IsTagDelimiter(doc[name + 1 + rest.size])) {
+      return rest.code;
+    }
   }
   return kNoElement;
 }
