@@ -10,7 +10,8 @@
 // pass that deletes nothing ends the loop; where no deletion can join
 // anything, the first pass tells that the second would find nothing.
 // Result: 1 (the output is written). Cost: one walk of the document, with a
-// few short comparisons at every '<'; where deletions join bytes, a second
+// few short comparisons at every '<' that begins a name (64 positions a step
+// where tags come close together); where deletions join bytes, a second
 // walk that records the first pass, and the later passes made only at the
 // places of the joins (one walk per pass where they could change more).
 // Tested by tests/nothing_end_tag_test.cpp.
