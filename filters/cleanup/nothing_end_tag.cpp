@@ -363,6 +363,10 @@ bool JoinRounds(const std::uint8_t* doc, std::uint32_t n, const std::uint8_t* ma
   return true;
 }
 
+// The '<' and '>' within 64 bytes from which the pass takes 64 positions a
+// step (at most 8).
+constexpr std::uint32_t kCloseHits = 6;
+
 struct NothingEndTagRemoval {
   // Per element: depth counts its open tags; openStart holds the '<' of an
   // end tag of it that closes nothing, until that tag's '>'.
@@ -515,11 +519,11 @@ struct NothingEndTagRemoval {
   }
 
   // Steps without LiteralScans, names read by words. Where the '<' and '>'
-  // come close together (eight of them within 64 bytes), the pass goes on
-  // 64 positions a step (Window) for as long as each step holds eight of
-  // them or more.
+  // come close together (kCloseHits of them within 64 bytes), the pass goes
+  // on 64 positions a step (Window) for as long as each step holds as many
+  // of them or more.
   void FastSteps(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
-    // The last eight '<' and '>' met, by their count modulo 8.
+    // The last '<' and '>' met, by their count modulo 8.
     std::uint32_t recent[8] = {};
     std::uint32_t hits = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -528,8 +532,8 @@ struct NothingEndTagRemoval {
       const std::uint8_t b = doc[i];
       bool close = false;
       if (b != '-') {
-        // The hit eight before this one, as the slot that this one takes.
-        close = hits >= 8 && i - recent[hits % 8] < 64;
+        // The hit kCloseHits before this one is still in its slot.
+        close = hits >= kCloseHits && i - recent[(hits - kCloseHits) % 8] < 64;
         recent[hits % 8] = i;
         ++hits;
       }
@@ -601,8 +605,8 @@ struct NothingEndTagRemoval {
   // before '!' (an opener or a stray), inside one each closer. A run of
   // other '<' acts as its last one does (StrayOpens), and only where a
   // visited position follows it or the window ends. Gives whether the
-  // window holds eight '<' and '>' or more. `base` is never 0, so that every
-  // '>' has a byte before it.
+  // window holds kCloseHits '<' and '>' or more. `base` is never 0, so that
+  // every '>' has a byte before it.
   bool Window(const std::uint8_t* doc, std::uint32_t n, std::uint32_t base, RangeList& ranges) {
     const WindowBits w = LoadWindow(doc + base);
     if (!tags.in_comment && (w.bangs | w.strays) == 0) {
@@ -615,7 +619,7 @@ struct NothingEndTagRemoval {
           NamedTagOpens(doc, n, i);
         }
       }
-      return AtLeastEight(w.tag_ends | w.names);
+      return Dense(w.tag_ends | w.names);
     }
     std::uint64_t closers = 0;
     bool closers_loaded = false;
@@ -664,11 +668,12 @@ struct NothingEndTagRemoval {
       }
       if (left == 0) break;
     }
-    return AtLeastEight(w.tag_ends | w.names | w.bangs | w.strays);
+    return Dense(w.tag_ends | w.names | w.bangs | w.strays);
   }
 
-  static bool AtLeastEight(std::uint64_t bits) {
-    for (int k = 0; k < 7 && bits != 0; ++k) bits &= bits - 1;
+  // At least kCloseHits bits set.
+  static bool Dense(std::uint64_t bits) {
+    for (std::uint32_t k = 1; k < kCloseHits && bits != 0; ++k) bits &= bits - 1;
     return bits != 0;
   }
 
