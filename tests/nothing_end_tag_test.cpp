@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/files.h"
@@ -119,6 +120,56 @@ TEST(DeleteNothingEndTag, ADeletionThatFormsANewEndTagTakesAnotherPass) {
       {"a joined end tag that closes something stays", "<p><</b>/p>", {}, "<p></p>"},
   };
   testing::ExpectFilterCases(cases, Delete);
+}
+
+// Cases whose bytes act across the 64-byte steps of the walk: each is put
+// behind 0 to 70 bytes of text and before none or 80 bytes of '.', which
+// join nothing and end no name, and both forms must give the padding back
+// around the case's own result. In front of the text stands nothing, or
+// five pairs of <i> tags, whose '<' and '>' come close enough together for
+// the walk to go on 64 positions a step.
+TEST(DeleteNothingEndTag, EveryCaseHoldsAtEveryPlaceOfALongPage) {
+  const testing::DocumentCase cases[] = {
+      {"a run of '<' ends the pending end tag: its '>' closes nothing", "</b<<<>", "</b<<<>"},
+      {"an end tag behind a run of '<' goes all the same", "<<</p>", "<<"},
+      {"in a comment, '<!--' opens nothing more and only the closer ends it", "<b><!-- <!-- </b> --></b>",
+       "<b><!-- <!-- </b> -->"},
+      {"'<!-->' opens and closes a comment", "<!--></p>", "<!-->"},
+      {"'<!--->' closes at its second dash", "<!---></p>", "<!--->"},
+      {"a '>' in a comment ends no tag", "<!-- > </p> -->", "<!-- > </p> -->"},
+      {"'<!-' opens no comment", "<!- </p>", "<!- "},
+      {"a comment opened inside a tag ends that tag", "<p <!-- --> </p>", "<p <!-- --> "},
+      {"'<' before '@', '[', '`' or '{' opens no name", "</p<@></p<[></p<`></p<{>", "</p<@></p<[></p<`></p<{>"},
+      {"'<' before a byte above 0x7F opens no name", "<\xC1></p>", "<\xC1>"},
+      {"'</' before a byte above 0x7F names nothing", "</\xC1></p>", "</\xC1>"},
+      {"long names in either case, each followed by a delimiter",
+       "</blockquote></BLOCKQUOTEX></fieldset ></FRAMESET\r></Noframes\n>", "</BLOCKQUOTEX>"},
+      {"a long name cut short is no name", "</blockquot></LOCKQUOTE>", "</blockquot></LOCKQUOTE>"},
+      {"the two-letter names read on two letters", "</dl\t></EMX></ddd>", ""},
+      {"an opening tag counts, its end tag stays, the next goes", "<Table x></TABLE></table>", "<Table x></TABLE>"},
+      {"a deletion that forms a new end tag", "<</b>/p>", ""},
+      {"opening tags written with '/>' never count", "<p /><p /><p /><p /><p /><p /><p /><p /></p>",
+       "<p /><p /><p /><p /><p /><p /><p /><p />"},
+      {"end tags close as many opening tags as there are", "<b><b><b></b></b></b></b></b>", "<b><b><b></b></b></b>"},
+  };
+  const auto check = [&] {
+    for (const auto& c : cases) {
+      for (std::size_t front = 0; front <= 70; ++front) {
+        for (const std::size_t back : {std::size_t{0}, std::size_t{80}}) {
+          for (const char* pairs : {"", "<i></i><i></i><i></i><i></i><i></i>"}) {
+            const std::string head = pairs + std::string(front, 'x');
+            const std::string tail(back, '.');
+            const std::string input = head + c.input + tail;
+            EXPECT_EQ(ToString(DeleteNothingEndTag(View(input)).bytes), head + c.expected + tail)
+                << c.why << " at " << front << ", " << back << (*pairs != '\0' ? ", behind pairs" : "");
+          }
+        }
+      }
+    }
+  };
+  check();
+  const testing::LiteralScansOn literal;
+  check();
 }
 
 TEST(DeleteNothingEndTag, WritesTheDocumentsOwnBytesExactly) {

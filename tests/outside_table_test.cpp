@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/files.h"
@@ -35,6 +36,27 @@ const DocumentCase kOutSideCases[] = {
 
 TEST(DeleteOutSideTableTag, CasesWorkedOutByHand) {
   testing::ExpectCases(kOutSideCases, [](Bytes d) { return DeleteOutSideTableTag(d); });
+}
+
+// Comments and stray '<' inside the tags, where the walk visits only the
+// '<' that begin a literal or a comment and the '>' outside comments.
+const DocumentCase kOutSideWalkCases[] = {
+    {"a comment inside a start tag: its '>' ends nothing, the one behind its closer ends the tag",
+     "<table <!-- > -->>a</table>", ">a"},
+    {"a '<' that begins no literal inside a start tag", "<table a=<b>>x</table>", ">x"},
+    {"'<!-->' is a whole comment", "<!--><table>a</table>", "<!-->a"},
+    {"a comment that never closes hides the end tag", "<table>a<!-- </table>", "<table>a<!-- </table>"},
+    {"a second start tag inside the first: the tag ends at the first '>'", "<table<table>>a</table></table>",
+     ">a</table>"},
+    {"pieces of the literals in any case are no literals", "<table><tab><ta></tab></TaBlE>", "<tab><ta></tab>"},
+    {"'<!' before the name is no end tag", "<table><!table></table>", "<!table>"},
+};
+
+TEST(DeleteOutSideTableTag, CommentsAndStrayOpenersInBothForms) {
+  const auto call = [](Bytes d) { return DeleteOutSideTableTag(d); };
+  testing::ExpectCases(kOutSideWalkCases, call);
+  const testing::LiteralScansOn literal;
+  testing::ExpectCases(kOutSideWalkCases, call);
 }
 
 TEST(DeleteOutSideTableTag, ExportWritesFilesAndFailsOnAMissingInput) {

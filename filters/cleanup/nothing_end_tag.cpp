@@ -10,11 +10,13 @@
 // pass that deletes nothing ends the loop; where no deletion can join
 // anything, the first pass tells that the second would find nothing.
 // Result: 1 (the output is written). Cost: one walk of the document, with a
-// few short comparisons at every '<'; where deletions join bytes, a second
+// few short comparisons at every '<' that begins a name (64 positions a step
+// where tags come close together); where deletions join bytes, a second
 // walk that records the first pass, and the later passes made only at the
 // places of the joins (one walk per pass where they could change more).
 // Tested by tests/nothing_end_tag_test.cpp.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -96,6 +98,103 @@ int RecognizeElement(const std::uint8_t* doc, std::uint32_t p) {
     if (!MatchLiteral(doc, name + 1, element.rest)) continue;
     const auto end = name + 1 + static_cast<std::uint32_t>(std::string_view(element.rest).size());
     if (!element.bounded || IsTagDelimiter(doc[end])) return element.code;
+  }
+  return kNoElement;
+}
+
+// RecognizeElement, each name compared eight bytes at a time: the bytes
+// behind the first letter as one word, against the name's rest (its letters
+// in either case), where the `n` bytes of the document hold the eleven
+// bytes from the first letter on that the longest name reads. Only the names whose rest can begin with
+// the byte behind the first letter are compared (a name with no rest is
+// followed by a delimiter, or by anything when it is unbounded). The names
+// of a group exclude one another (a bounded name is followed by a
+// delimiter, and no bounded name begins with an unbounded one of its
+// group), so at most one matches and the order of testing does not change
+// the answer.
+struct NameWord {
+  std::uint64_t word = 0;
+  std::uint64_t mask = 0;
+  // 0x20 at each letter of the rest: a byte with it set is that letter
+  // exactly when it is the letter in either case.
+  std::uint64_t fold = 0;
+  std::uint32_t size = 0;
+  std::int8_t code = kNoElement;
+  bool bounded = true;
+};
+
+constexpr NameWord MakeNameWord(const ElementName& element) {
+  NameWord name;
+  name.code = element.code;
+  name.bounded = element.bounded;
+  const char* rest = element.rest;
+  while (rest[name.size] != '\0') ++name.size;
+  for (std::uint32_t k = 0; k < name.size && k < 8; ++k) {
+    const auto letter = static_cast<std::uint8_t>(rest[k]);
+    name.word |= std::uint64_t{letter} << (8 * k);
+    name.mask |= std::uint64_t{0xFF} << (8 * k);
+    if (letter >= 'a' && letter <= 'z') name.fold |= std::uint64_t{0x20} << (8 * k);
+  }
+  return name;
+}
+
+struct NameWords {
+  NameWord words[26][10]{};
+  // Per first letter and folded byte behind it (below 0x80), the names
+  // whose rest can begin with that byte, one bit each by place in the group.
+  std::uint16_t by_second[26][128]{};
+
+  constexpr NameWords() {
+    for (int g = 0; g < 26; ++g) {
+      if (kGroups[g].count > 10) throw "a group of more than ten names";
+      for (int k = 0; k < kGroups[g].count; ++k) {
+        const ElementName& element = kGroups[g].names[k];
+        words[g][k] = MakeNameWord(element);
+        const auto bit = static_cast<std::uint16_t>(1u << k);
+        for (int b = 0; b < 128; ++b) {
+          const auto byte = static_cast<std::uint8_t>(b);
+          const bool can_begin = element.rest[0] != '\0'
+                                     ? byte == static_cast<std::uint8_t>(element.rest[0])
+                                     : !element.bounded || byte == '\n' || byte == '\r' || byte == ' ' ||
+                                           byte == '>';
+          const bool folded = byte < 'A' || byte > 'Z';
+          if (can_begin && folded) by_second[g][b] = static_cast<std::uint16_t>(by_second[g][b] | bit);
+        }
+      }
+    }
+  }
+};
+constexpr NameWords kNameWords;
+
+inline int RecognizeElementByWords(const std::uint8_t* doc, std::uint32_t n, std::uint32_t p) {
+  if constexpr (std::endian::native != std::endian::little) return RecognizeElement(doc, p);
+  const std::uint32_t name = p + (doc[p + 1] == '/' ? 2u : 1u);
+  if (std::uint64_t{name} + 11 > n) return RecognizeElement(doc, p);
+  // A letter, folded, less 'a': below 26 (0x20 set turns no other byte
+  // into a lower-case letter).
+  const auto first = static_cast<unsigned>((doc[name] | 0x20) - 'a');
+  if (first >= 26) return kNoElement;
+  const std::uint8_t second = FoldCase(doc[name + 1]);
+  // No rest holds a byte above 0x7F.
+  unsigned candidates = second < 0x80 ? kNameWords.by_second[first][second] : 0u;
+  if (candidates == 0) return kNoElement;
+  std::uint64_t word;
+  std::memcpy(&word, doc + name + 1, 8);
+  // LF, CR, space and '>', one bit each.
+  constexpr std::uint64_t kDelimiters = (1ull << '\n') | (1ull << '\r') | (1ull << ' ') | (1ull << '>');
+  for (; candidates != 0; candidates &= candidates - 1) {
+    const auto k = static_cast<int>(std::countr_zero(candidates));
+    const NameWord& rest = kNameWords.words[first][k];
+    if ((((word | rest.fold) ^ rest.word) & rest.mask) != 0) continue;
+    if (!rest.bounded) return rest.code;
+    if (rest.size < 8) {
+      const auto behind = static_cast<std::uint32_t>(word >> (8 * rest.size)) & 0xFFu;
+      if (behind < 64 && ((kDelimiters >> behind) & 1u) != 0) return rest.code;
+      continue;
+    }
+    if (MatchLiteral(doc, name + 9, kGroups[first].names[k].rest + 8) && IsTagDelimiter(doc[name + 1 + rest.size])) {
+      return rest.code;
+    }
   }
   return kNoElement;
 }
@@ -264,6 +363,10 @@ bool JoinRounds(const std::uint8_t* doc, std::uint32_t n, const std::uint8_t* ma
   return true;
 }
 
+// The '<' and '>' within 64 bytes from which the pass takes 64 positions a
+// step (at most 8).
+constexpr std::uint32_t kCloseHits = 6;
+
 struct NothingEndTagRemoval {
   // Per element: depth counts its open tags; openStart holds the '<' of an
   // end tag of it that closes nothing, until that tag's '>'.
@@ -292,14 +395,29 @@ struct NothingEndTagRemoval {
     if (record != nullptr) record->depths[element].emplace_back(at, element_table[element].depth);
   }
 
-  void TagOpens(const std::uint8_t* doc, std::uint32_t i) {
+  void TagOpens(const std::uint8_t* doc, std::uint32_t i) { TagOpensAs(doc, i, RecognizeElement(doc, i)); }
+
+  // TagOpens at a '<' followed by a letter or '/', its name read by words.
+  // A tag of no element acts as a stray '<' does: with no record kept,
+  // nothing else it sets is read.
+  void NamedTagOpens(const std::uint8_t* doc, std::uint32_t n, std::uint32_t i) {
+    const int element = RecognizeElementByWords(doc, n, i);
+    if (element == kNoElement && record == nullptr) {
+      StrayOpens();
+    } else {
+      TagOpensAs(doc, i, element);
+    }
+  }
+
+  // The tag at i opens as `element` (RecognizeElement's answer).
+  void TagOpensAs(const std::uint8_t* doc, std::uint32_t i, int element) {
     const bool after_end = after_tag_end;
     const bool in_comment = tags.in_comment;
     pending_clean = after_tag_end && !tags.in_comment;
     after_tag_end = false;
     unmatched = false;
     opening = true;
-    pending = RecognizeElement(doc, i);
+    pending = element;
     if (doc[i + 1] == '/') {
       opening = false;
       // Whether in a comment or never closed, an end tag uses up an open tag.
@@ -352,6 +470,18 @@ struct NothingEndTagRemoval {
     record->joins.push_back(JoinedDeletion{record->opened, deleted.at, i});
   }
 
+  // A '<' whose next byte is no letter, no '/' and, outside a comment, not
+  // the '!' of "<!--": it ends the pending tag, and nothing else it sets is
+  // read before the next '<' (pending_clean, unmatched and opening are read
+  // only while an element is pending).
+  void StrayOpens() {
+    pending = kNoElement;
+    pending_clean = false;
+    unmatched = false;
+    opening = true;
+    after_tag_end = false;
+  }
+
   void Pass(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
     for (TagRange& element : element_table) ResetRange(element);
     pending = kNoElement;
@@ -361,6 +491,15 @@ struct NothingEndTagRemoval {
     after_tag_end = true;
     commits = 0;
     joins = false;
+    if (!LiteralScans && record == nullptr) {
+      FastSteps(doc, n, ranges);
+    } else {
+      Steps(doc, n, ranges);
+    }
+  }
+
+  // The pass, every byte stepped with LiteralScans on: the literal form.
+  void Steps(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
     // Only a '<', a '>' and, in a comment, the '-' of its closer do anything.
     for (std::uint32_t i = 0; i < n; ++i) {
       if (!LiteralScans) i = tags.in_comment ? FindAnyOf<'<', '>', '-'>(doc, i, n) : FindAnyOf<'<', '>'>(doc, i, n);
@@ -378,6 +517,183 @@ struct NothingEndTagRemoval {
       tags.Step(doc, i);
     }
   }
+
+  // Steps without LiteralScans, names read by words. Where the '<' and '>'
+  // come close together (kCloseHits of them within 64 bytes), the pass goes
+  // on 64 positions a step (Window) for as long as each step holds as many
+  // of them or more.
+  void FastSteps(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
+    // The last '<' and '>' met, by their count modulo 8.
+    std::uint32_t recent[8] = {};
+    std::uint32_t hits = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      i = tags.in_comment ? FindAnyOf<'<', '>', '-'>(doc, i, n) : FindAnyOf<'<', '>'>(doc, i, n);
+      if (i >= n) break;
+      const std::uint8_t b = doc[i];
+      bool close = false;
+      if (b != '-') {
+        // The hit kCloseHits before this one is still in its slot.
+        close = hits >= kCloseHits && i - recent[(hits - kCloseHits) % 8] < 64;
+        recent[hits % 8] = i;
+        ++hits;
+      }
+      if (b == '>') {
+        TagCloses(doc, i, ranges);
+      } else {
+        if (b == '<') NamedTagOpens(doc, n, i);
+        tags.Step(doc, i);
+      }
+#if defined(VORMIK_HAVE_SSE2)
+      if (close) {
+        std::uint32_t from = i + 1;
+        for (bool dense = true; dense && n - from >= 67; from += 64) dense = Window(doc, n, from, ranges);
+        hits = 0;
+        i = from - 1;
+      }
+#endif
+    }
+  }
+
+#if defined(VORMIK_HAVE_SSE2)
+  // The positions of 64 bytes that can act, one bit each.
+  struct WindowBits {
+    std::uint64_t tag_ends = 0;  // '>'
+    std::uint64_t names = 0;     // '<' followed by a letter or '/'
+    std::uint64_t bangs = 0;     // '<' followed by '!'
+    std::uint64_t strays = 0;    // any other '<'
+  };
+
+  // The window at p, from the 65 bytes at p.
+  static WindowBits LoadWindow(const std::uint8_t* p) {
+    WindowBits w;
+    for (int k = 0; k < 4; ++k) {
+      const std::uint8_t* q = p + 16 * k;
+      const __m128i here = detail::Load16(q);
+      const __m128i next = detail::Load16(q + 1);
+      const __m128i opens = _mm_cmpeq_epi8(here, _mm_set1_epi8('<'));
+      // A letter: the byte with 0x20 set, less 'a', is at most 25 (unsigned).
+      const __m128i folded = _mm_sub_epi8(_mm_or_si128(next, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+      const __m128i letter = _mm_cmpeq_epi8(_mm_min_epu8(folded, _mm_set1_epi8(25)), folded);
+      const __m128i named = _mm_and_si128(opens, _mm_or_si128(letter, _mm_cmpeq_epi8(next, _mm_set1_epi8('/'))));
+      const __m128i bang = _mm_and_si128(opens, _mm_cmpeq_epi8(next, _mm_set1_epi8('!')));
+      const int shift = 16 * k;
+      w.tag_ends |= std::uint64_t{detail::Bits16(_mm_cmpeq_epi8(here, _mm_set1_epi8('>')))} << shift;
+      w.names |= std::uint64_t{detail::Bits16(named)} << shift;
+      w.bangs |= std::uint64_t{detail::Bits16(bang)} << shift;
+      w.strays |= std::uint64_t{detail::Bits16(_mm_andnot_si128(_mm_or_si128(named, bang), opens))} << shift;
+    }
+    return w;
+  }
+
+  // The closers "-->" that begin among the 64 positions at p, from the 66
+  // bytes at p.
+  static std::uint64_t LoadClosers(const std::uint8_t* p) {
+    std::uint64_t closers = 0;
+    for (int k = 0; k < 4; ++k) {
+      const std::uint8_t* q = p + 16 * k;
+      const __m128i dashes = _mm_and_si128(_mm_cmpeq_epi8(detail::Load16(q), _mm_set1_epi8('-')),
+                                           _mm_cmpeq_epi8(detail::Load16(q + 1), _mm_set1_epi8('-')));
+      const __m128i closer = _mm_and_si128(dashes, _mm_cmpeq_epi8(detail::Load16(q + 2), _mm_set1_epi8('>')));
+      closers |= std::uint64_t{detail::Bits16(closer)} << (16 * k);
+    }
+    return closers;
+  }
+
+  // Steps over the 64 positions from `base` (whose bytes, and the three
+  // behind them, lie before n), visiting only the positions that act: each
+  // '>', each '<' before a letter or '/', and, outside a comment, each '<'
+  // before '!' (an opener or a stray), inside one each closer. A run of
+  // other '<' acts as its last one does (StrayOpens), and only where a
+  // visited position follows it or the window ends. Gives whether the
+  // window holds kCloseHits '<' and '>' or more. `base` is never 0, so that
+  // every '>' has a byte before it.
+  bool Window(const std::uint8_t* doc, std::uint32_t n, std::uint32_t base, RangeList& ranges) {
+    const WindowBits w = LoadWindow(doc + base);
+    if (!tags.in_comment && (w.bangs | w.strays) == 0) {
+      // No comment can open here: every '<' and '>' acts, in order.
+      for (std::uint64_t bits = w.tag_ends | w.names; bits != 0; bits &= bits - 1) {
+        const std::uint32_t i = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+        if (doc[i] == '>') {
+          WindowTagCloses(doc, i, ranges);
+        } else {
+          NamedTagOpens(doc, n, i);
+        }
+      }
+      return Dense(w.tag_ends | w.names);
+    }
+    std::uint64_t closers = 0;
+    bool closers_loaded = false;
+    // What acts, and what is a stray, in the comment state of the moment.
+    std::uint64_t all_acting = 0;
+    std::uint64_t all_strays = 0;
+    bool in_comment = !tags.in_comment;  // not the state yet: set below
+    std::uint64_t left = ~std::uint64_t{0};  // the positions not passed yet
+    for (;;) {
+      if (in_comment != tags.in_comment) {
+        in_comment = tags.in_comment;
+        all_acting = w.tag_ends | w.names;
+        all_strays = w.strays;
+        if (in_comment) {
+          if (!closers_loaded) {
+            closers = LoadClosers(doc + base);
+            closers_loaded = true;
+          }
+          all_acting |= closers;
+          all_strays |= w.bangs;  // in a comment "<!--" opens nothing more
+        } else {
+          all_acting |= w.bangs;
+        }
+      }
+      const std::uint64_t acting = all_acting & left;
+      if ((all_strays & left) != 0) {
+        const std::uint64_t before = acting == 0 ? left : (acting & (0 - acting)) - 1;
+        if ((all_strays & left & before) != 0) StrayOpens();
+      }
+      if (acting == 0) break;
+      const auto k = static_cast<std::uint32_t>(std::countr_zero(acting));
+      const std::uint32_t i = base + k;
+      const std::uint64_t bit = std::uint64_t{1} << k;
+      left = k == 63 ? 0 : ~std::uint64_t{0} << (k + 1);
+      if ((w.tag_ends & bit) != 0) {
+        WindowTagCloses(doc, i, ranges);
+      } else if ((w.names & bit) != 0) {
+        NamedTagOpens(doc, n, i);
+      } else if (tags.in_comment) {
+        tags.in_comment = false;  // a closer
+      } else if (IsCommentMarker(doc, i + 1, kCommentOpener)) {
+        TagOpens(doc, i);
+        tags.in_comment = true;
+      } else {
+        StrayOpens();
+      }
+      if (left == 0) break;
+    }
+    return Dense(w.tag_ends | w.names | w.bangs | w.strays);
+  }
+
+  // At least kCloseHits bits set.
+  static bool Dense(std::uint64_t bits) {
+    for (std::uint32_t k = 1; k < kCloseHits && bits != 0; ++k) bits &= bits - 1;
+    return bits != 0;
+  }
+
+  // TagCloses at a '>' of a window (i above 0): with no element pending, or
+  // after an end tag that closed something, it only ends the tag, and where
+  // it ends an opening tag outside a comment it counts it, as TagCloses
+  // does with no record kept.
+  void WindowTagCloses(const std::uint8_t* doc, std::uint32_t i, RangeList& ranges) {
+    if (pending == kNoElement || (!opening && !unmatched)) {
+      pending = kNoElement;
+      after_tag_end = true;
+    } else if (opening && !tags.in_comment && doc[i - 1] != '/') {
+      ++element_table[pending].depth;
+      pending = kNoElement;
+      after_tag_end = true;
+    } else {
+      TagCloses(doc, i, ranges);
+    }
+  }
+#endif
 
   // The first pass, and whether a second would find anything. An end tag
   // deleted from its '<' to its '>', begun outside a comment where no tag

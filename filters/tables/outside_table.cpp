@@ -21,10 +21,70 @@ struct OutSideTableRemoval {
   // The outermost table's start tag is waiting for its '>'.
   bool pending = false;
 
+  // The tag ends at i (a '>' outside a comment).
+  void TagEnds(std::uint32_t i) {
+    if (in_table_start_tag && pending) {
+      record.openEnd = i;
+      pending = false;
+    }
+    in_table_start_tag = false;
+  }
+
+  // The tests at a '<' inside a tag and outside a comment, in a document of
+  // n bytes; gives the last position they read as a whole literal (i itself
+  // when none). kWords compares eight bytes at a time (MatchWordLiteral,
+  // the same answer as MatchLiteral).
+  template <bool kWords>
+  std::uint32_t TagOpens(const std::uint8_t* doc, std::uint32_t n, std::uint32_t i, RangeList& ranges) {
+    static constexpr WordLiteral kStart{"<table"};
+    static constexpr WordLiteral kEnd{"</table>"};
+    const auto matches = [&](const WordLiteral& literal) {
+      return kWords ? MatchWordLiteral(doc, n, i, literal) : MatchLiteral(doc, i, literal.text) != 0;
+    };
+    if constexpr (kWords) {
+      // The letter that follows "<t" or "</t" in both literals, in either
+      // case (0x20 set turns only 'A' into 'a'); each byte is read only
+      // when the one before it is no zero byte.
+      const auto a_at = [&](std::uint32_t p) { return (doc[p] | 0x20) == 'a'; };
+      const std::uint8_t second = doc[i + 1];
+      if ((second | 0x20) == 't') {
+        if (!a_at(i + 2)) return i;
+      } else if (record.depth == 0 || (doc[i + 2] | 0x20) != 't' || !a_at(i + 3)) {
+        return i;  // a '/' (or a '!' of no comment): only "</table>" is tried
+      }
+    }
+    if (matches(kStart)) {
+      in_table_start_tag = true;
+      if (record.depth == 0) {
+        record.openStart = i;
+        pending = true;
+      }
+      ++record.depth;
+      // The bytes of the literal hold no '<' and no '>'.
+      return i + kStart.size - 1;
+    }
+    if (record.depth > 0 && matches(kEnd)) {
+      --record.depth;
+      if (record.depth == 0) {
+        CommitBothTags(record, i, i + kEnd.size - 1, ranges);
+        in_table_start_tag = false;
+      }
+    }
+    return i;
+  }
+
   void Pass(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
     ResetRange(record);
     in_table_start_tag = false;
     pending = false;
+    if (!LiteralScans) {
+      // Only a '<' followed by a literal's second byte and a '>' outside
+      // comments act, and a '<' acts alike inside a tag and outside one: a
+      // '>' outside a tag finds in_table_start_tag clear.
+      WalkOutsideComments<TableStarts>(
+          doc, n, [&](std::uint32_t i) { TagOpens<true>(doc, n, i, ranges); }, [&](std::uint32_t i) { TagEnds(i); });
+      return;
+    }
     TagTracker tags;
     // Both literals begin with '<', and in_table_start_tag is only ever set
     // inside a tag.
@@ -32,29 +92,10 @@ struct OutSideTableRemoval {
          i = NextTagByte<TableStarts>(doc, i + 1, n, tags)) {
       switch (tags.Step(doc, i)) {
         case TagStep::kTagEnds:
-          if (in_table_start_tag && pending) {
-            record.openEnd = i;
-            pending = false;
-          }
-          in_table_start_tag = false;
+          TagEnds(i);
           break;
         case TagStep::kInsideTag:
-          if (MatchLiteral(doc, i, "<table")) {
-            in_table_start_tag = true;
-            if (record.depth == 0) {
-              record.openStart = i;
-              pending = true;
-            }
-            ++record.depth;
-            i += LiteralLength("<table") - 1;
-          }
-          if (record.depth > 0 && MatchLiteral(doc, i, "</table>")) {
-            --record.depth;
-            if (record.depth == 0) {
-              CommitBothTags(record, i, i + 7, ranges);
-              in_table_start_tag = false;
-            }
-          }
+          i = TagOpens<false>(doc, n, i, ranges);
           break;
         case TagStep::kElsewhere:
           break;
