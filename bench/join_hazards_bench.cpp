@@ -102,6 +102,12 @@ const JoinHazard kHazards[] = {
      [](S k) { return Chain("<tab", "<table></table>", "le>x</table>", k); }, Tables},
     {"DeleteTableTag/chain, a pair behind each joined tag",
      [](S k) { return Chain("<tab", "<table></table>", "le><table></table></table>", k); }, Tables},
+    // A chain, then an opening tag of its kind: the chain's end tags read
+    // what follows shallower, one level less so in each pass.
+    {"DeleteMarqueeTag/chain, then an opening tag",
+     [](S k) { return Chain("<mar", "<marquee></marquee>", "quee></marquee>", k) + "<marquee>x</marquee>"; }, Marquee},
+    {"DeleteTableTag/chain, then a start tag",
+     [](S k) { return Chain("<tab", "<table></table>", "le></table>", k) + "<table>x</table>"; }, Tables},
 };
 
 double SecondsOf(vormik::Output (*call)(vormik::Bytes), vormik::Bytes bytes) {

@@ -388,14 +388,17 @@ struct BareJoinedTag {
 // Commits the tags of every such pass within `levels`, notes the place in
 // front of the last one for the checks after the walk, and gives the last
 // byte of the last end tag deleted (close_end when there is none); the
-// walk passes over what lies up to it. Behind those end tags the literal
-// depth of the kind is higher than the walk's by one for each of them: the
-// walk holds only while no opening literal follows them.
+// walk passes over what lies up to it, and sets *links (when given) to the
+// joined tags deleted, one a pass from the second on. Those end tags stand
+// in the first pass's document as strays, one fewer in each pass from the
+// second, up to the last of the chain's passes: for a filter whose stray
+// end tags lower the depth, everything behind the chain is read that much
+// shallower in those passes (TagPairs::FollowChain).
 template <class Tests, class Taken = BareJoinedTag>
 std::uint32_t DeleteJoinedChain(const std::uint8_t* doc, std::uint32_t n, std::uint32_t start, std::uint32_t close_end,
                                 std::string_view opening, const char* end_tag, const Tests& tests,
                                 std::uint32_t levels, RangeList& ranges, JoinPlaces* joins, std::uint64_t& commits,
-                                Taken taken = {}, bool pairs_between = false) {
+                                Taken taken = {}, bool pairs_between = false, std::uint32_t* links = nullptr) {
   const auto size = static_cast<std::uint32_t>(opening.size());
   const auto end_size = static_cast<std::uint32_t>(std::string_view(end_tag).size());
   // An opening tag as the tests read it: the literal, its other bytes and
@@ -478,13 +481,15 @@ std::uint32_t DeleteJoinedChain(const std::uint8_t* doc, std::uint32_t n, std::u
     start = q;
   }
   if (pass > 1 && joins != nullptr) joins->Note(doc, start, tests, pass);
+  if (links != nullptr) *links = pass - 1;
   return close_end;
 }
 
 // `walk(take_chains, chain_then_opening)` walks, deleting the chains of
 // joined tags it meets (DeleteJoinedChain) when take_chains is set, and
-// sets chain_then_opening where an opening literal follows a chain; then it
-// walks again without taking chains.
+// sets chain_then_opening where an opening literal follows a chain (a walk
+// that does not read on behind one, as TagPairs::FollowChain lets it); then
+// it walks again without taking chains.
 template <class ChainWalk>
 WalkOutcome WalkTakingChains(RangeList& ranges, JoinPlaces* joins, ChainWalk&& walk) {
   bool chain_then_opening = false;
@@ -539,11 +544,11 @@ WalkOutcome WalkUpToJoins(const std::uint8_t* doc, std::uint32_t n, RangeList& r
 }
 
 // The walk that the pass loop takes, for a filter whose walk deletes
-// chains of joined tags: WalkUpToJoins over the filter's tests `kTests`,
-// its `back_off` and its Pass, each walk of it being WalkTakingChains over
-// the filter's own Walk(doc, n, ranges, levels, joins, take_chains,
-// chain_then_opening), which walks with the pairs of the first `levels`
-// passes only and notes in `joins` the places where a deletion may join.
+// chains of joined tags and reads on behind them: WalkUpToJoins over the
+// filter's tests `kTests`, its `back_off` and its Pass, each walk of it
+// being the filter's own Walk(doc, n, ranges, levels, joins), which walks
+// with the pairs of the first `levels` passes only and notes in `joins` the
+// places where a deletion may join.
 // A filter derives from it and names its Walk with `using`.
 template <class Filter, const auto& kTests>
 struct WalkWithChains {
@@ -551,11 +556,7 @@ struct WalkWithChains {
     Filter& self = static_cast<Filter&>(*this);
     return WalkUpToJoins(
         doc, n, ranges, kTests, self.back_off,
-        [&](std::uint32_t levels, JoinPlaces* joins) {
-          return WalkTakingChains(ranges, joins, [&](bool take_chains, bool& chain_then_opening) {
-            return self.Walk(doc, n, ranges, levels, joins, take_chains, chain_then_opening);
-          });
-        },
+        [&](std::uint32_t levels, JoinPlaces* joins) { return self.Walk(doc, n, ranges, levels, joins); },
         [&] { self.Pass(doc, n, ranges); });
   }
 };
@@ -578,9 +579,11 @@ bool VisitTagSteps(const std::uint8_t* doc, std::uint32_t n, Visit&& visit) {
 // removable and so is every opening tag around it, each of them closed in
 // turn; it is committed as soon as no removable opening tag around it is
 // still open, so that a pair inside one that never closes is never
-// committed. The walk's filter says what is removable: for the pass loop,
-// the tags that some pass deletes once the pairs around them are gone, as
-// long as each deletion leaves the reading of the bytes around it as it was.
+// committed (behind a chain of joined tags, FollowChain says which pairs go
+// whatever is open around them). The walk's filter says what is removable:
+// for the pass loop, the tags that some pass deletes once the pairs around
+// them are gone, as long as each deletion leaves the reading of the bytes
+// around it as it was.
 class TagPairs {
  public:
   // Pairs deeper than `levels` removable opening tags (the pair's own
@@ -590,13 +593,14 @@ class TagPairs {
 
   // An opening tag begins at start; its '>' is not known yet.
   void Open(std::uint32_t start, bool removable) {
-    open_.push_back(OpenTag{start, 0, false, 0});
+    open_.push_back(OpenTag{start, 0, false, false, 0});
     if (removable) MakeRemovable();
   }
 
-  // The removable opening tags around the innermost open one, itself
-  // counted: the pass that deletes it once the pairs around it are gone.
-  // 0 when it is not removable or none is open.
+  // The pass that deletes the innermost open opening tag once the pairs
+  // around it that go before it are gone: the removable opening tags around
+  // it, itself counted, except behind a chain (FollowChain). 0 when it is
+  // not removable or none is open.
   std::uint32_t InnermostLevel() const { return open_.empty() ? 0 : open_.back().level; }
 
   // The innermost open opening tag ends at end.
@@ -607,10 +611,24 @@ class TagPairs {
   // The innermost open opening tag, not removable when opened, is.
   void MakeRemovable() {
     if (open_.empty() || open_.back().removable) return;
-    open_.back().removable = true;
-    ++removable_open_;
-    open_.back().level = removable_open_;
+    OpenTag& tag = open_.back();
+    tag.removable = true;
+    const std::uint32_t depth = ++removable_open_;
+    tag.at_once = depth <= chain_links_ + 1;
+    tag.level = tag.at_once ? chain_links_ + 2 - depth : depth;
   }
+
+  // What is opened from here on stands behind a chain of `links` joined
+  // tags (DeleteJoinedChain), for a filter whose stray end tags lower the
+  // depth that its opening tags raise, with nothing open. In pass k up to
+  // links + 1 the chain's end tags that still stand as strays, links + 1 - k
+  // of them, read everything behind it that much shallower, and pass k
+  // deletes the pairs at depth links + 2 - k among those still standing. So
+  // a pair at depth d up to links + 1 (the removable tags around it and
+  // itself) goes in pass links + 2 - d, before every pair around it, which
+  // need never close; one deeper goes in pass d, once the pairs around it
+  // have gone, after the chain, and never when one of them is left open.
+  void FollowChain(std::uint32_t links) { chain_links_ = links; }
 
   // An end tag spans close_start..close_end.
   void Close(std::uint32_t close_start, std::uint32_t close_end, RangeList& ranges) {
@@ -620,14 +638,14 @@ class TagPairs {
     if (!tag.removable) return;
     --removable_open_;
     TagRange pair{0, tag.start, tag.end, close_start, close_end, 1, 1};
-    if (tag.level > levels_) return;
-    if (removable_open_ != 0) {
-      held_.push_back(pair);
+    if (removable_open_ == 0) {
+      for (const TagRange& inner : held_) Commit(inner, ranges);
+      held_.clear();
+    } else if (!tag.at_once) {
+      if (tag.level <= levels_) held_.push_back(pair);
       return;
     }
-    for (const TagRange& inner : held_) Commit(inner, ranges);
-    held_.clear();
-    Commit(pair, ranges);
+    if (tag.level <= levels_) Commit(pair, ranges);
   }
 
   // Pairs committed, the list's refusals included.
@@ -643,7 +661,8 @@ class TagPairs {
     std::uint32_t start;
     std::uint32_t end;
     bool removable;
-    std::uint32_t level;
+    bool at_once;  // committed when it closes, whatever is open around it
+    std::uint32_t level;  // the pass that deletes it
   };
 
   void Commit(const TagRange& pair, RangeList& ranges) {
@@ -654,6 +673,7 @@ class TagPairs {
   std::vector<OpenTag> open_;
   std::vector<TagRange> held_;  // closed pairs inside a removable tag still open
   std::uint32_t levels_;
+  std::uint32_t chain_links_ = 0;  // FollowChain
   std::uint32_t removable_open_ = 0;
   std::uint64_t committed_ = 0;
 };
