@@ -369,10 +369,11 @@ struct BareJoinedTag {
 };
 
 // A chain of joins that a walk deletes in place. An empty pair (its end tag
-// right behind its opening tag) that pass 1 deletes with nothing of its kind
-// open around it, behind a piece of its opening literal that the bytes
-// behind its end tag complete, up to a '>' followed right away by its end
-// tag: pass 2 reads that opening literal there, alone in its tag and at
+// right behind its opening tag) that pass `first_pass` deletes with nothing
+// of its kind open around it, and no stray end tag in front of it from that
+// pass on, behind a piece of its opening literal that the bytes behind its
+// end tag complete, up to a '>' followed right away by its end tag: the
+// next pass reads that opening literal there, alone in its tag and at
 // depth 1 (nothing open, and no stray end tag before it, as the pair's own
 // depth shows), and deletes it with that end tag, which was a stray before,
 // when `taken` says it deletes such a tag. Between the literal and the '>'
@@ -389,16 +390,18 @@ struct BareJoinedTag {
 // front of the last one for the checks after the walk, and gives the last
 // byte of the last end tag deleted (close_end when there is none); the
 // walk passes over what lies up to it, and sets *links (when given) to the
-// joined tags deleted, one a pass from the second on. Those end tags stand
-// in the first pass's document as strays, one fewer in each pass from the
-// second, up to the last of the chain's passes: for a filter whose stray
-// end tags lower the depth, everything behind the chain is read that much
-// shallower in those passes (TagPairs::FollowChain).
+// joined tags deleted, one a pass from the one after first_pass on. Those
+// end tags stand as strays in the documents of the passes up to
+// first_pass, one fewer in each pass after it, up to the last of the
+// chain's passes: for a filter whose stray end tags lower the depth,
+// everything behind the chain is read that much shallower in those passes
+// (TagPairs::FollowChain).
 template <class Tests, class Taken = BareJoinedTag>
 std::uint32_t DeleteJoinedChain(const std::uint8_t* doc, std::uint32_t n, std::uint32_t start, std::uint32_t close_end,
                                 std::string_view opening, const char* end_tag, const Tests& tests,
                                 std::uint32_t levels, RangeList& ranges, JoinPlaces* joins, std::uint64_t& commits,
-                                Taken taken = {}, bool pairs_between = false, std::uint32_t* links = nullptr) {
+                                Taken taken = {}, bool pairs_between = false, std::uint32_t* links = nullptr,
+                                std::uint32_t first_pass = 1) {
   const auto size = static_cast<std::uint32_t>(opening.size());
   const auto end_size = static_cast<std::uint32_t>(std::string_view(end_tag).size());
   // An opening tag as the tests read it: the literal, its other bytes and
@@ -439,7 +442,7 @@ std::uint32_t DeleteJoinedChain(const std::uint8_t* doc, std::uint32_t n, std::u
     const std::uint32_t tag_end = tag_close(x + size);
     return tag_end != 0 && MatchLiteral(doc, tag_end + 1, end_tag) ? tag_end + end_size : 0;
   };
-  std::uint32_t pass = 1;
+  std::uint32_t pass = first_pass;
   while (pass < levels) {
     const std::uint32_t q = JoinPlaceBefore(doc, start, tests);
     const std::uint32_t piece = start - q;
@@ -460,7 +463,7 @@ std::uint32_t DeleteJoinedChain(const std::uint8_t* doc, std::uint32_t n, std::u
       end_start = pair_end + 1;
     }
     if (std::uint64_t{end_start} + end_size >= n || !MatchLiteral(doc, end_start, end_tag)) break;
-    if (pass == 1 && joins != nullptr) joins->Forget(q);
+    if (pass == first_pass && joins != nullptr) joins->Forget(q);
     // The pairs between go in this pass; the '<' in front of each follows a
     // '>', so that no deletion of theirs joins anything.
     for (std::uint32_t x = tag_end + 1; x < end_start;) {
@@ -480,8 +483,8 @@ std::uint32_t DeleteJoinedChain(const std::uint8_t* doc, std::uint32_t n, std::u
     ++commits;
     start = q;
   }
-  if (pass > 1 && joins != nullptr) joins->Note(doc, start, tests, pass);
-  if (links != nullptr) *links = pass - 1;
+  if (pass > first_pass && joins != nullptr) joins->Note(doc, start, tests, pass);
+  if (links != nullptr) *links = pass - first_pass;
   return close_end;
 }
 
@@ -628,7 +631,12 @@ class TagPairs {
   // itself) goes in pass links + 2 - d, before every pair around it, which
   // need never close; one deeper goes in pass d, once the pairs around it
   // have gone, after the chain, and never when one of them is left open.
+  // A chain behind it, whose empty pair goes in pass links + 1 (its first
+  // pass), reads what follows it shallower by the links of both in the same
+  // way: FollowChain is told their sum.
   void FollowChain(std::uint32_t links) { chain_links_ = links; }
+  // The links FollowChain was last told of; 0 when none.
+  std::uint32_t ChainLinks() const { return chain_links_; }
 
   // An end tag spans close_start..close_end.
   void Close(std::uint32_t close_start, std::uint32_t close_end, RangeList& ranges) {

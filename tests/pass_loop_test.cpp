@@ -418,6 +418,12 @@ TEST(ChainsThenOpeningTags, RemoveWhatEachPassRemoves) {
       // Pass 1 the first core, pass 2 the first joined pair and the second
       // core, pass 3 the second joined pair.
       {"a chain behind a chain", one + one, "abab"},
+      // Passes 1 to 3 the first chain, 3 to 5 the second (its empty pair
+      // reaches depth 1 in pass 3), and the pair behind both in pass 5.
+      {"two chains, then a pair", two + two + "<marquee>x</marquee>", "ababx"},
+      // The second chain's empty pair, inside a marquee, is read at depth 1
+      // in pass 1 behind the first chain's end tag.
+      {"a chain inside a marquee behind a chain", one + "<marquee>c" + one + "</marquee>", "abcab"},
       {"a pair behind each joined tag, then a pair",
        ChainOfJoins(2, "<mar", "<marquee></marquee>", "quee><marquee></marquee></marquee>") + "<marquee>x</marquee>",
        "abx"},
@@ -459,6 +465,7 @@ TEST(ChainsThenOpeningTags, AgreeWithTheLiteralLoop) {
       ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(chain + nest));
       ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(chain + nest + chain + nest));
       ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(nest + chain + "<mar" + nest + "quee>"));
+      ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(chain + chain + nest + chain));
     }
   }
 }
