@@ -131,6 +131,20 @@ const JoinHazard kHazards[] = {
      [](S k) { return Chain("<sel", "<select></select>", "ect x=1></select>", k); }, Forms},
     {"DeleteFormInfo/chain, a pair behind each joined tag",
      [](S k) { return Chain("<sel", "<select></select>", "ect><select></select></select>", k); }, Forms},
+    // A chain, then an opening tag of its kind: the chain's end tags read
+    // what follows shallower, one level less so in each pass.
+    {"DeleteMarqueeTag/chain, then an opening tag",
+     [](S k) { return Chain("<mar", "<marquee></marquee>", "quee></marquee>", k) + "<marquee>x</marquee>"; }, Marquee},
+    // Chains of ten links one behind another: each begins in the pass
+    // after those before it.
+    {"DeleteMarqueeTag/chains of ten links in a row",
+     [](S k) {
+       const std::string chain = Chain("<mar", "<marquee></marquee>", "quee></marquee>", 10);
+       return Repeat(chain, chain.size() * (k / 10));
+     },
+     Marquee},
+    {"DeleteTableTag/chain, then a start tag",
+     [](S k) { return Chain("<tab", "<table></table>", "le></table>", k) + "<table>x</table>"; }, Tables},
 };
 
 double SecondsOf(vormik::Output (*call)(vormik::Bytes), vormik::Bytes bytes) {

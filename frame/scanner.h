@@ -369,10 +369,11 @@ struct BareJoinedTag {
 };
 
 // A chain of joins that a walk deletes in place. An empty pair (its end tag
-// right behind its opening tag) that pass 1 deletes with nothing of its kind
-// open around it, behind a piece of its opening literal that the bytes
-// behind its end tag complete, up to a '>' followed right away by its end
-// tag: pass 2 reads that opening literal there, alone in its tag and at
+// right behind its opening tag) that pass `first_pass` deletes with nothing
+// of its kind open around it, and no stray end tag in front of it from that
+// pass on, behind a piece of its opening literal that the bytes behind its
+// end tag complete, up to a '>' followed right away by its end tag: the
+// next pass reads that opening literal there, alone in its tag and at
 // depth 1 (nothing open, and no stray end tag before it, as the pair's own
 // depth shows), and deletes it with that end tag, which was a stray before,
 // when `taken` says it deletes such a tag. Between the literal and the '>'
@@ -388,14 +389,19 @@ struct BareJoinedTag {
 // Commits the tags of every such pass within `levels`, notes the place in
 // front of the last one for the checks after the walk, and gives the last
 // byte of the last end tag deleted (close_end when there is none); the
-// walk passes over what lies up to it. Behind those end tags the literal
-// depth of the kind is higher than the walk's by one for each of them: the
-// walk holds only while no opening literal follows them.
+// walk passes over what lies up to it, and sets *links (when given) to the
+// joined tags deleted, one a pass from the one after first_pass on. Those
+// end tags stand as strays in the documents of the passes up to
+// first_pass, one fewer in each pass after it, up to the last of the
+// chain's passes: for a filter whose stray end tags lower the depth,
+// everything behind the chain is read that much shallower in those passes
+// (TagPairs::FollowChain).
 template <class Tests, class Taken = BareJoinedTag>
 std::uint32_t DeleteJoinedChain(const std::uint8_t* doc, std::uint32_t n, std::uint32_t start, std::uint32_t close_end,
                                 std::string_view opening, const char* end_tag, const Tests& tests,
                                 std::uint32_t levels, RangeList& ranges, JoinPlaces* joins, std::uint64_t& commits,
-                                Taken taken = {}, bool pairs_between = false) {
+                                Taken taken = {}, bool pairs_between = false, std::uint32_t* links = nullptr,
+                                std::uint32_t first_pass = 1) {
   const auto size = static_cast<std::uint32_t>(opening.size());
   const auto end_size = static_cast<std::uint32_t>(std::string_view(end_tag).size());
   // An opening tag as the tests read it: the literal, its other bytes and
@@ -436,7 +442,7 @@ std::uint32_t DeleteJoinedChain(const std::uint8_t* doc, std::uint32_t n, std::u
     const std::uint32_t tag_end = tag_close(x + size);
     return tag_end != 0 && MatchLiteral(doc, tag_end + 1, end_tag) ? tag_end + end_size : 0;
   };
-  std::uint32_t pass = 1;
+  std::uint32_t pass = first_pass;
   while (pass < levels) {
     const std::uint32_t q = JoinPlaceBefore(doc, start, tests);
     const std::uint32_t piece = start - q;
@@ -457,7 +463,7 @@ std::uint32_t DeleteJoinedChain(const std::uint8_t* doc, std::uint32_t n, std::u
       end_start = pair_end + 1;
     }
     if (std::uint64_t{end_start} + end_size >= n || !MatchLiteral(doc, end_start, end_tag)) break;
-    if (pass == 1 && joins != nullptr) joins->Forget(q);
+    if (pass == first_pass && joins != nullptr) joins->Forget(q);
     // The pairs between go in this pass; the '<' in front of each follows a
     // '>', so that no deletion of theirs joins anything.
     for (std::uint32_t x = tag_end + 1; x < end_start;) {
@@ -477,14 +483,16 @@ std::uint32_t DeleteJoinedChain(const std::uint8_t* doc, std::uint32_t n, std::u
     ++commits;
     start = q;
   }
-  if (pass > 1 && joins != nullptr) joins->Note(doc, start, tests, pass);
+  if (pass > first_pass && joins != nullptr) joins->Note(doc, start, tests, pass);
+  if (links != nullptr) *links = pass - first_pass;
   return close_end;
 }
 
 // `walk(take_chains, chain_then_opening)` walks, deleting the chains of
 // joined tags it meets (DeleteJoinedChain) when take_chains is set, and
-// sets chain_then_opening where an opening literal follows a chain; then it
-// walks again without taking chains.
+// sets chain_then_opening where an opening literal follows a chain (a walk
+// that does not read on behind one, as TagPairs::FollowChain lets it); then
+// it walks again without taking chains.
 template <class ChainWalk>
 WalkOutcome WalkTakingChains(RangeList& ranges, JoinPlaces* joins, ChainWalk&& walk) {
   bool chain_then_opening = false;
@@ -539,11 +547,11 @@ WalkOutcome WalkUpToJoins(const std::uint8_t* doc, std::uint32_t n, RangeList& r
 }
 
 // The walk that the pass loop takes, for a filter whose walk deletes
-// chains of joined tags: WalkUpToJoins over the filter's tests `kTests`,
-// its `back_off` and its Pass, each walk of it being WalkTakingChains over
-// the filter's own Walk(doc, n, ranges, levels, joins, take_chains,
-// chain_then_opening), which walks with the pairs of the first `levels`
-// passes only and notes in `joins` the places where a deletion may join.
+// chains of joined tags and reads on behind them: WalkUpToJoins over the
+// filter's tests `kTests`, its `back_off` and its Pass, each walk of it
+// being the filter's own Walk(doc, n, ranges, levels, joins), which walks
+// with the pairs of the first `levels` passes only and notes in `joins` the
+// places where a deletion may join.
 // A filter derives from it and names its Walk with `using`.
 template <class Filter, const auto& kTests>
 struct WalkWithChains {
@@ -551,11 +559,7 @@ struct WalkWithChains {
     Filter& self = static_cast<Filter&>(*this);
     return WalkUpToJoins(
         doc, n, ranges, kTests, self.back_off,
-        [&](std::uint32_t levels, JoinPlaces* joins) {
-          return WalkTakingChains(ranges, joins, [&](bool take_chains, bool& chain_then_opening) {
-            return self.Walk(doc, n, ranges, levels, joins, take_chains, chain_then_opening);
-          });
-        },
+        [&](std::uint32_t levels, JoinPlaces* joins) { return self.Walk(doc, n, ranges, levels, joins); },
         [&] { self.Pass(doc, n, ranges); });
   }
 };
@@ -578,9 +582,11 @@ bool VisitTagSteps(const std::uint8_t* doc, std::uint32_t n, Visit&& visit) {
 // removable and so is every opening tag around it, each of them closed in
 // turn; it is committed as soon as no removable opening tag around it is
 // still open, so that a pair inside one that never closes is never
-// committed. The walk's filter says what is removable: for the pass loop,
-// the tags that some pass deletes once the pairs around them are gone, as
-// long as each deletion leaves the reading of the bytes around it as it was.
+// committed (behind a chain of joined tags, FollowChain says which pairs go
+// whatever is open around them). The walk's filter says what is removable:
+// for the pass loop, the tags that some pass deletes once the pairs around
+// them are gone, as long as each deletion leaves the reading of the bytes
+// around it as it was.
 class TagPairs {
  public:
   // Pairs deeper than `levels` removable opening tags (the pair's own
@@ -590,13 +596,14 @@ class TagPairs {
 
   // An opening tag begins at start; its '>' is not known yet.
   void Open(std::uint32_t start, bool removable) {
-    open_.push_back(OpenTag{start, 0, false, 0});
+    open_.push_back(OpenTag{start, 0, false, false, 0});
     if (removable) MakeRemovable();
   }
 
-  // The removable opening tags around the innermost open one, itself
-  // counted: the pass that deletes it once the pairs around it are gone.
-  // 0 when it is not removable or none is open.
+  // The pass that deletes the innermost open opening tag once the pairs
+  // around it that go before it are gone: the removable opening tags around
+  // it, itself counted, except behind a chain (FollowChain). 0 when it is
+  // not removable or none is open.
   std::uint32_t InnermostLevel() const { return open_.empty() ? 0 : open_.back().level; }
 
   // The innermost open opening tag ends at end.
@@ -607,10 +614,29 @@ class TagPairs {
   // The innermost open opening tag, not removable when opened, is.
   void MakeRemovable() {
     if (open_.empty() || open_.back().removable) return;
-    open_.back().removable = true;
-    ++removable_open_;
-    open_.back().level = removable_open_;
+    OpenTag& tag = open_.back();
+    tag.removable = true;
+    const std::uint32_t depth = ++removable_open_;
+    tag.at_once = depth <= chain_links_ + 1;
+    tag.level = tag.at_once ? chain_links_ + 2 - depth : depth;
   }
+
+  // What is opened from here on stands behind a chain of `links` joined
+  // tags (DeleteJoinedChain), for a filter whose stray end tags lower the
+  // depth that its opening tags raise, with nothing open. In pass k up to
+  // links + 1 the chain's end tags that still stand as strays, links + 1 - k
+  // of them, read everything behind it that much shallower, and pass k
+  // deletes the pairs at depth links + 2 - k among those still standing. So
+  // a pair at depth d up to links + 1 (the removable tags around it and
+  // itself) goes in pass links + 2 - d, before every pair around it, which
+  // need never close; one deeper goes in pass d, once the pairs around it
+  // have gone, after the chain, and never when one of them is left open.
+  // A chain behind it, whose empty pair goes in pass links + 1 (its first
+  // pass), reads what follows it shallower by the links of both in the same
+  // way: FollowChain is told their sum.
+  void FollowChain(std::uint32_t links) { chain_links_ = links; }
+  // The links FollowChain was last told of; 0 when none.
+  std::uint32_t ChainLinks() const { return chain_links_; }
 
   // An end tag spans close_start..close_end.
   void Close(std::uint32_t close_start, std::uint32_t close_end, RangeList& ranges) {
@@ -620,14 +646,14 @@ class TagPairs {
     if (!tag.removable) return;
     --removable_open_;
     TagRange pair{0, tag.start, tag.end, close_start, close_end, 1, 1};
-    if (tag.level > levels_) return;
-    if (removable_open_ != 0) {
-      held_.push_back(pair);
+    if (removable_open_ == 0) {
+      for (const TagRange& inner : held_) Commit(inner, ranges);
+      held_.clear();
+    } else if (!tag.at_once) {
+      if (tag.level <= levels_) held_.push_back(pair);
       return;
     }
-    for (const TagRange& inner : held_) Commit(inner, ranges);
-    held_.clear();
-    Commit(pair, ranges);
+    if (tag.level <= levels_) Commit(pair, ranges);
   }
 
   // Pairs committed, the list's refusals included.
@@ -643,7 +669,8 @@ class TagPairs {
     std::uint32_t start;
     std::uint32_t end;
     bool removable;
-    std::uint32_t level;
+    bool at_once;  // committed when it closes, whatever is open around it
+    std::uint32_t level;  // the pass that deletes it
   };
 
   void Commit(const TagRange& pair, RangeList& ranges) {
@@ -654,6 +681,7 @@ class TagPairs {
   std::vector<OpenTag> open_;
   std::vector<TagRange> held_;  // closed pairs inside a removable tag still open
   std::uint32_t levels_;
+  std::uint32_t chain_links_ = 0;  // FollowChain
   std::uint32_t removable_open_ = 0;
   std::uint64_t committed_ = 0;
 };

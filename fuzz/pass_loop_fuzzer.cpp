@@ -14,6 +14,11 @@
 // behind a deletion stack up level by level; a nest whose next token is an
 // empty pair and then ends the document is a chain of joined tags when its
 // two tokens are the pieces in front of a literal and those that complete it.
+// For the filters other than form controls, whose argument is a few low
+// bits of the second byte, its high bit puts a nest's closing tokens right
+// behind the token that follows the nest instead of at the end, so that a
+// chain of joined tags (or a nesting) can be followed by anything: opening
+// tags of its kind, another chain.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -78,16 +83,18 @@ std::string_view Token(std::uint8_t b) {
 // enough for many runs a second.
 constexpr std::size_t kMostBytes = 6000;
 
-std::string Document(const std::uint8_t* data, std::size_t size, bool raw) {
+std::string Document(const std::uint8_t* data, std::size_t size, bool raw, bool closers_in_place) {
   if (raw) return std::string(reinterpret_cast<const char*>(data), size < kMostBytes ? size : kMostBytes);
   std::string doc;
   std::string closers;
-  for (std::size_t k = 0; k < size && doc.size() + closers.size() < kMostBytes; ++k) {
+  std::string pending;  // closers_in_place: what goes behind the next token
+  for (std::size_t k = 0; k < size && doc.size() + closers.size() + pending.size() < kMostBytes; ++k) {
     if (data[k] >= 0xE0 && data[k] < 0xF0 && k + 2 < size) {
       const std::size_t levels = std::size_t{data[k] - 0xDFu} * 2;
+      std::string& to = closers_in_place ? pending : closers;
       for (std::size_t r = 0; r < levels; ++r) {
         doc += Token(data[k + 1]);
-        closers.insert(0, Token(data[k + 2]));
+        to.insert(0, Token(data[k + 2]));
       }
       k += 2;
       continue;
@@ -98,8 +105,10 @@ std::string Document(const std::uint8_t* data, std::size_t size, bool raw) {
       ++k;
     }
     for (std::size_t r = 0; r < repeat; ++r) doc += Token(data[k]);
+    doc += pending;
+    pending.clear();
   }
-  return doc + closers;
+  return doc + pending + closers;
 }
 
 Output Call(int filter, std::int32_t argument, Bytes doc) {
@@ -121,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // when its low bit is set); table tags: selections 1 to 3, and 0.
   const std::int32_t argument = filter == 1 ? (data[1] == 0 ? 0x3FF : data[1] * 5 % 0x400)
                                             : (filter == 2 ? (1 + data[1] % 4) % 4 : 0);
-  const std::string doc = Document(data + 2, size - 2, (data[0] & 0x80) != 0);
+  const std::string doc = Document(data + 2, size - 2, (data[0] & 0x80) != 0, filter != 1 && (data[1] & 0x80) != 0);
   const Bytes bytes(reinterpret_cast<const std::uint8_t*>(doc.data()), doc.size());
   const Output fast = Call(filter, argument, bytes);
   vormik::LiteralScans = true;

@@ -387,6 +387,90 @@ TEST(ChainsOfJoinedTagsWithPairsBetween, AgreeWithTheLiteralLoop) {
   for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
 }
 
+// ---- chains of joined tags with opening tags behind them --------------------
+
+// A marquee chain of `links` joined tags: its end tags stand as strays in
+// the first pass, one fewer in each pass after, so that what follows is
+// read that many levels shallower in the first pass and one level less so
+// in each pass after. Outputs worked out from the rules, a pass at a time.
+TEST(ChainsThenOpeningTags, RemoveWhatEachPassRemoves) {
+  using testing::DocumentCase;
+  const std::string one = ChainOfJoins(1);
+  const std::string two = ChainOfJoins(2);
+  const DocumentCase marquee[] = {
+      // Pass 1: the inner pair, read at depth 1 behind the stray; pass 2:
+      // the joined pair and the outer one.
+      {"two levels behind one link", one + "<marquee><marquee>x</marquee></marquee>", "abx"},
+      // The inner pair goes in pass 1 though the tag around it never closes.
+      {"a pair inside a tag that never closes, behind one link", one + "<marquee><marquee>x</marquee>",
+       "ab<marquee>x"},
+      // Pass 1 the third level, pass 2 the second, then the outer one never
+      // closes.
+      {"three levels behind two links, the outermost never closing",
+       two + "<marquee>c<marquee>d<marquee>e</marquee>f</marquee>g", "ab<marquee>cdefg"},
+      // Pass 1 the second level, pass 2 the first, pass 3 the third.
+      {"three levels behind one link", one + "<marquee>c<marquee>d<marquee>e</marquee>f</marquee>g</marquee>",
+       "abcdefg"},
+      // The second level goes in pass 1; the third never reaches depth 1.
+      {"three levels behind one link, the outermost never closing",
+       one + "<marquee>c<marquee>d<marquee>e</marquee>f</marquee>g", "ab<marquee>cd<marquee>e</marquee>fg"},
+      {"a stray end tag behind the chain: the pair behind it stays", one + "</marquee><marquee>x</marquee>",
+       "ab</marquee><marquee>x</marquee>"},
+      // Pass 1 the first core, pass 2 the first joined pair and the second
+      // core, pass 3 the second joined pair.
+      {"a chain behind a chain", one + one, "abab"},
+      // Passes 1 to 3 the first chain, 3 to 5 the second (its empty pair
+      // reaches depth 1 in pass 3), and the pair behind both in pass 5.
+      {"two chains, then a pair", two + two + "<marquee>x</marquee>", "ababx"},
+      // The second chain's empty pair, inside a marquee, is read at depth 1
+      // in pass 1 behind the first chain's end tag.
+      {"a chain inside a marquee behind a chain", one + "<marquee>c" + one + "</marquee>", "abcab"},
+      {"a pair behind each joined tag, then a pair",
+       ChainOfJoins(2, "<mar", "<marquee></marquee>", "quee><marquee></marquee></marquee>") + "<marquee>x</marquee>",
+       "abx"},
+  };
+  testing::ExpectCases(marquee, [](Bytes d) { return DeleteMarqueeTag(d); });
+
+  // A stray table end tag changes no depth: what follows a table chain goes
+  // as it would without it.
+  const std::string table = ChainOfJoins(1, "<tab", "<table></table>", "le></table>");
+  const DocumentCase tables[] = {
+      {"two levels behind one link", table + "<table border=0><table>x</table></table>", "abx"},
+      {"a table that never closes behind one link", table + "<table><table>x</table>", "ab<table><table>x</table>"},
+      {"a chain behind a chain", table + table, "abab"},
+      {"a kept table around a selected one", table + "<table border=1><table>x</table></table>",
+       "ab<table border=1>x</table>"},
+  };
+  testing::ExpectCases(tables, [](Bytes d) { return DeleteTableTag(d, 3); });
+}
+
+TEST(ChainsThenOpeningTags, AgreeWithTheLiteralLoop) {
+  const std::string nests[] = {
+      testing::Nested("<marquee>", "</marquee>", 60),
+      testing::Nested("<marquee>x", "</marquee>", 30) + "</marquee>",
+      testing::Nested("<marquee x>", "</marquee>", 30).substr(0, 11 * 30 + 20),
+      "</marquee>" + testing::Nested("<MARQUEE>", "</marquee>", 20),
+      testing::Nested("<table border=0>", "</table>", 30),
+      testing::Nested("<table border=1><table>", "</table></table>", 20),
+      testing::Nested("<table>", "</table>", 30).substr(0, 7 * 30 + 16),
+  };
+  const std::string chains[] = {
+      ChainOfJoins(40),
+      ChainOfJoins(10, "<mar", "<marquee></marquee>", "quee x=1></marquee>"),
+      ChainOfJoins(10, "<mar", "<marquee></marquee>", "quee><marquee></marquee></marquee>"),
+      ChainOfJoins(40, "<tab", "<table></table>", "le></table>"),
+      ChainOfJoins(10, "<tab", "<table border=0></table>", "le border=0></table>"),
+  };
+  for (const std::string& chain : chains) {
+    for (const std::string& nest : nests) {
+      ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(chain + nest));
+      ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(chain + nest + chain + nest));
+      ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(nest + chain + "<mar" + nest + "quee>"));
+      ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(chain + chain + nest + chain));
+    }
+  }
+}
+
 // ---- form controls: tags that hold two opening literals ---------------------
 
 // A leading literal (<form) and a trailing one (<option) in one tag: the tag

@@ -78,8 +78,10 @@ struct MarqueeRemoval : WalkWithChains<MarqueeRemoval, kMarqueeTests> {
   // (WalkUpToJoins); it leaves the passes to the loop where an opening
   // literal is followed by another literal before its tag ends (the opening
   // tag's '>' would then not be the first tag end behind it in every pass).
-  // Where the walk has deleted a chain of joined tags (DeleteJoinedChain)
-  // and an opening literal follows, it walks again without taking chains.
+  // Where the walk has deleted a chain of joined tags (DeleteJoinedChain),
+  // the pairs behind it go in the passes that the chain's stray end tags
+  // give them (TagPairs::FollowChain); a chain behind it begins in the pass
+  // of its empty pair.
   using WalkWithChains::Walk;
 
   // DeleteJoinedChain for marquee: every opening tag goes, whatever it holds
@@ -88,21 +90,24 @@ struct MarqueeRemoval : WalkWithChains<MarqueeRemoval, kMarqueeTests> {
   // loop, which it rarely enters.
   [[gnu::noinline]] static std::uint32_t DeleteChain(const std::uint8_t* doc, std::uint32_t n, std::uint32_t start,
                                                      std::uint32_t close_end, std::uint32_t levels, RangeList& ranges,
-                                                     JoinPlaces* joins, std::uint64_t& commits) {
+                                                     JoinPlaces* joins, std::uint64_t& commits,
+                                                     std::uint32_t first_pass, std::uint32_t& links) {
     return DeleteJoinedChain(doc, n, start, close_end, "<marquee", "</marquee>", kMarqueeTests, levels, ranges, joins,
-                             commits, [](const std::uint8_t*, std::uint32_t, std::uint32_t) { return true; }, true);
+                             commits, [](const std::uint8_t*, std::uint32_t, std::uint32_t) { return true; }, true,
+                             &links, first_pass);
   }
 
   // The literals of a chain are passed over once it is deleted: its end
   // tags are strays to the walk, which close nothing, and the pairs between
-  // its tags go with it.
+  // its tags go with it. The walk's depth behind it is the depth of the
+  // passes after the chain's last.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
-                   JoinPlaces* joins, bool take_chains, bool& chain_then_opening) {
+                   JoinPlaces* joins) {
     TagPairs pairs(levels);
     std::int32_t depth = 0;
     bool opening = false;  // an opening literal waits for its tag end
     bool chained = false;  // a chain of joined tags was deleted
-    std::uint32_t chain_end = 0;  // the last byte of its last end tag
+    std::uint32_t chain_end = 0;  // the last byte of the last end tag of the last one
     std::uint64_t chain_commits = 0;
     const bool walked = VisitTagSteps<MarqueeStarts>(doc, n, [&](std::uint32_t i, TagStep step) {
       if (step == TagStep::kTagEnds) {
@@ -117,10 +122,6 @@ struct MarqueeRemoval : WalkWithChains<MarqueeRemoval, kMarqueeTests> {
       if (chained && i <= chain_end) return true;
       if (opening) return false;
       if (opens) {
-        if (chained) {
-          chain_then_opening = true;
-          return false;
-        }
         ++depth;
         pairs.Open(i, depth >= 1);
         opening = true;
@@ -129,15 +130,19 @@ struct MarqueeRemoval : WalkWithChains<MarqueeRemoval, kMarqueeTests> {
       if (!opens) {
         --depth;
         const std::uint32_t close_end = i + LiteralLength("</marquee>") - 1;
-        const bool may_chain = take_chains && depth == 0 && pairs.OpenCount() == 1 && pairs.InnermostLevel() == 1 &&
-                               pairs.InnermostEnd() + 1 == i;
+        // Nothing open: the pair goes in the pass after the chains before it.
+        const bool may_chain = depth == 0 && pairs.OpenCount() == 1 &&
+                               pairs.InnermostLevel() == pairs.ChainLinks() + 1 && pairs.InnermostEnd() + 1 == i;
         const std::uint32_t start = pairs.InnermostStart();
         pairs.Close(i, close_end, ranges);
         if (may_chain) {
-          const std::uint32_t last = DeleteChain(doc, n, start, close_end, levels, ranges, joins, chain_commits);
+          std::uint32_t links = 0;
+          const std::uint32_t last = DeleteChain(doc, n, start, close_end, levels, ranges, joins, chain_commits,
+                                                 pairs.ChainLinks() + 1, links);
           if (last != close_end) {
             chained = true;
             chain_end = last;
+            pairs.FollowChain(pairs.ChainLinks() + links);
           }
         }
       }

@@ -174,17 +174,18 @@ struct TableTagRemoval : WalkWithChains<TableTagRemoval, kTableTests> {
   // passes before the join takes effect and walks again over their result
   // (WalkUpToJoins); it leaves the passes to the loop where a literal
   // stands inside a table start tag.
-  // Where the walk has deleted a chain of joined tags (DeleteJoinedChain:
-  // each joined start tag is read for its border as a pass reads it, and
-  // only selected ones join the chain) and a table start tag follows, it
-  // walks again without taking chains.
+  // The walk deletes the chains of joined tags it meets in place
+  // (DeleteJoinedChain: each joined start tag is read for its border as a
+  // pass reads it, and only selected ones join the chain).
   using WalkWithChains::Walk;
 
   // The end tags of a chain are walked over once it is deleted: each is an
-  // end tag with no table open, which closes nothing.
+  // end tag with no table open, which closes nothing. A pass reads the same
+  // behind a chain as the walk: the joined tag of its pass closes with the
+  // first of those end tags, and a stray end tag changes no depth, so the
+  // tables behind it go in the passes they would go in without it.
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
-                   JoinPlaces* joins, bool take_chains, bool& chain_then_opening) {
-    bool chained = false;  // a chain of joined tags was deleted
+                   JoinPlaces* joins) {
     std::uint64_t chain_commits = 0;
     TagPairs pairs(levels);
     ResetRange(record);
@@ -207,10 +208,6 @@ struct TableTagRemoval : WalkWithChains<TableTagRemoval, kTableTests> {
         case TagStep::kInsideTag:
           if (MatchLiteral(doc, i, "<table")) {
             if (in_table_start_tag) return WalkOutcome::kPasses;
-            if (chained) {
-              chain_then_opening = true;
-              return WalkOutcome::kPasses;
-            }
             start_tag_noted = joins != nullptr && joins->Note(doc, i, kTableTests, 0);
             // Every table is judged as the pass that finds it outermost
             // judges it: from its own start tag alone.
@@ -224,16 +221,15 @@ struct TableTagRemoval : WalkWithChains<TableTagRemoval, kTableTests> {
           if (MatchLiteral(doc, i, "</table>")) {
             if (in_table_start_tag) return WalkOutcome::kPasses;
             if (joins != nullptr) joins->Note(doc, i, kTableTests, pairs.InnermostLevel());
-            const bool may_chain = take_chains && pairs.OpenCount() == 1 && pairs.InnermostLevel() == 1 &&
+            const bool may_chain = pairs.OpenCount() == 1 && pairs.InnermostLevel() == 1 &&
                                    pairs.InnermostEnd() + 1 == i;
             const std::uint32_t start = pairs.InnermostStart();
             pairs.Close(i, i + 7, ranges);
             if (may_chain) {
-              chained |= DeleteJoinedChain(doc, n, start, i + 7, "<table", "</table>", kTableTests, levels, ranges,
-                                           joins, chain_commits,
-                                           [this](const std::uint8_t* d, std::uint32_t from, std::uint32_t to) {
-                                             return JoinedTagSelected(d, from, to);
-                                           }) != i + 7;
+              DeleteJoinedChain(doc, n, start, i + 7, "<table", "</table>", kTableTests, levels, ranges, joins,
+                                chain_commits, [this](const std::uint8_t* d, std::uint32_t from, std::uint32_t to) {
+                                  return JoinedTagSelected(d, from, to);
+                                });
             }
           }
           break;
