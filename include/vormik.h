@@ -278,16 +278,24 @@ VORMIK_API int32_t VORMIK_CALL fCheckOfficeApp(const char* path);
  * which a C++ compiler of the Microsoft kind gives this declaration by itself;
  * elsewhere the declaration names the symbol.
  */
+/* A symbol name as an asm label: gcc writes the label into its assembly as
+ * it stands, so a name that is no plain identifier goes in quotes; clang
+ * takes the label as the name itself and quotes it where it must. */
+#if defined(__clang__)
+#define VORMIK_SYMBOL_NAME(name) name
+#else
+#define VORMIK_SYMBOL_NAME(name) "\"" name "\""
+#endif
 #if defined(_WIN32) && !defined(_WIN64) && defined(VORMIK_BUILDING)
 /* The DLL's own definition: its linker looks the export table's names up
  * with the '_' that 32-bit Windows puts in front of C names. */
-#define VORMIK_UNION_SYMBOL "\"_?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z\""
+#define VORMIK_UNION_SYMBOL VORMIK_SYMBOL_NAME("_?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z")
 #elif defined(_WIN32)
-#define VORMIK_UNION_SYMBOL "\"?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z\""
+#define VORMIK_UNION_SYMBOL VORMIK_SYMBOL_NAME("?fHtmlUnionHtml@@YGJPAUFolderFileName@@0FF@Z")
 #else
 /* The library is linked under a stand-in name, '$' for '@', which its build
  * then rewrites to the decorated name. */
-#define VORMIK_UNION_SYMBOL "\"?fHtmlUnionHtml$$YGJPAUFolderFileName$$0FF$Z\""
+#define VORMIK_UNION_SYMBOL VORMIK_SYMBOL_NAME("?fHtmlUnionHtml$$YGJPAUFolderFileName$$0FF$Z")
 #endif
 #if defined(_MSC_VER) && defined(__cplusplus)
 VORMIK_API long VORMIK_CALL fHtmlUnionHtml(FolderFileName* first, FolderFileName* second, short reserved1,

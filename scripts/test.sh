@@ -62,15 +62,19 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== release build"
 run_build release -DCMAKE_BUILD_TYPE=Release
 
-echo "== thread sanitizer build (the thread test)"
+echo "== thread sanitizer build (the thread test; the clang-built library's decorated export)"
 tsan="$root/build/ci-tsan"
 rm -rf "$tsan"
 if CC=clang CXX=clang++ cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORMIK_TSAN=ON \
      -DVORMIK_BENCH=OFF >/dev/null &&
-   cmake --build "$tsan" -j "$jobs" --target export_threads_test; then
+   cmake --build "$tsan" -j "$jobs" --target export_threads_test union_html_test; then
   TSAN_OPTIONS=halt_on_error=1 "$tsan/tests/export_threads_test" \
     --gtest_output="xml:$results/tsan-export_threads_test.gtest.xml" ||
     [ -f "$results/tsan-export_threads_test.gtest.xml" ] || outcome tsan/export_threads_test failed
+  TSAN_OPTIONS=halt_on_error=1 "$tsan/tests/union_html_test" \
+    --gtest_filter='UnionFiles.TheSharedLibraryJoinsByTheDecoratedName' \
+    --gtest_output="xml:$results/tsan-union_html_test.gtest.xml" ||
+    [ -f "$results/tsan-union_html_test.gtest.xml" ] || outcome tsan/union_html_test failed
 else
   echo "the thread sanitizer build failed"; outcome tsan/build failed
 fi
