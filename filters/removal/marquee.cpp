@@ -109,15 +109,18 @@ struct MarqueeRemoval : WalkWithChains<MarqueeRemoval, kMarqueeTests> {
     bool chained = false;  // a chain of joined tags was deleted
     std::uint32_t chain_end = 0;  // the last byte of the last end tag of the last one
     std::uint64_t chain_commits = 0;
-    const bool walked = VisitTagSteps<MarqueeStarts>(doc, n, [&](std::uint32_t i, TagStep step) {
-      if (step == TagStep::kTagEnds) {
+    static constexpr WordLiteral kOpen{"<marquee"};
+    static constexpr WordLiteral kClose{"</marquee>"};
+    // The tests at a tag end (tag_end) or at a '<' inside a tag and outside
+    // a comment; false to leave the passes to the loop.
+    const auto at = [&](std::uint32_t i, bool tag_end) {
+      if (tag_end) {
         if (opening) pairs.OpenEnds(i);
         opening = false;
         return true;
       }
-      if (step != TagStep::kInsideTag) return true;
-      const bool opens = MatchLiteral(doc, i, "<marquee") != 0;
-      if (!opens && !MatchLiteral(doc, i, "</marquee>")) return true;
+      const bool opens = MatchWordLiteral(doc, n, i, kOpen);
+      if (!opens && !MatchWordLiteral(doc, n, i, kClose)) return true;
       // The chain deleted what lies up to its last end tag.
       if (chained && i <= chain_end) return true;
       if (opening) return false;
@@ -147,7 +150,20 @@ struct MarqueeRemoval : WalkWithChains<MarqueeRemoval, kMarqueeTests> {
         }
       }
       return true;
-    });
+    };
+    // Stepped as the passes step, or only at the '<' that begin a literal
+    // and the '>' outside comments, 64 positions at a time: the tests at a
+    // '<' begin alike inside a tag and outside one (every '<' sets in-tag),
+    // and a '>' outside a tag finds no opening literal waiting (an opening
+    // literal sets in-tag, which only a tag end clears).
+    const bool walked =
+        LiteralScans ? VisitTagSteps<MarqueeStarts>(doc, n,
+                                                    [&](std::uint32_t i, TagStep step) {
+                                                      return step == TagStep::kElsewhere ||
+                                                             at(i, step == TagStep::kTagEnds);
+                                                    })
+                     : VisitOutsideComments<MarqueeStarts>(
+                           doc, n, [&](std::uint32_t i, bool tag_end) { return at(i, tag_end) ? i + 1 : 0; });
     return walked && pairs.committed() + chain_commits <= ranges.capacity ? WalkOutcome::kFinal
                                                                            : WalkOutcome::kPasses;
   }
