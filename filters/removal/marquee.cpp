@@ -111,14 +111,14 @@ struct MarqueeRemoval : WalkWithChains<MarqueeRemoval, kMarqueeTests> {
     std::uint64_t chain_commits = 0;
     static constexpr WordLiteral kOpen{"<marquee"};
     static constexpr WordLiteral kClose{"</marquee>"};
-    // The tests at a tag end (tag_end) or at a '<' inside a tag and outside
-    // a comment; false to leave the passes to the loop.
-    const auto at = [&](std::uint32_t i, bool tag_end) {
-      if (tag_end) {
-        if (opening) pairs.OpenEnds(i);
-        opening = false;
-        return true;
-      }
+    // At a tag end.
+    const auto tag_ends = [&](std::uint32_t i) {
+      if (opening) pairs.OpenEnds(i);
+      opening = false;
+    };
+    // The tests at a '<' inside a tag and outside a comment; false to leave
+    // the passes to the loop.
+    const auto at = [&](std::uint32_t i) {
       const bool opens = MatchWordLiteral(doc, n, i, kOpen);
       if (!opens && !MatchWordLiteral(doc, n, i, kClose)) return true;
       // The chain deleted what lies up to its last end tag.
@@ -129,7 +129,8 @@ struct MarqueeRemoval : WalkWithChains<MarqueeRemoval, kMarqueeTests> {
         pairs.Open(i, depth >= 1);
         opening = true;
       }
-      if (joins != nullptr) joins->Note(doc, i, kMarqueeTests, pairs.InnermostLevel());
+      // A '<' at byte 0 or right behind a '>' is no join place: no Note.
+      if (joins != nullptr && i != 0 && doc[i - 1] != '>') joins->Note(doc, i, kMarqueeTests, pairs.InnermostLevel());
       if (!opens) {
         --depth;
         const std::uint32_t close_end = i + LiteralLength("</marquee>") - 1;
@@ -159,11 +160,16 @@ struct MarqueeRemoval : WalkWithChains<MarqueeRemoval, kMarqueeTests> {
     const bool walked =
         LiteralScans ? VisitTagSteps<MarqueeStarts>(doc, n,
                                                     [&](std::uint32_t i, TagStep step) {
-                                                      return step == TagStep::kElsewhere ||
-                                                             at(i, step == TagStep::kTagEnds);
+                                                      if (step == TagStep::kTagEnds) tag_ends(i);
+                                                      return step != TagStep::kInsideTag || at(i);
                                                     })
-                     : VisitOutsideComments<MarqueeStarts>(
-                           doc, n, [&](std::uint32_t i, bool tag_end) { return at(i, tag_end) ? i + 1 : 0; });
+                     : VisitOutsideComments<MarqueeStarts>(doc, n, [&](std::uint32_t i, bool tag_end) -> std::uint32_t {
+                         if (tag_end) {
+                           tag_ends(i);
+                           return i + 1;
+                         }
+                         return at(i) ? i + 1 : 0;
+                       });
     return walked && pairs.committed() + chain_commits <= ranges.capacity ? WalkOutcome::kFinal
                                                                            : WalkOutcome::kPasses;
   }

@@ -197,6 +197,9 @@ struct TableTagRemoval : WalkWithChains<TableTagRemoval, kTableTests> {
     static constexpr WordLiteral kEnd{"</table>"};
     // The tests at position i, as the tracking reads it; false to leave the
     // passes to the loop. Moves i to the last byte they read as a whole.
+    // Whether a '<' at i may be a join place: at byte 0 or right behind a
+    // '>' it never is, and Note is not asked.
+    const auto may_join = [&](std::uint32_t i) { return joins != nullptr && i != 0 && doc[i - 1] != '>'; };
     const auto at = [&](std::uint32_t& i, TagStep step) {
       switch (step) {
         case TagStep::kTagEnds:
@@ -211,7 +214,7 @@ struct TableTagRemoval : WalkWithChains<TableTagRemoval, kTableTests> {
         case TagStep::kInsideTag:
           if (MatchWordLiteral(doc, n, i, kStart)) {
             if (in_table_start_tag) return false;
-            start_tag_noted = joins != nullptr && joins->Note(doc, i, kTableTests, 0);
+            start_tag_noted = may_join(i) && joins->Note(doc, i, kTableTests, 0);
             // Every table is judged as the pass that finds it outermost
             // judges it: from its own start tag alone.
             in_table_start_tag = true;
@@ -223,7 +226,7 @@ struct TableTagRemoval : WalkWithChains<TableTagRemoval, kTableTests> {
           if (in_table_start_tag) i = ReadBorder(doc, i);
           if (MatchWordLiteral(doc, n, i, kEnd)) {
             if (in_table_start_tag) return false;
-            if (joins != nullptr) joins->Note(doc, i, kTableTests, pairs.InnermostLevel());
+            if (may_join(i)) joins->Note(doc, i, kTableTests, pairs.InnermostLevel());
             const bool may_chain = pairs.OpenCount() == 1 && pairs.InnermostLevel() == 1 &&
                                    pairs.InnermostEnd() + 1 == i;
             const std::uint32_t start = pairs.InnermostStart();
