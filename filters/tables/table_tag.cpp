@@ -195,11 +195,11 @@ struct TableTagRemoval : WalkWithChains<TableTagRemoval, kTableTests> {
     bool start_tag_noted = false;
     static constexpr WordLiteral kStart{"<table"};
     static constexpr WordLiteral kEnd{"</table>"};
-    // The tests at position i, as the tracking reads it; false to leave the
-    // passes to the loop. Moves i to the last byte they read as a whole.
     // Whether a '<' at i may be a join place: at byte 0 or right behind a
     // '>' it never is, and Note is not asked.
     const auto may_join = [&](std::uint32_t i) { return joins != nullptr && i != 0 && doc[i - 1] != '>'; };
+    // The tests at position i, as the tracking reads it; false to leave the
+    // passes to the loop. Moves i to the last byte they read as a whole.
     const auto at = [&](std::uint32_t& i, TagStep step) {
       switch (step) {
         case TagStep::kTagEnds:
@@ -265,10 +265,13 @@ struct TableTagRemoval : WalkWithChains<TableTagRemoval, kTableTests> {
       // 64 positions at a time, and each table start tag stepped through as
       // above: a '<' begins the same tests inside a tag as outside one, and
       // a '>' outside a tag finds no start tag being read. The '>' that ends
-      // a start tag stands outside a comment, as the walk goes on.
+      // a start tag stands outside a comment, as the walk goes on. So the
+      // walk meets no tag end within a start tag, and one elsewhere changes
+      // nothing.
       const bool walked = VisitOutsideComments<TableStarts>(doc, n, [&](std::uint32_t i, bool tag_end) -> std::uint32_t {
+        if (tag_end) return i + 1;
         std::uint32_t last = i;
-        if (!at(last, tag_end ? TagStep::kTagEnds : TagStep::kInsideTag)) return 0;
+        if (!at(last, TagStep::kInsideTag)) return 0;
         if (!in_table_start_tag) return i + 1;
         TagTracker tags;
         tags.in_tag = true;
