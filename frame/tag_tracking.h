@@ -342,4 +342,46 @@ void WalkOutsideComments(const std::uint8_t* doc, std::uint32_t n, Open&& open, 
   }
 }
 
+// WalkOutsideComments with one visit for both kinds of position, which can
+// stop the walk or pass over bytes: visit(i, tag_end) at each '<' that the
+// walk opens (tag_end false) and at each '>' outside a comment (tag_end
+// true), giving the position the walk goes on from: i + 1, or a later one
+// behind which no comment is open (the bytes passed over are not visited),
+// or 0 to stop. False when a visit stopped the walk.
+template <class Seconds, class Visit>
+bool VisitOutsideComments(const std::uint8_t* doc, std::uint32_t n, Visit&& visit) {
+  bool in_comment = false;
+  std::uint32_t closer_from = 0;  // in a comment: where the '>' of its closer can stand first
+  std::uint64_t base = 0;
+  while (base < n) {
+    std::uint64_t next_base = base + 64;
+    for (std::uint64_t bits = TagEventBits<ByteSet<'>'>, Seconds, ByteSet<>>(doc, static_cast<std::uint32_t>(base), n);
+         bits != 0; bits &= bits - 1) {
+      const auto i = static_cast<std::uint32_t>(base + static_cast<std::uint32_t>(std::countr_zero(bits)));
+      const bool tag_end = doc[i] == '>';
+      if (tag_end) {
+        if (in_comment) {
+          if (i < closer_from || doc[i - 1] != '-' || doc[i - 2] != '-') continue;
+          in_comment = false;
+        }
+      } else {
+        if (in_comment) continue;
+        if (IsCommentMarker(doc, i + 1, kCommentOpener)) {
+          in_comment = true;
+          closer_from = i + 4;
+          continue;
+        }
+      }
+      const std::uint32_t next = visit(i, tag_end);
+      if (next == 0) return false;
+      if (next != i + 1) {
+        next_base = next;
+        break;
+      }
+    }
+    base = next_base;
+  }
+  return true;
+}
+
 }  // namespace vormik

@@ -726,5 +726,51 @@ TEST(FormChainsOfJoinedTags, AgreeWithTheLiteralLoop) {
   for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
 }
 
+// The marquee and table walks go 64 positions a step, each table start tag
+// read byte by byte to its end: literals, comments and start tags that
+// cross from one step into the next. Outputs worked out from the rules, a
+// pass at a time.
+TEST(RemovalInOneWalkByWindows, RemovesWhatEachPassRemoves) {
+  using testing::DocumentCase;
+  const std::string a40(40, 'a');
+  const std::string a50(50, 'a');
+  const DocumentCase marquee[] = {
+      {"an opening tag across two steps", std::string(60, 'a') + "<marquee>x</marquee>", std::string(60, 'a') + "x"},
+      {"a comment across two steps hides a literal",
+       "<!--" + std::string(70, 'a') + "<marquee>--><marquee>y</marquee>", "<!--" + std::string(70, 'a') + "<marquee>-->y"},
+      {"nested twenty deep", testing::Nested("<marquee>", "</marquee>", 20), "deep"},
+      // The '>' in the comment ends nothing; the closer's '>' ends the
+      // opening tag, and the '>' behind it stays.
+      {"an opening tag that ends at a comment closer in the next step",
+       "<marquee <!--" + std::string(60, 'a') + ">-->>z</marquee>", ">z"},
+  };
+  testing::ExpectCases(marquee, [](Bytes d) { return DeleteMarqueeTag(d); });
+  const DocumentCase tables[] = {
+      {"a start tag across two steps", std::string(58, 'a') + "<table border=0>z</table>", std::string(58, 'a') + "z"},
+      {"a border read in the next step", "<table" + std::string(60, ' ') + "border = 0>r</table>", "r"},
+      {"a long start tag of border 1 is kept", "<table " + std::string(60, 'b') + " border=1>q</table>",
+       "<table " + std::string(60, 'b') + " border=1>q</table>"},
+      // The border in the comment is not read, and the closer's '>' ends
+      // the start tag: the table has no border.
+      {"a start tag that ends at a comment closer", a50 + "<table <!-- border=1 --> x=0>w</table>", a50 + " x=0>w"},
+      {"nested twenty deep", testing::Nested("<table border=0>", "</table>", 20), "deep"},
+      {"a selected table inside a kept one, across steps",
+       a40 + "<table border=1>" + std::string(30, 'a') + "<table>k</table></table>",
+       a40 + "<table border=1>" + std::string(30, 'a') + "k</table>"},
+  };
+  testing::ExpectCases(tables, [](Bytes d) { return DeleteTableTag(d, 3); });
+}
+
+// The nesting documents made longer than a step, at every offset within
+// one, against the literal loop.
+TEST(RemovalInOneWalkByWindows, AgreesWithTheLiteralLoop) {
+  const std::vector<std::string> docs = NestingDocuments();
+  for (std::size_t k = 0; k < docs.size() && k < 3000; ++k) {
+    std::string doc(k % 64, k % 2 == 0 ? 'a' : '>');
+    while (doc.size() < 150 && !docs[k].empty()) doc += docs[k];
+    ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
+  }
+}
+
 }  // namespace
 }  // namespace vormik

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vormik {
@@ -260,6 +261,78 @@ TEST(NextCommentCloser, FindsTheFirstCloserAtOrBehindItsStart) {
   EXPECT_EQ(NextCommentCloser(d.data(), 7, n), 9u);
   EXPECT_EQ(NextCommentCloser(d.data(), 10, n), n);
   EXPECT_EQ(NextCommentCloser(d.data(), 0, 8), 8u);  // its '>' stands at 8, outside [0, 8)
+}
+
+// VisitOutsideComments over the text with LiteralSeconds<'t', '/'>: 'O' at
+// each '<' visited, 'T' at each '>', 'S' where the walk was stopped. A '<'
+// followed by 't' goes on `skip` bytes behind itself, a "<//" stops the
+// walk, and everything else goes on from the next byte. The letters, and
+// whether the walk ran to the end.
+std::pair<std::string, bool> Visited(const std::string& text, std::uint32_t skip) {
+  const auto d = Doc(text);
+  std::string out(text.size(), '.');
+  const bool whole = VisitOutsideComments<LiteralSeconds<'t', '/'>>(
+      d.data(), static_cast<std::uint32_t>(text.size()), [&](std::uint32_t i, bool tag_end) -> std::uint32_t {
+        if (tag_end) {
+          out[i] = 'T';
+          return i + 1;
+        }
+        if (d[i + 1] == '/' && d[i + 2] == '/') {
+          out[i] = 'S';
+          return 0;
+        }
+        out[i] = 'O';
+        return d[i + 1] == 't' ? i + skip : i + 1;
+      });
+  return {out, whole};
+}
+
+struct VisitCase {
+  std::string text;
+  std::uint32_t skip;
+  std::string visits;
+  bool whole;
+  const char* why;
+};
+
+TEST(VisitOutsideComments, GoesOnWhereTheVisitSays) {
+  const std::string pad(62, ' ');
+  const VisitCase cases[] = {
+      {"<t>>x>", 3, "O..T.T", true, "the bytes up to the position given are passed over"},
+      {"<t<t>", 2, "O.O.T", true, "the position given is visited itself"},
+      {"<t>x<//>y>", 1, "O.T.S.....", false, "a visit that gives 0 stops the walk"},
+      {pad + "<t>" + std::string(70, ' '), 2, std::string(62, '.') + "O.T" + std::string(70, '.'), true,
+       "a '<' at the end of one 64-byte step goes on in the next step"},
+      {"<t" + std::string(63, ' ') + ">" + std::string(40, ' ') + ">", 70,
+       "O." + std::string(63, '.') + "." + std::string(40, '.') + "T", true,
+       "a '>' of the next step is passed over, and the walk goes on behind it"},
+      {"<!--<t-->" + std::string(60, ' ') + "<t>", 1, std::string(8, '.') + "T" + std::string(60, '.') + "O.T", true,
+       "the comment state stands across the steps"},
+      {"<t" + std::string(100, ' '), 200, "O." + std::string(100, '.'), true, "a position past the end ends the walk"},
+  };
+  for (const VisitCase& c : cases) {
+    const auto [visits, whole] = Visited(c.text, c.skip);
+    EXPECT_EQ(visits, c.visits) << c.why;
+    EXPECT_EQ(whole, c.whole) << c.why;
+  }
+}
+
+// Going on from the next byte, it visits what WalkOutsideComments visits.
+TEST(VisitOutsideComments, VisitsWhatWalkOutsideCommentsVisits) {
+  std::mt19937 random(23);
+  std::uniform_int_distribution<std::size_t> length(0, 299);
+  std::uniform_int_distribution<int> letter(0, 6);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    // No "<//": nothing stops the walk.
+    for (std::size_t k = length(random); k > 0; --k) {
+      text += "<>!-t/x"[letter(random)];
+      if (text.ends_with("<//")) text.back() = 'x';
+    }
+    const auto [visits, whole] = Visited(text, 1);
+    ASSERT_TRUE(whole) << text;
+    ASSERT_EQ(visits, Walked(text)) << text;
+  }
 }
 
 }  // namespace

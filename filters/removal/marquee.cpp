@@ -109,15 +109,18 @@ struct MarqueeRemoval : WalkWithChains<MarqueeRemoval, kMarqueeTests> {
     bool chained = false;  // a chain of joined tags was deleted
     std::uint32_t chain_end = 0;  // the last byte of the last end tag of the last one
     std::uint64_t chain_commits = 0;
-    const bool walked = VisitTagSteps<MarqueeStarts>(doc, n, [&](std::uint32_t i, TagStep step) {
-      if (step == TagStep::kTagEnds) {
-        if (opening) pairs.OpenEnds(i);
-        opening = false;
-        return true;
-      }
-      if (step != TagStep::kInsideTag) return true;
-      const bool opens = MatchLiteral(doc, i, "<marquee") != 0;
-      if (!opens && !MatchLiteral(doc, i, "</marquee>")) return true;
+    static constexpr WordLiteral kOpen{"<marquee"};
+    static constexpr WordLiteral kClose{"</marquee>"};
+    // At a tag end.
+    const auto tag_ends = [&](std::uint32_t i) {
+      if (opening) pairs.OpenEnds(i);
+      opening = false;
+    };
+    // The tests at a '<' inside a tag and outside a comment; false to leave
+    // the passes to the loop.
+    const auto at = [&](std::uint32_t i) {
+      const bool opens = MatchWordLiteral(doc, n, i, kOpen);
+      if (!opens && !MatchWordLiteral(doc, n, i, kClose)) return true;
       // The chain deleted what lies up to its last end tag.
       if (chained && i <= chain_end) return true;
       if (opening) return false;
@@ -126,7 +129,8 @@ struct MarqueeRemoval : WalkWithChains<MarqueeRemoval, kMarqueeTests> {
         pairs.Open(i, depth >= 1);
         opening = true;
       }
-      if (joins != nullptr) joins->Note(doc, i, kMarqueeTests, pairs.InnermostLevel());
+      // A '<' at byte 0 or right behind a '>' is no join place: no Note.
+      if (joins != nullptr && i != 0 && doc[i - 1] != '>') joins->Note(doc, i, kMarqueeTests, pairs.InnermostLevel());
       if (!opens) {
         --depth;
         const std::uint32_t close_end = i + LiteralLength("</marquee>") - 1;
@@ -147,7 +151,25 @@ struct MarqueeRemoval : WalkWithChains<MarqueeRemoval, kMarqueeTests> {
         }
       }
       return true;
-    });
+    };
+    // Stepped as the passes step, or only at the '<' that begin a literal
+    // and the '>' outside comments, 64 positions at a time: the tests at a
+    // '<' begin alike inside a tag and outside one (every '<' sets in-tag),
+    // and a '>' outside a tag finds no opening literal waiting (an opening
+    // literal sets in-tag, which only a tag end clears).
+    const bool walked =
+        LiteralScans ? VisitTagSteps<MarqueeStarts>(doc, n,
+                                                    [&](std::uint32_t i, TagStep step) {
+                                                      if (step == TagStep::kTagEnds) tag_ends(i);
+                                                      return step != TagStep::kInsideTag || at(i);
+                                                    })
+                     : VisitOutsideComments<MarqueeStarts>(doc, n, [&](std::uint32_t i, bool tag_end) -> std::uint32_t {
+                         if (tag_end) {
+                           tag_ends(i);
+                           return i + 1;
+                         }
+                         return at(i) ? i + 1 : 0;
+                       });
     return walked && pairs.committed() + chain_commits <= ranges.capacity ? WalkOutcome::kFinal
                                                                            : WalkOutcome::kPasses;
   }

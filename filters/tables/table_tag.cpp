@@ -193,9 +193,15 @@ struct TableTagRemoval : WalkWithChains<TableTagRemoval, kTableTests> {
     // The start tag being read made a join place, whose pass is known at
     // its tag end.
     bool start_tag_noted = false;
-    TagTracker tags;
-    for (std::uint32_t i = NextTagByte<TableStarts>(doc, 0, n, tags); i < n; i = Next(doc, i + 1, n, tags)) {
-      switch (tags.Step(doc, i)) {
+    static constexpr WordLiteral kStart{"<table"};
+    static constexpr WordLiteral kEnd{"</table>"};
+    // Whether a '<' at i may be a join place: at byte 0 or right behind a
+    // '>' it never is, and Note is not asked.
+    const auto may_join = [&](std::uint32_t i) { return joins != nullptr && i != 0 && doc[i - 1] != '>'; };
+    // The tests at position i, as the tracking reads it; false to leave the
+    // passes to the loop. Moves i to the last byte they read as a whole.
+    const auto at = [&](std::uint32_t& i, TagStep step) {
+      switch (step) {
         case TagStep::kTagEnds:
           if (in_table_start_tag) {
             pairs.OpenEnds(i);
@@ -206,21 +212,21 @@ struct TableTagRemoval : WalkWithChains<TableTagRemoval, kTableTests> {
           start_tag_noted = false;
           break;
         case TagStep::kInsideTag:
-          if (MatchLiteral(doc, i, "<table")) {
-            if (in_table_start_tag) return WalkOutcome::kPasses;
-            start_tag_noted = joins != nullptr && joins->Note(doc, i, kTableTests, 0);
+          if (MatchWordLiteral(doc, n, i, kStart)) {
+            if (in_table_start_tag) return false;
+            start_tag_noted = may_join(i) && joins->Note(doc, i, kTableTests, 0);
             // Every table is judged as the pass that finds it outermost
             // judges it: from its own start tag alone.
             in_table_start_tag = true;
             digit_seen = false;
             ClearBorder();
             pairs.Open(i, false);
-            i += LiteralLength("<table") - 1;
+            i += kStart.size - 1;
           }
           if (in_table_start_tag) i = ReadBorder(doc, i);
-          if (MatchLiteral(doc, i, "</table>")) {
-            if (in_table_start_tag) return WalkOutcome::kPasses;
-            if (joins != nullptr) joins->Note(doc, i, kTableTests, pairs.InnermostLevel());
+          if (MatchWordLiteral(doc, n, i, kEnd)) {
+            if (in_table_start_tag) return false;
+            if (may_join(i)) joins->Note(doc, i, kTableTests, pairs.InnermostLevel());
             const bool may_chain = pairs.OpenCount() == 1 && pairs.InnermostLevel() == 1 &&
                                    pairs.InnermostEnd() + 1 == i;
             const std::uint32_t start = pairs.InnermostStart();
@@ -236,6 +242,42 @@ struct TableTagRemoval : WalkWithChains<TableTagRemoval, kTableTests> {
         case TagStep::kElsewhere:
           break;
       }
+      return true;
+    };
+    // Steps the tracking from a '<' that begins a table start tag (i, in a
+    // tag and outside a comment) to the '>' that ends it, reading every byte
+    // that Next gives; the position behind that '>' (n when none), or 0 to
+    // leave the passes to the loop.
+    const auto start_tag = [&](std::uint32_t i, TagTracker& tags) -> std::uint32_t {
+      for (; i < n; i = Next(doc, i + 1, n, tags)) {
+        if (!at(i, tags.Step(doc, i))) return 0;
+        if (!in_table_start_tag) return i + 1;
+      }
+      return n;
+    };
+    if (LiteralScans) {
+      TagTracker tags;
+      for (std::uint32_t i = NextTagByte<TableStarts>(doc, 0, n, tags); i < n; i = Next(doc, i + 1, n, tags)) {
+        if (!at(i, tags.Step(doc, i))) return WalkOutcome::kPasses;
+      }
+    } else {
+      // Only at the '<' that begin a literal and the '>' outside comments,
+      // 64 positions at a time, and each table start tag stepped through as
+      // above: a '<' begins the same tests inside a tag as outside one, and
+      // a '>' outside a tag finds no start tag being read. The '>' that ends
+      // a start tag stands outside a comment, as the walk goes on. So the
+      // walk meets no tag end within a start tag, and one elsewhere changes
+      // nothing.
+      const bool walked = VisitOutsideComments<TableStarts>(doc, n, [&](std::uint32_t i, bool tag_end) -> std::uint32_t {
+        if (tag_end) return i + 1;
+        std::uint32_t last = i;
+        if (!at(last, TagStep::kInsideTag)) return 0;
+        if (!in_table_start_tag) return i + 1;
+        TagTracker tags;
+        tags.in_tag = true;
+        return last + 1 < n ? start_tag(Next(doc, last + 1, n, tags), tags) : n;
+      });
+      if (!walked) return WalkOutcome::kPasses;
     }
     return pairs.committed() + chain_commits <= ranges.capacity ? WalkOutcome::kFinal : WalkOutcome::kPasses;
   }
