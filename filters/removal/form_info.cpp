@@ -109,7 +109,7 @@ struct AnyJoinedTag {
   bool operator()(const std::uint8_t*, std::uint32_t, std::uint32_t) const { return true; }
 };
 
-struct FormInfoRemoval {
+struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
   // Plain passes between walks where joins come pass after pass.
   JoinBackOff back_off;
   std::uint32_t kinds = 0;
@@ -256,12 +256,7 @@ struct FormInfoRemoval {
   // takes the tags of two literals apart (WalkTwoLiteralTags). An end tag of
   // a kind that is not chosen deletes nothing and changes no chosen kind: it
   // is passed over.
-  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
-    return WalkUpToJoins(
-        doc, n, ranges, kFormTests, back_off,
-        [&](std::uint32_t levels, JoinPlaces* joins) { return Walk(doc, n, ranges, levels, joins); },
-        [&] { Pass(doc, n, ranges); });
-  }
+  using WalkWithChains::Walk;
 
   // The walk with the pairs of the first `levels` passes only; notes the
   // places where a deletion may join in `joins`. Where a literal follows an
