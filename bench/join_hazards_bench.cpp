@@ -145,6 +145,11 @@ const JoinHazard kHazards[] = {
      Marquee},
     {"DeleteTableTag/chain, then a start tag",
      [](S k) { return Chain("<tab", "<table></table>", "le></table>", k) + "<table>x</table>"; }, Tables},
+    // A form chain, then an opening tag of its kind: the chain's end tags
+    // read the pairs of its kind behind it shallower, one level less so in
+    // each pass.
+    {"DeleteFormInfo/chain, then an opening tag",
+     [](S k) { return Chain("<sel", "<select></select>", "ect></select>", k) + "<select>x</select>"; }, Forms},
 };
 
 double SecondsOf(vormik::Output (*call)(vormik::Bytes), vormik::Bytes bytes) {

@@ -488,23 +488,6 @@ std::uint32_t DeleteJoinedChain(const std::uint8_t* doc, std::uint32_t n, std::u
   return close_end;
 }
 
-// `walk(take_chains, chain_then_opening)` walks, deleting the chains of
-// joined tags it meets (DeleteJoinedChain) when take_chains is set, and
-// sets chain_then_opening where an opening literal follows a chain (a walk
-// that does not read on behind one, as TagPairs::FollowChain lets it); then
-// it walks again without taking chains.
-template <class ChainWalk>
-WalkOutcome WalkTakingChains(RangeList& ranges, JoinPlaces* joins, ChainWalk&& walk) {
-  bool chain_then_opening = false;
-  const WalkOutcome outcome = walk(true, chain_then_opening);
-  if (!chain_then_opening) return outcome;
-  // The mask is filled afresh when the first records are marked.
-  ranges.count = 0;
-  ranges.held = 0;
-  if (joins != nullptr) joins->Clear();
-  return walk(false, chain_then_opening);
-}
-
 // Where joins come pass after pass (pieces of a literal, each completed by
 // the deletion before it), a walk gives one pass at a time for twice the
 // cost of a pass: after such a walk the next walks make plain passes

@@ -18,7 +18,8 @@
 // bits of the second byte, its high bit puts a nest's closing tokens right
 // behind the token that follows the nest instead of at the end, so that a
 // chain of joined tags (or a nesting) can be followed by anything: opening
-// tags of its kind, another chain.
+// tags of its kind, another chain. For form controls, bit 0x40 of the first
+// byte does the same.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -130,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // when its low bit is set); table tags: selections 1 to 3, and 0.
   const std::int32_t argument = filter == 1 ? (data[1] == 0 ? 0x3FF : data[1] * 5 % 0x400)
                                             : (filter == 2 ? (1 + data[1] % 4) % 4 : 0);
-  const std::string doc = Document(data + 2, size - 2, (data[0] & 0x80) != 0, filter != 1 && (data[1] & 0x80) != 0);
+  const bool closers_in_place = filter != 1 ? (data[1] & 0x80) != 0 : (data[0] & 0x40) != 0;
+  const std::string doc = Document(data + 2, size - 2, (data[0] & 0x80) != 0, closers_in_place);
   const Bytes bytes(reinterpret_cast<const std::uint8_t*>(doc.data()), doc.size());
   const Output fast = Call(filter, argument, bytes);
   vormik::LiteralScans = true;

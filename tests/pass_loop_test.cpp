@@ -772,5 +772,102 @@ TEST(RemovalInOneWalkByWindows, AgreesWithTheLiteralLoop) {
   }
 }
 
+// ---- form chains of joined tags with opening tags behind them ---------------
+
+// A form chain's end tags are strays of its kind only: behind a chain of
+// `links` joined tags, the pairs of that kind are read that many levels
+// shallower in the first pass and one level less so in each pass after,
+// and every other kind as if the chain were not there. Outputs worked out
+// from the rules, a pass at a time.
+TEST(FormChainsThenOpeningTags, RemoveWhatEachPassRemoves) {
+  using testing::DocumentCase;
+  const std::string one = ChainOfJoins(1, "<sel", "<select></select>", "ect></select>");
+  const std::string two = ChainOfJoins(2, "<sel", "<select></select>", "ect></select>");
+  const std::string option = ChainOfJoins(1, "<opt", "<option></option>", "ion></option>");
+  const DocumentCase cases[] = {
+      // Pass 1: the core and the inner pair, read at depth 1 behind the
+      // stray; pass 2: the joined pair and the outer one.
+      {"two levels behind one link", one + "<select><select>x</select></select>", "abx"},
+      // Pass 1 the third level, pass 2 the second, then the outer one never
+      // closes.
+      {"three levels behind two links, the outermost never closing",
+       two + "<select>c<select>d<select>e</select>f</select>g", "ab<select>cdefg"},
+      // The same inside a form, which goes in pass 1 whatever the chain.
+      {"three levels behind two links inside a form",
+       "<form>" + two + "<select>c<select>d<select>e</select>f</select>g</form>", "ab<select>cdefg"},
+      // Pass 1 the second level, pass 2 the first, pass 3 the third.
+      {"three levels behind one link", one + "<select>c<select>d<select>e</select>f</select>g</select>", "abcdefg"},
+      // An option chain shifts the options only: the select around them
+      // goes in pass 1, the inner option too, the outer one in pass 2.
+      {"another kind around nested pairs of the chain's kind",
+       option + "<select><option><option>x</option></option></select>", "abx"},
+      // The option chain behind a select chain begins in pass 1.
+      {"a chain of another kind behind a chain", one + option + "<select><select>x</select></select>", "ababx"},
+      // Pass 1 the first core, pass 2 the first joined pair and the second
+      // core, pass 3 the second joined pair.
+      {"a chain behind a chain of its kind", one + one, "abab"},
+      {"a stray end tag behind the chain: the pair behind it stays", one + "</select><select>x</select>",
+       "ab</select><select>x</select>"},
+      {"a stray end tag behind the chain: a pair of another kind goes", one + "</select><form>x</form>",
+       "ab</select>x"},
+      {"an input behind the chain goes in pass 1", one + "<input x><select><select>y</select></select>", "aby"},
+      // The inner chain's empty pair is read at depth 1 in pass 1 behind the
+      // first chain's end tag.
+      {"a chain inside a select behind a chain", one + "<select>c" + one + "</select>", "abcab"},
+      {"a pair behind each joined tag, then a pair",
+       ChainOfJoins(2, "<sel", "<select></select>", "ect><select></select></select>") + "<select>x</select>", "abx"},
+      {"an attribute in each joined tag, then nested pairs",
+       ChainOfJoins(2, "<sel", "<select></select>", "ect x=1></select>") + "<select><select><select>y</select></select></select>",
+       "aby"},
+  };
+  ExpectFormCasesInBothForms(cases);
+  // Options not chosen: the option chain stays whole and shifts nothing.
+  const DocumentCase selects[] = {
+      {"a chain of a kind not chosen", option + "<select><select>x</select></select>",
+       "a<opt<option></option>ion></option>bx"},
+      {"a chain, then pairs of a kind not chosen", one + "<option><select>x</select></option>",
+       "ab<option>x</option>"},
+  };
+  testing::ExpectCases(selects, [](Bytes d) { return DeleteFormInfo(d, 0x10); });
+}
+
+// Form chains of each shape, followed by nestings of their kind and of
+// others, chains, and pieces, against the literal loop.
+TEST(FormChainsThenOpeningTags, AgreeWithTheLiteralLoop) {
+  const std::string nests[] = {
+      testing::Nested("<select>", "</select>", 30),
+      testing::Nested("<select>x", "</select>", 20) + "</select>",
+      testing::Nested("<select x>", "</select>", 20).substr(0, 10 * 20 + 20),
+      "</select>" + testing::Nested("<SELECT>", "</select>", 12),
+      testing::Nested("<form><select><option>", "</option></select></form>", 10),
+      testing::Nested("<option><select>", "</select></option>", 10).substr(0, 16 * 10 + 30),
+      testing::Nested("<label>", "</label>", 12) + "<input x>" + testing::Nested("<select>", "</select>", 6),
+  };
+  const std::string chains[] = {
+      ChainOfJoins(30, "<sel", "<select></select>", "ect></select>"),
+      ChainOfJoins(8, "<sel", "<select></select>", "ect x=1></select>"),
+      ChainOfJoins(8, "<sel", "<select></select>", "ect><select></select></select>"),
+      ChainOfJoins(20, "<opt", "<option></option>", "ion></option>"),
+      ChainOfJoins(8, "<l", "<label></label>", "abel></label>"),
+  };
+  for (const std::string& chain : chains) {
+    for (const std::string& nest : nests) {
+      ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(chain + nest));
+      ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(chain + nest + chain + nest));
+      ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(nest + chain + "<sel" + nest + "ect>"));
+      ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(chain + chains[3] + nest + chain));
+      ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral("<form>" + chain + "<select>" + nest + chain + "</form>"));
+    }
+  }
+  // Chains and opening tags of every kind mixed with strays and pieces.
+  static const char* const kPieces[] = {
+      "<sel", "ect>", "ect x=1>", "<select></select>", "</select>", "<select>", "<opt", "ion>", "<option></option>",
+      "</option>", "<option>", "<form>", "</form>", "<input>", "<label>", "</label>", "<", ">", "x", " ",
+      "<!--", "-->", "ect></select>", "ion></option>", "ect><select></select></select>"};
+  for (const std::string& doc : testing::GeneratedDocumentsOf(kPieces, 3000, 60, 20261235u)) {
+    ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
+  }
+}
+
 }  // namespace
 }  // namespace vormik

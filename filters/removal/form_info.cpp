@@ -109,7 +109,7 @@ struct AnyJoinedTag {
   bool operator()(const std::uint8_t*, std::uint32_t, std::uint32_t) const { return true; }
 };
 
-struct FormInfoRemoval {
+struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
   // Plain passes between walks where joins come pass after pass.
   JoinBackOff back_off;
   std::uint32_t kinds = 0;
@@ -256,25 +256,16 @@ struct FormInfoRemoval {
   // takes the tags of two literals apart (WalkTwoLiteralTags). An end tag of
   // a kind that is not chosen deletes nothing and changes no chosen kind: it
   // is passed over.
-  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
-    return WalkUpToJoins(
-        doc, n, ranges, kFormTests, back_off,
-        [&](std::uint32_t levels, JoinPlaces* joins) { return Walk(doc, n, ranges, levels, joins); },
-        [&] { Pass(doc, n, ranges); });
-  }
+  using WalkWithChains::Walk;
 
   // The walk with the pairs of the first `levels` passes only; notes the
-  // places where a deletion may join in `joins`. Where the walk has deleted a
-  // chain of joined tags (DeleteJoinedChain) and an opening literal of a
-  // chosen kind follows, it walks again without taking chains.
-  // Where a literal follows an opening literal before that tag's end, it
-  // walks again with the tags of two literals (WalkTwoLiteralTags).
+  // places where a deletion may join in `joins`. Where a literal follows an
+  // opening literal before that tag's end, it walks again with the tags of
+  // two literals (WalkTwoLiteralTags).
   WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
                    JoinPlaces* joins) {
     literal_after_opening = false;
-    const WalkOutcome outcome = WalkTakingChains(ranges, joins, [&](bool take_chains, bool& chain_then_opening) {
-      return Walk(doc, n, ranges, levels, joins, take_chains, chain_then_opening);
-    });
+    const WalkOutcome outcome = WalkPairs(doc, n, ranges, levels, joins);
     if (outcome != WalkOutcome::kPasses || !literal_after_opening) return outcome;
     // The mask is filled afresh at the first commit.
     ranges.count = 0;
@@ -283,12 +274,16 @@ struct FormInfoRemoval {
     return WalkTwoLiteralTags(doc, n, ranges, levels, joins);
   }
 
-  // The end tags of a chain are walked over once it is deleted: each is a
-  // stray end tag of its kind, which closes nothing; so is that of each pair
-  // between its tags, which went with it, and whose opening tag is passed
-  // over.
-  WalkOutcome Walk(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
-                   JoinPlaces* joins, bool take_chains, bool& chain_then_opening) {
+  // The literals of a chain are passed over once it is deleted
+  // (DeleteJoinedChain): its end tags are strays of its kind, which close
+  // nothing, and the pairs between its tags went with it. Stray end tags
+  // lower the depth of their own kind only, so behind a chain the pairs of
+  // its kind go in the passes that its end tags give them
+  // (TagPairs::FollowChain, on that kind's pairs only), a chain of that kind
+  // behind it begins in the pass of its empty pair, and the other kinds are
+  // read as if it were not there.
+  WalkOutcome WalkPairs(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
+                        JoinPlaces* joins) {
     // Where a chain of joined tags was deleted, the last byte of its last end
     // tag (never 0); 0 while none was.
     std::uint32_t chain_end = 0;
@@ -314,14 +309,12 @@ struct FormInfoRemoval {
       const int open_kind = ChosenOpeningKind(doc, i);
       const int end_kind = open_kind == kNoKind ? ChosenEndTagKind(doc, i) : kNoKind;
       if (open_kind == kNoKind && end_kind == kNoKind) return true;
+      // The chain deleted what lies up to its last end tag: only tags of its
+      // kind, whose end tags are strays to the walk and whose pairs between
+      // went with it.
+      if (chain_end != 0 && i <= chain_end) return true;
       if (opening != kNoKind) {
         literal_after_opening = true;
-        return false;
-      }
-      if (open_kind != kNoKind && chain_end != 0) {
-        // A pair between the chain's tags went with it.
-        if (i <= chain_end) return true;
-        chain_then_opening = true;
         return false;
       }
       if (open_kind == kInput) {
@@ -336,17 +329,25 @@ struct FormInfoRemoval {
         if (joins != nullptr) joins->Note(doc, i, kFormTests, pairs[end_kind].InnermostLevel());
         TagPairs& kind = pairs[end_kind];
         const std::uint32_t close_end = i + EndTagLength(end_kind) - 1;
-        const bool may_chain = take_chains && depths[end_kind] == 0 && kind.OpenCount() == 1 &&
-                               kind.InnermostLevel() == 1 && kind.InnermostEnd() + 1 == i;
+        // Nothing of the kind open: the pair goes in the pass after the
+        // chains of its kind before it.
+        const bool may_chain = depths[end_kind] == 0 && kind.OpenCount() == 1 &&
+                               kind.InnermostLevel() == kind.ChainLinks() + 1 && kind.InnermostEnd() + 1 == i;
         const std::uint32_t start = kind.InnermostStart();
         kind.Close(i, close_end, ranges);
         if (may_chain) {
           // A stray end tag lowers its kind's depth: pairs of the kind may
-          // stand between a joined tag and its end tag.
+          // stand between a joined tag and its end tag, and what follows the
+          // chain is read shallower by its links in that kind alone.
+          std::uint32_t links = 0;
           const std::uint32_t last = DeleteJoinedChain(doc, n, start, close_end, kKinds[end_kind].opening,
                                                        kKinds[end_kind].end_tag, kFormTests, levels, ranges, joins,
-                                                       chain_commits, AnyJoinedTag{}, true);
-          if (last != close_end) chain_end = last;
+                                                       chain_commits, AnyJoinedTag{}, true, &links,
+                                                       kind.ChainLinks() + 1);
+          if (last != close_end) {
+            chain_end = last;
+            kind.FollowChain(kind.ChainLinks() + links);
+          }
         }
       }
       opening = open_kind;
