@@ -343,6 +343,129 @@ TEST(CheckColSpanFast, TablesMetInTwoStatesByTurnsCostTheirLength) {
   EXPECT_LE(large, 5 * small);
 }
 
+// The tag literals found at a '<', worked out by hand: a tag name needs
+// CR, LF, space or '>' behind it (a tab is none), "</td" and "</th" are
+// prefixes, and the two zero bytes behind the text end every literal.
+struct TagLiteralCase {
+  const char* why;
+  std::string_view text;  // from its '<'; the two zero bytes follow
+  std::uint32_t bits;
+};
+
+constexpr std::uint32_t kTableStarts = TagLiterals::kTableStart | TagLiterals::kTableStartName;
+constexpr std::uint32_t kTableEnds = TagLiterals::kTableEndName | TagLiterals::kTableEnd;
+
+constexpr TagLiteralCase kTagLiteralCases[] = {
+    {"a table start", "<table>", kTableStarts},
+    {"a table start in mixed case, a space behind", "<TaBlE x", kTableStarts},
+    {"a table start with a tab behind is no tag name", "<table\t>", TagLiterals::kTableStart},
+    {"a longer name begins with a table start", "<tablex>", TagLiterals::kTableStart},
+    {"a table start cut by the end of the text", "<tabl", 0},
+    {"a table start with nothing behind", "<table", TagLiterals::kTableStart},
+    {"a row start", "<tr>", TagLiterals::kRowStart},
+    {"a row start with LF", "<TR\n", TagLiterals::kRowStart},
+    {"a row start with CR", "<tR\r", TagLiterals::kRowStart},
+    {"a longer name is no row start", "<trx>", 0},
+    {"a row start at the end of the text", "<tr", 0},
+    {"a cell start", "<td colspan=2>", TagLiterals::kCellStart},
+    {"a head cell start", "<TH>", TagLiterals::kCellStart},
+    {"a longer name is no cell start", "<tdx>", 0},
+    {"a 't' alone", "<t>", 0},
+    {"a row end", "</tr>", TagLiterals::kRowEnd},
+    {"a row end with LF", "</tR\n", TagLiterals::kRowEnd},
+    {"a row end with a digit behind", "</tr5>", 0},
+    {"a table end tag", "</table>", kTableEnds},
+    {"a table end with a space before its '>'", "</table >", TagLiterals::kTableEndName},
+    {"a table end with CR", "</TABLE\r", TagLiterals::kTableEndName},
+    {"a table end with a digit behind", "</table5>", 0},
+    {"a table end cut short", "</tabl>", 0},
+    {"a cell end as a prefix", "</tdx", TagLiterals::kCellEnd},
+    {"a head cell end at the end of the text", "</TH", TagLiterals::kCellEnd},
+    {"an end tag of 't' alone", "</t>", 0},
+    {"an end tag of another name", "</tx>", 0},
+    {"an end tag cut after its slash", "</", 0},
+    {"a column tag", "<col>", TagLiterals::kColumnTag},
+    {"a column tag with a space", "<COL span=2>", TagLiterals::kColumnTag},
+    {"a column group", "<colgroup>", TagLiterals::kColumnTag},
+    {"a column group with LF", "<ColGroup\n", TagLiterals::kColumnTag},
+    {"a longer name is no column group", "<colgroupx>", 0},
+    {"a piece of a column group is no column tag", "<colg>", 0},
+    {"a longer name is no column tag", "<colx>", 0},
+    {"a column tag cut short", "<co", 0},
+    {"another tag", "<p>", 0},
+    {"a '<' at the end of the text", "<", 0},
+    {"a byte above 0x7F is no letter", "<\xD4r>", 0},
+};
+
+// The literals one form finds at the '<' that begins `text`.
+std::uint32_t TagLiteralsOf(std::string_view text, ColSpanForm form) {
+  ByteVector buffer(text.begin(), text.end());
+  buffer.resize(text.size() + 2, 0);
+  return TagLiteralsAt(buffer.data(), static_cast<std::uint32_t>(buffer.size()), 0, form);
+}
+
+TEST(CheckColSpanFast, FindsTheTagLiteralsAtALessThanSignAsWorkedOut) {
+  testing::ForEachCase(kTagLiteralCases, [](const TagLiteralCase& c) {
+    EXPECT_EQ(TagLiteralsOf(c.text, ColSpanForm::kLiteral), c.bits);
+    EXPECT_EQ(TagLiteralsOf(c.text, ColSpanForm::kSkipping), c.bits);
+  });
+}
+
+// Each tag literal with a byte behind it, every one of its bytes behind the
+// '<' changed to each byte of a set (the letters of the literals in both
+// cases, the delimiters, a tab, '/', a digit, a zero byte and one above
+// 0x7F), and each cut short: both forms find the same literals there.
+std::vector<std::string> NearTagLiterals() {
+  static const char* const kLiterals[] = {"<table", "</table", "<tr", "</tr", "<td", "<th",
+                                          "</td", "</th", "<col", "<colgroup"};
+  static const std::string_view kBehind = ">  \n\r\t/x5g";
+  std::string bytes = "tablerdhcogupTABLERDHCOGUP>/ \n\r\t5x";
+  bytes += '\0';
+  bytes += '\xD4';
+  std::vector<std::string> near;
+  for (const std::string literal : kLiterals) {
+    for (const char behind : kBehind) {
+      const std::string whole = literal + behind;
+      for (std::size_t cut = 1; cut <= whole.size(); ++cut) near.push_back(whole.substr(0, cut));
+      for (std::size_t k = 1; k < whole.size(); ++k) {
+        for (const char b : bytes) {
+          std::string changed = whole;
+          changed[k] = b;
+          near.push_back(changed);
+        }
+      }
+    }
+  }
+  return near;
+}
+
+TEST(CheckColSpanFast, BothFormsFindTheSameTagLiteralsNearEachLiteral) {
+  for (const std::string& text : NearTagLiterals()) {
+    ASSERT_EQ(TagLiteralsOf(text, ColSpanForm::kSkipping), TagLiteralsOf(text, ColSpanForm::kLiteral))
+        << ::testing::PrintToString(text);
+  }
+}
+
+// Table documents built of near literals (one byte changed or cut short)
+// around real rows, cells, colspans and column definitions.
+TEST(CheckColSpanFast, AgreesWithTheLiteralPassesAmongNearTagLiterals) {
+  std::vector<std::string> pieces = NearTagLiterals();
+  for (const char* real : {"<table>", "</table>", "<tr>", "</tr>", "<td>", "</td>", "<td colspan=3>",
+                           " colspan=2", "<col span=2>", "<th>", "x", ">"}) {
+    for (int k = 0; k < 40; ++k) pieces.emplace_back(real);
+  }
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  const auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>(state >> 33);
+  };
+  for (int d = 0; d < 400; ++d) {
+    std::string document;
+    for (int k = 0; k < 120; ++k) document += pieces[next() % pieces.size()];
+    ExpectSameAsLiteral(document);
+  }
+}
+
 TEST(CheckColSpanFast, AgreesWithTheLiteralPassesOnTheCorpus) {
   testing::ForEachCorpusPage([](const testing::CorpusPage& page) {
     ExpectSameAsLiteral(std::string(page.bytes.begin(), page.bytes.end()));
