@@ -6,6 +6,7 @@
 // compared here are two.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -231,6 +232,70 @@ TEST(CheckColSpanFast, RepairsRowsThatNeverEndAsWorkedOut) {
     ASSERT_EQ(std::string(repaired.begin(), repaired.begin() + static_cast<std::ptrdiff_t>(page.size())), expected)
         << rows;
   }
+}
+
+// The text of `page` (without its two zero bytes) as the skipping form
+// repairs it.
+std::string RepairedText(const std::string& page) {
+  const ByteVector repaired = Repaired(page, RepairedInPlace);
+  return std::string(repaired.begin(), repaired.begin() + static_cast<std::ptrdiff_t>(page.size()));
+}
+
+// As above, with values of four digits, "0002": each check reads them as
+// 2, so the rows end as worked out there, and each written value takes the
+// four digits: the last row's 1 as "1   ", and a row's -m (m = 2 (n - k) -
+// 1 for the k-th of n) as a space and the first three digits of m, padded
+// with spaces.
+TEST(CheckColSpanFast, RepairsRowsThatNeverEndWithLongValuesAsWorkedOut) {
+  for (const int rows : {3000, 20000}) {
+    std::string page = "<table><tr><td>a</td>";
+    std::string expected = page;
+    for (int k = 1; k <= rows; ++k) {
+      page += "<tr><td colspan=0002>x</td>";
+      char value[5] = "1   ";
+      if (k < rows) std::snprintf(value, sizeof value, " %-3.3s", std::to_string(2 * (rows - k) - 1).c_str());
+      expected += std::string("<tr><td colspan=") + value + ">x</td>";
+    }
+    ASSERT_EQ(RepairedText(page), expected) << rows;
+  }
+}
+
+// Values of several digits, worked out by hand, in both forms: read in the
+// first row, which gives the width, and in the rows checked against it; a
+// value ends at the first byte behind its digits inside a tag, or at its
+// last digit when a '>' follows; values wrap at 32 bits.
+const testing::DocumentCase kLongValues[] = {
+    {"a first row of 10 (ended by a space), a row of 4294967307 (11): the 10 digits become 10",
+     "<table><tr><td colspan=10 x>a<tr><td colspan=4294967307 >b",
+     "<table><tr><td colspan=10 x>a<tr><td colspan=10         >b"},
+    {"a first row of 0012 (ended at its '>'), a row of 15: 15 becomes 12",
+     "<table><tr><td colspan=0012>a</td></tr><tr><td colspan=15 >b</td></tr></table>",
+     "<table><tr><td colspan=0012>a</td></tr><tr><td colspan=12 >b</td></tr></table>"},
+    {"a first row of two cells, a row of 00003 (ended at its '>'): the rewrite ends at the next tag's '<'",
+     "<table><tr><td>a</td><td>b</td></tr><tr><td colspan=00003>c</td></tr></table>",
+     "<table><tr><td>a</td><td>b</td></tr><tr><td colspan=2    >c</td></tr></table>"},
+    {"a first row of 0012 ended at its '>' and 5: 17 wide; a row of 20 becomes 17",
+     "<table><tr><td colspan=0012>a<td colspan=5>b<tr><td colspan=20 >c",
+     "<table><tr><td colspan=0012>a<td colspan=5>b<tr><td colspan=17 >c"},
+    {"a row of 002 ended at its '>' and 1 is 3 wide, one too wide: the next cell start drops the "
+     "rewrite of 002, and the 1 takes the excess",
+     "<table><tr><td>a</td><td>b</td></tr><tr><td colspan=002>c<td colspan=1 >d</td></tr></table>",
+     "<table><tr><td>a</td><td>b</td></tr><tr><td colspan=002>c<td colspan=0 >d</td></tr></table>"},
+    {"a first row of 4294967298 (2), a row of 3: 3 becomes 2",
+     "<table><tr><td colspan=4294967298 >a<tr><td colspan=3 >b",
+     "<table><tr><td colspan=4294967298 >a<tr><td colspan=2 >b"},
+    {"a long value in a table nested in the first row counts for the nested table alone",
+     "<table><tr><td colspan=2>a<table><tr><td colspan=777>x</table></td></tr><tr><td colspan=3 >b</td></tr></table>",
+     "<table><tr><td colspan=2>a<table><tr><td colspan=777>x</table></td></tr><tr><td colspan=2 >b</td></tr></table>"},
+};
+
+TEST(CheckColSpanFast, ReadsLongValuesAsWorkedOut) {
+  testing::ForEachCase(kLongValues, [](const testing::DocumentCase& c) {
+    for (const auto repair : {RepairedInPlace, CheckColSpanLiteral}) {
+      const ByteVector repaired = Repaired(c.input, repair);
+      EXPECT_EQ(std::string(repaired.begin(), repaired.begin() + static_cast<std::ptrdiff_t>(c.input.size())), c.expected);
+    }
+  });
 }
 
 // An excess that no colspan of its own table takes (the row counts a

@@ -47,7 +47,11 @@
 //    same code has been before, takes the move kept there to the block's
 //    end (at a '<' outside a comment every check has the same tag state);
 //    a block's moves are made so too, each code stepped until it meets one
-//    stepped before. Cost: linear in the
+//    stepped before. Both the main scan and the row checks tell the tag
+//    literals at a '<' apart by the bytes behind it, each read once; the
+//    row checks, and the main scan in a first row that gives the width,
+//    take the digits of a colspan value under way in one go (up to a digit
+//    that a '>' follows, where the value ends). Cost: linear in the
 //    document for any nesting, log T more per nested table and
 //    log(length / 1024) more per row check and per renewed block once the
 //    tree is built. One shape stays quadratic: an excess that no "colspan"
@@ -770,7 +774,7 @@ class ColSpanRepair {
           tags_ = TagTracker{};
           continue;
         }
-        i = NextByteThatMatters(i + 1);
+        i = NextByteThatMatters(PassFirstRowDigits(i) + 1);
         continue;
       }
       if (depth_ == 0) {
@@ -830,6 +834,23 @@ class ColSpanRepair {
     }
     return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'>,
                         TableAndRowStarts, ByteSet<'>'>>(doc_, i, length_);
+  }
+
+  // After the main scan stepped the byte at i in the analysed table: while
+  // the colspan reader of a first row that gives the table's width has
+  // digits, the digits behind i up to one followed by '>' do nothing but go
+  // into the value (no literal begins with a digit, and a digit inside a
+  // tag leaves the tag state as it is), so they are taken in one go.
+  // Returns the last byte taken.
+  std::uint32_t PassFirstRowDigits(std::uint32_t i) {
+    if (!processing_ || table_.row_count != 1 || table_.definitions_present || !colspan_.Reading() ||
+        !colspan_.digit_seen || !tags_.in_tag || tags_.in_comment) {
+      return i;
+    }
+    std::uint32_t k = i + 1;
+    for (; IsDigit(doc_[k]) && doc_[k + 1] != '>'; ++k) colspan_.value = colspan_.value * 10 + (doc_[k] - '0');
+    stepped_ += k - (i + 1);
+    return k - 1;
   }
 
   LiveState CaptureLiveState() const {
@@ -1135,9 +1156,27 @@ class ColSpanRepair {
       if (j >= to) break;
       ++stepped_;
       const TagStep step = row.tags.Step(doc_, j);
-      if (step == TagStep::kInsideTag) RowByte(row, j);
+      if (step == TagStep::kInsideTag) {
+        RowByte(row, j);
+        j = PassValueDigits(row, j, to);
+      }
       if (step == TagStep::kTagEnds) row.met_tag_end = true;
     }
+  }
+
+  // After the row check stepped the byte at j: while its colspan reader has
+  // digits, the digits behind j up to one followed by '>' (or up to `to`)
+  // do nothing but go into the value, and take no tag or comment state, so
+  // they are taken in one go. Returns the last byte taken.
+  std::uint32_t PassValueDigits(RowCheck& row, std::uint32_t j, std::uint32_t to) {
+    if (row.in_nested_table || !row.colspan.Reading() || !row.colspan.digit_seen) return j;
+    std::uint32_t k = j + 1;
+    for (; k < to && IsDigit(doc_[k]) && doc_[k + 1] != '>'; ++k) {
+      row.colspan.value = row.colspan.value * 10 + (doc_[k] - '0');
+      row.value_scale *= 10;
+    }
+    stepped_ += k - (j + 1);
+    return k - 1;
   }
 
   // As NextByteThatMatters, for the row check, in [j, to) (to when there is
@@ -1223,7 +1262,10 @@ class ColSpanRepair {
         row.has_colspan = false;
       }
       ++stepped_;
-      if (row.tags.Step(doc_, j) == TagStep::kInsideTag) RowByte(row, j);
+      if (row.tags.Step(doc_, j) == TagStep::kInsideTag) {
+        RowByte(row, j);
+        j = PassValueDigits(row, j, to);
+      }
     }
     RowMove after;
     if (rest != nullptr) {
