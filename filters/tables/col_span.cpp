@@ -843,8 +843,8 @@ class ColSpanRepair {
   // tag leaves the tag state as it is), so they are taken in one go.
   // Returns the last byte taken.
   std::uint32_t PassFirstRowDigits(std::uint32_t i) {
-    if (!processing_ || table_.row_count != 1 || table_.definitions_present || !colspan_.Reading() ||
-        !colspan_.digit_seen || !tags_.in_tag || tags_.in_comment) {
+    if (!IsDigit(doc_[i]) || !processing_ || table_.row_count != 1 || table_.definitions_present ||
+        !colspan_.Reading() || !colspan_.digit_seen || !tags_.in_tag || tags_.in_comment) {
       return i;
     }
     std::uint32_t k = i + 1;
@@ -1169,7 +1169,7 @@ class ColSpanRepair {
   // do nothing but go into the value, and take no tag or comment state, so
   // they are taken in one go. Returns the last byte taken.
   std::uint32_t PassValueDigits(RowCheck& row, std::uint32_t j, std::uint32_t to) {
-    if (row.in_nested_table || !row.colspan.Reading() || !row.colspan.digit_seen) return j;
+    if (!IsDigit(doc_[j]) || row.in_nested_table || !row.colspan.Reading() || !row.colspan.digit_seen) return j;
     std::uint32_t k = j + 1;
     for (; k < to && IsDigit(doc_[k]) && doc_[k + 1] != '>'; ++k) {
       row.colspan.value = row.colspan.value * 10 + (doc_[k] - '0');
