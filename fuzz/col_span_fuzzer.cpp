@@ -27,7 +27,8 @@ constexpr const char* kPieces[] = {
     "<TD", "<td5", "<th>", "</td>", "</th>", "</TD>", "</thead>", " colspan=", " COLSPAN=\"", "colspan", "colspa",
     " span=", "span", "SPAN=", "<col>", "<col ", "<col/>", "<col5", "<colgroup>", "<colgroup ", "</colgroup>", "0",
     "1", "2", "3", "9", "10", "12", "-", "4294967298", "2147483647", "99999999999", "\"", "'", ">", "<", "--",
-    "<!--", "-->", "<!-->", " ", "x", "\r\n", "\n", "<p>", "<b>", "</b>"};
+    "<!--", "-->", "<!-->", " ", "x", "\r\n", "\n", "<p>", "<b>", "</b>", "<tablE\r", "</tR\n", "<th\r", "</th",
+    "<Col\n", "<colgroupx", "<colg", "</t", "<t", "</", "<c", "0012", "00003", "4294967307"};
 
 // A value as a page may write it: small, on the 32-bit edges, or long.
 std::string ConsumeValue(FuzzedDataProvider& p) {

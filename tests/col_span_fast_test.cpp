@@ -6,6 +6,7 @@
 // compared here are two.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -233,6 +234,70 @@ TEST(CheckColSpanFast, RepairsRowsThatNeverEndAsWorkedOut) {
   }
 }
 
+// The text of `page` (without its two zero bytes) as the skipping form
+// repairs it.
+std::string RepairedText(const std::string& page) {
+  const ByteVector repaired = Repaired(page, RepairedInPlace);
+  return std::string(repaired.begin(), repaired.begin() + static_cast<std::ptrdiff_t>(page.size()));
+}
+
+// As above, with values of four digits, "0002": each check reads them as
+// 2, so the rows end as worked out there, and each written value takes the
+// four digits: the last row's 1 as "1   ", and a row's -m (m = 2 (n - k) -
+// 1 for the k-th of n) as a space and the first three digits of m, padded
+// with spaces.
+TEST(CheckColSpanFast, RepairsRowsThatNeverEndWithLongValuesAsWorkedOut) {
+  for (const int rows : {3000, 20000}) {
+    std::string page = "<table><tr><td>a</td>";
+    std::string expected = page;
+    for (int k = 1; k <= rows; ++k) {
+      page += "<tr><td colspan=0002>x</td>";
+      char value[5] = "1   ";
+      if (k < rows) std::snprintf(value, sizeof value, " %-3.3s", std::to_string(2 * (rows - k) - 1).c_str());
+      expected += std::string("<tr><td colspan=") + value + ">x</td>";
+    }
+    ASSERT_EQ(RepairedText(page), expected) << rows;
+  }
+}
+
+// Values of several digits, worked out by hand, in both forms: read in the
+// first row, which gives the width, and in the rows checked against it; a
+// value ends at the first byte behind its digits inside a tag, or at its
+// last digit when a '>' follows; values wrap at 32 bits.
+const testing::DocumentCase kLongValues[] = {
+    {"a first row of 10 (ended by a space), a row of 4294967307 (11): the 10 digits become 10",
+     "<table><tr><td colspan=10 x>a<tr><td colspan=4294967307 >b",
+     "<table><tr><td colspan=10 x>a<tr><td colspan=10         >b"},
+    {"a first row of 0012 (ended at its '>'), a row of 15: 15 becomes 12",
+     "<table><tr><td colspan=0012>a</td></tr><tr><td colspan=15 >b</td></tr></table>",
+     "<table><tr><td colspan=0012>a</td></tr><tr><td colspan=12 >b</td></tr></table>"},
+    {"a first row of two cells, a row of 00003 (ended at its '>'): the rewrite ends at the next tag's '<'",
+     "<table><tr><td>a</td><td>b</td></tr><tr><td colspan=00003>c</td></tr></table>",
+     "<table><tr><td>a</td><td>b</td></tr><tr><td colspan=2    >c</td></tr></table>"},
+    {"a first row of 0012 ended at its '>' and 5: 17 wide; a row of 20 becomes 17",
+     "<table><tr><td colspan=0012>a<td colspan=5>b<tr><td colspan=20 >c",
+     "<table><tr><td colspan=0012>a<td colspan=5>b<tr><td colspan=17 >c"},
+    {"a row of 002 ended at its '>' and 1 is 3 wide, one too wide: the next cell start drops the "
+     "rewrite of 002, and the 1 takes the excess",
+     "<table><tr><td>a</td><td>b</td></tr><tr><td colspan=002>c<td colspan=1 >d</td></tr></table>",
+     "<table><tr><td>a</td><td>b</td></tr><tr><td colspan=002>c<td colspan=0 >d</td></tr></table>"},
+    {"a first row of 4294967298 (2), a row of 3: 3 becomes 2",
+     "<table><tr><td colspan=4294967298 >a<tr><td colspan=3 >b",
+     "<table><tr><td colspan=4294967298 >a<tr><td colspan=2 >b"},
+    {"a long value in a table nested in the first row counts for the nested table alone",
+     "<table><tr><td colspan=2>a<table><tr><td colspan=777>x</table></td></tr><tr><td colspan=3 >b</td></tr></table>",
+     "<table><tr><td colspan=2>a<table><tr><td colspan=777>x</table></td></tr><tr><td colspan=2 >b</td></tr></table>"},
+};
+
+TEST(CheckColSpanFast, ReadsLongValuesAsWorkedOut) {
+  testing::ForEachCase(kLongValues, [](const testing::DocumentCase& c) {
+    for (const auto repair : {RepairedInPlace, CheckColSpanLiteral}) {
+      const ByteVector repaired = Repaired(c.input, repair);
+      EXPECT_EQ(std::string(repaired.begin(), repaired.begin() + static_cast<std::ptrdiff_t>(c.input.size())), c.expected);
+    }
+  });
+}
+
 // An excess that no colspan of its own table takes (the row counts a
 // colspan in a table nested through "<table\t>", which the rewrite passes
 // over) goes on to the next value behind it: here that of the next table,
@@ -341,6 +406,129 @@ TEST(CheckColSpanFast, TablesMetInTwoStatesByTurnsCostTheirLength) {
   const std::uint64_t small = Stepped(page(1000), ColSpanForm::kSkipping);
   const std::uint64_t large = Stepped(page(4000), ColSpanForm::kSkipping);
   EXPECT_LE(large, 5 * small);
+}
+
+// The tag literals found at a '<', worked out by hand: a tag name needs
+// CR, LF, space or '>' behind it (a tab is none), "</td" and "</th" are
+// prefixes, and the two zero bytes behind the text end every literal.
+struct TagLiteralCase {
+  const char* why;
+  std::string_view text;  // from its '<'; the two zero bytes follow
+  std::uint32_t bits;
+};
+
+constexpr std::uint32_t kTableStarts = TagLiterals::kTableStart | TagLiterals::kTableStartName;
+constexpr std::uint32_t kTableEnds = TagLiterals::kTableEndName | TagLiterals::kTableEnd;
+
+constexpr TagLiteralCase kTagLiteralCases[] = {
+    {"a table start", "<table>", kTableStarts},
+    {"a table start in mixed case, a space behind", "<TaBlE x", kTableStarts},
+    {"a table start with a tab behind is no tag name", "<table\t>", TagLiterals::kTableStart},
+    {"a longer name begins with a table start", "<tablex>", TagLiterals::kTableStart},
+    {"a table start cut by the end of the text", "<tabl", 0},
+    {"a table start with nothing behind", "<table", TagLiterals::kTableStart},
+    {"a row start", "<tr>", TagLiterals::kRowStart},
+    {"a row start with LF", "<TR\n", TagLiterals::kRowStart},
+    {"a row start with CR", "<tR\r", TagLiterals::kRowStart},
+    {"a longer name is no row start", "<trx>", 0},
+    {"a row start at the end of the text", "<tr", 0},
+    {"a cell start", "<td colspan=2>", TagLiterals::kCellStart},
+    {"a head cell start", "<TH>", TagLiterals::kCellStart},
+    {"a longer name is no cell start", "<tdx>", 0},
+    {"a 't' alone", "<t>", 0},
+    {"a row end", "</tr>", TagLiterals::kRowEnd},
+    {"a row end with LF", "</tR\n", TagLiterals::kRowEnd},
+    {"a row end with a digit behind", "</tr5>", 0},
+    {"a table end tag", "</table>", kTableEnds},
+    {"a table end with a space before its '>'", "</table >", TagLiterals::kTableEndName},
+    {"a table end with CR", "</TABLE\r", TagLiterals::kTableEndName},
+    {"a table end with a digit behind", "</table5>", 0},
+    {"a table end cut short", "</tabl>", 0},
+    {"a cell end as a prefix", "</tdx", TagLiterals::kCellEnd},
+    {"a head cell end at the end of the text", "</TH", TagLiterals::kCellEnd},
+    {"an end tag of 't' alone", "</t>", 0},
+    {"an end tag of another name", "</tx>", 0},
+    {"an end tag cut after its slash", "</", 0},
+    {"a column tag", "<col>", TagLiterals::kColumnTag},
+    {"a column tag with a space", "<COL span=2>", TagLiterals::kColumnTag},
+    {"a column group", "<colgroup>", TagLiterals::kColumnTag},
+    {"a column group with LF", "<ColGroup\n", TagLiterals::kColumnTag},
+    {"a longer name is no column group", "<colgroupx>", 0},
+    {"a piece of a column group is no column tag", "<colg>", 0},
+    {"a longer name is no column tag", "<colx>", 0},
+    {"a column tag cut short", "<co", 0},
+    {"another tag", "<p>", 0},
+    {"a '<' at the end of the text", "<", 0},
+    {"a byte above 0x7F is no letter", "<\xD4r>", 0},
+};
+
+// The literals one form finds at the '<' that begins `text`.
+std::uint32_t TagLiteralsOf(std::string_view text, ColSpanForm form) {
+  ByteVector buffer(text.begin(), text.end());
+  buffer.resize(text.size() + 2, 0);
+  return TagLiteralsAt(buffer.data(), static_cast<std::uint32_t>(buffer.size()), 0, form);
+}
+
+TEST(CheckColSpanFast, FindsTheTagLiteralsAtALessThanSignAsWorkedOut) {
+  testing::ForEachCase(kTagLiteralCases, [](const TagLiteralCase& c) {
+    EXPECT_EQ(TagLiteralsOf(c.text, ColSpanForm::kLiteral), c.bits);
+    EXPECT_EQ(TagLiteralsOf(c.text, ColSpanForm::kSkipping), c.bits);
+  });
+}
+
+// Each tag literal with a byte behind it, every one of its bytes behind the
+// '<' changed to each byte of a set (the letters of the literals in both
+// cases, the delimiters, a tab, '/', a digit, a zero byte and one above
+// 0x7F), and each cut short: both forms find the same literals there.
+std::vector<std::string> NearTagLiterals() {
+  static const char* const kLiterals[] = {"<table", "</table", "<tr", "</tr", "<td", "<th",
+                                          "</td", "</th", "<col", "<colgroup"};
+  static const std::string_view kBehind = ">  \n\r\t/x5g";
+  std::string bytes = "tablerdhcogupTABLERDHCOGUP>/ \n\r\t5x";
+  bytes += '\0';
+  bytes += '\xD4';
+  std::vector<std::string> near;
+  for (const std::string literal : kLiterals) {
+    for (const char behind : kBehind) {
+      const std::string whole = literal + behind;
+      for (std::size_t cut = 1; cut <= whole.size(); ++cut) near.push_back(whole.substr(0, cut));
+      for (std::size_t k = 1; k < whole.size(); ++k) {
+        for (const char b : bytes) {
+          std::string changed = whole;
+          changed[k] = b;
+          near.push_back(changed);
+        }
+      }
+    }
+  }
+  return near;
+}
+
+TEST(CheckColSpanFast, BothFormsFindTheSameTagLiteralsNearEachLiteral) {
+  for (const std::string& text : NearTagLiterals()) {
+    ASSERT_EQ(TagLiteralsOf(text, ColSpanForm::kSkipping), TagLiteralsOf(text, ColSpanForm::kLiteral))
+        << ::testing::PrintToString(text);
+  }
+}
+
+// Table documents built of near literals (one byte changed or cut short)
+// around real rows, cells, colspans and column definitions.
+TEST(CheckColSpanFast, AgreesWithTheLiteralPassesAmongNearTagLiterals) {
+  std::vector<std::string> pieces = NearTagLiterals();
+  for (const char* real : {"<table>", "</table>", "<tr>", "</tr>", "<td>", "</td>", "<td colspan=3>",
+                           " colspan=2", "<col span=2>", "<th>", "x", ">"}) {
+    for (int k = 0; k < 40; ++k) pieces.emplace_back(real);
+  }
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  const auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>(state >> 33);
+  };
+  for (int d = 0; d < 400; ++d) {
+    std::string document;
+    for (int k = 0; k < 120; ++k) document += pieces[next() % pieces.size()];
+    ExpectSameAsLiteral(document);
+  }
 }
 
 TEST(CheckColSpanFast, AgreesWithTheLiteralPassesOnTheCorpus) {

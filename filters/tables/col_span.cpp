@@ -47,7 +47,11 @@
 //    same code has been before, takes the move kept there to the block's
 //    end (at a '<' outside a comment every check has the same tag state);
 //    a block's moves are made so too, each code stepped until it meets one
-//    stepped before. Cost: linear in the
+//    stepped before. Both the main scan and the row checks tell the tag
+//    literals at a '<' apart by the bytes behind it, each read once; the
+//    row checks, and the main scan in a first row that gives the width,
+//    take the digits of a colspan value under way in one go (up to a digit
+//    that a '>' follows, where the value ends). Cost: linear in the
 //    document for any nesting, log T more per nested table and
 //    log(length / 1024) more per row check and per renewed block once the
 //    tree is built. One shape stays quadratic: an excess that no "colspan"
@@ -119,6 +123,64 @@ inline bool IsCellStart(const std::uint8_t* doc, std::uint32_t length, std::uint
 // "</td" or "</th" as prefixes: the end tag of a table head counts too.
 inline bool IsCellEnd(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p) {
   return MatchWordLiteral(doc, length, p, kCellEnd) || MatchWordLiteral(doc, length, p, kHeadCellEnd);
+}
+
+// Which of the tag literals the repair reads begin at a '<' (the bits of
+// TagLiterals), by a full match of each literal.
+std::uint32_t TagLiteralsMatched(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p) {
+  std::uint32_t bits = 0;
+  if (MatchWordLiteral(doc, length, p, kTableStart)) bits |= TagLiterals::kTableStart;
+  if (MatchTagName(doc, length, p, kTableStart)) bits |= TagLiterals::kTableStartName;
+  if (MatchTagName(doc, length, p, kRowStart)) bits |= TagLiterals::kRowStart;
+  if (MatchTagName(doc, length, p, kRowEnd)) bits |= TagLiterals::kRowEnd;
+  if (MatchTagName(doc, length, p, kTableEndName)) bits |= TagLiterals::kTableEndName;
+  if (MatchWordLiteral(doc, length, p, kTableEnd)) bits |= TagLiterals::kTableEnd;
+  if (IsCellStart(doc, length, p)) bits |= TagLiterals::kCellStart;
+  if (IsCellEnd(doc, length, p)) bits |= TagLiterals::kCellEnd;
+  if (MatchTagName(doc, length, p, kColumnGroup) || MatchTagName(doc, length, p, kColumn)) {
+    bits |= TagLiterals::kColumnTag;
+  }
+  return bits;
+}
+
+// The same bits from the bytes behind the '<', each read once: the second
+// byte ('t', '/' or 'c') leaves at most three literals open, and the third
+// or fourth byte one. A byte is read only behind bytes that matched a
+// letter or '/', so never past the first of the two closing zero bytes.
+std::uint32_t TagLiteralsDispatched(const std::uint8_t* doc, std::uint32_t p) {
+  const auto at = [&](std::uint32_t k) { return FoldCase(doc[p + k]); };
+  const auto rest_is = [&](std::uint32_t k, const char* letters) {
+    for (; *letters != '\0'; ++letters, ++k) {
+      if (at(k) != static_cast<std::uint8_t>(*letters)) return false;
+    }
+    return true;
+  };
+  switch (at(1)) {
+    case 't': {
+      const std::uint8_t third = at(2);
+      if (third == 'r') return IsTagDelimiter(doc[p + 3]) != 0 ? TagLiterals::kRowStart : 0u;
+      if (third == 'd' || third == 'h') return IsTagDelimiter(doc[p + 3]) != 0 ? TagLiterals::kCellStart : 0u;
+      if (third != 'a' || !rest_is(3, "ble")) return 0;
+      return IsTagDelimiter(doc[p + 6]) != 0 ? TagLiterals::kTableStart | TagLiterals::kTableStartName
+                                             : TagLiterals::kTableStart;
+    }
+    case '/': {
+      if (at(2) != 't') return 0;
+      const std::uint8_t fourth = at(3);
+      if (fourth == 'd' || fourth == 'h') return TagLiterals::kCellEnd;
+      if (fourth == 'r') return IsTagDelimiter(doc[p + 4]) != 0 ? TagLiterals::kRowEnd : 0u;
+      if (fourth != 'a' || !rest_is(4, "ble")) return 0;
+      if (doc[p + 7] == '>') return TagLiterals::kTableEndName | TagLiterals::kTableEnd;
+      return IsTagDelimiter(doc[p + 7]) != 0 ? TagLiterals::kTableEndName : 0u;
+    }
+    case 'c': {
+      if (!rest_is(2, "ol")) return 0;
+      if (IsTagDelimiter(doc[p + 4]) != 0) return TagLiterals::kColumnTag;
+      return rest_is(4, "group") && IsTagDelimiter(doc[p + 9]) != 0 ? TagLiterals::kColumnTag : 0u;
+    }
+    default:
+      return 0;
+  }
 }
 
 // Reader of a "span" or "colspan" value. It starts at the first letter of
@@ -712,7 +774,7 @@ class ColSpanRepair {
           tags_ = TagTracker{};
           continue;
         }
-        i = NextByteThatMatters(i + 1);
+        i = NextByteThatMatters(PassFirstRowDigits(i) + 1);
         continue;
       }
       if (depth_ == 0) {
@@ -772,6 +834,23 @@ class ColSpanRepair {
     }
     return FindTagEvent<ByteSet<'>', 'c', 'C', 's', 'S', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9'>,
                         TableAndRowStarts, ByteSet<'>'>>(doc_, i, length_);
+  }
+
+  // After the main scan stepped the byte at i in the analysed table: while
+  // the colspan reader of a first row that gives the table's width has
+  // digits, the digits behind i up to one followed by '>' do nothing but go
+  // into the value (no literal begins with a digit, and a digit inside a
+  // tag leaves the tag state as it is), so they are taken in one go.
+  // Returns the last byte taken.
+  std::uint32_t PassFirstRowDigits(std::uint32_t i) {
+    if (!IsDigit(doc_[i]) || !processing_ || table_.row_count != 1 || table_.definitions_present ||
+        !colspan_.Reading() || !colspan_.digit_seen || !tags_.in_tag || tags_.in_comment) {
+      return i;
+    }
+    std::uint32_t k = i + 1;
+    for (; IsDigit(doc_[k]) && doc_[k + 1] != '>'; ++k) colspan_.value = colspan_.value * 10 + (doc_[k] - '0');
+    stepped_ += k - (i + 1);
+    return k - 1;
   }
 
   LiveState CaptureLiveState() const {
@@ -852,19 +931,32 @@ class ColSpanRepair {
         break;
     }
     // The byte at i, folded, decides which literals can begin at it: those
-    // of tags at a '<', "colspan" at a 'c', "span" at an 's'.
+    // of tags at a '<' (found once for the byte: no write of the byte's
+    // steps reaches the bytes they read), "colspan" at a 'c', "span" at an
+    // 's'.
     const std::uint8_t b = FoldCase(doc_[i]);
-    if (b == '<' && MatchWordLiteral(doc_, length_, i, kTableStart)) {
+    const std::uint32_t tag = b == '<' ? TagsAt(i) : 0;
+    if ((tag & TagLiterals::kTableStart) != 0) {
       TableStart();
       if (stop_) return;
     }
     // Only the outermost processed table is analysed: cells of the tables
     // nested in it do not count for its rows.
     if (processing_ && depth_ == 1) {
-      if (table_.row_count == 0) ColumnDefinitions(i, b);
-      RowsAndCells(i, b);
+      if (table_.row_count == 0) ColumnDefinitions(i, b, tag);
+      RowsAndCells(i, b, tag);
     }
-    if (b == '<' && depth_ > 0 && MatchWordLiteral(doc_, length_, i, kTableEnd)) --depth_;
+    if ((tag & TagLiterals::kTableEnd) != 0 && depth_ > 0) --depth_;
+  }
+
+  // The TagLiterals bits at the '<' at i: the literal passes match each
+  // literal in full.
+  std::uint32_t TagsAt(std::uint32_t i) const {
+    if constexpr (kSkipping) {
+      return TagLiteralsDispatched(doc_, i);
+    } else {
+      return TagLiteralsMatched(doc_, length_, i);
+    }
   }
 
   // A table start tag: passed over while the skip counter runs down,
@@ -891,8 +983,8 @@ class ColSpanRepair {
 
   // "<colgroup" and "<col" tags before the first row: each counts one
   // column, and a "span" value v in it adds v - 1 more.
-  void ColumnDefinitions(std::uint32_t i, std::uint8_t b) {
-    if (b == '<' && (MatchTagName(doc_, length_, i, kColumnGroup) || MatchTagName(doc_, length_, i, kColumn))) {
+  void ColumnDefinitions(std::uint32_t i, std::uint8_t b, std::uint32_t tag) {
+    if ((tag & TagLiterals::kColumnTag) != 0) {
       ++table_.column_count;
       in_column_tag_ = true;
       span_.ended = false;
@@ -909,16 +1001,16 @@ class ColSpanRepair {
     expected_width_ = table_.column_count;
   }
 
-  void RowsAndCells(std::uint32_t i, std::uint8_t b) {
+  void RowsAndCells(std::uint32_t i, std::uint8_t b, std::uint32_t tag) {
     bool row_start = false;
-    if (b == '<' && MatchTagName(doc_, length_, i, kRowStart)) {
+    if ((tag & TagLiterals::kRowStart) != 0) {
       ++table_.row_count;
       row_width_ = 0;
       row_start = true;
     }
-    if (b == '<' && IsCellStart(doc_, length_, i)) colspan_.Reset();
+    if ((tag & TagLiterals::kCellStart) != 0) colspan_.Reset();
     if (table_.row_count == 1 && !table_.definitions_present) {
-      FirstRowWidth(i, b);
+      FirstRowWidth(i, b, tag);
       return;
     }
     if (row_start) CheckRow(i);
@@ -927,14 +1019,14 @@ class ColSpanRepair {
 
   // The first row of a table without column definitions gives the width;
   // it is never compared or repaired itself.
-  void FirstRowWidth(std::uint32_t i, std::uint8_t b) {
+  void FirstRowWidth(std::uint32_t i, std::uint8_t b, std::uint32_t tag) {
     if (b == 'c' && MatchWordLiteral(doc_, length_, i, kColspan)) {
       colspan_.seen = true;
       colspan_.value = 0;
     }
     if (colspan_.Reading()) {
       if (colspan_.Feed(doc_, length_, i)) row_width_ += colspan_.value;
-    } else if (!colspan_.seen && b == '<' && IsCellEnd(doc_, length_, i)) {
+    } else if (!colspan_.seen && (tag & TagLiterals::kCellEnd) != 0) {
       ++row_width_;
     }
     expected_width_ = row_width_;
@@ -970,24 +1062,23 @@ class ColSpanRepair {
   // The row check's rule at a position inside a tag (outside a comment).
   void RowByte(RowCheck& row, std::uint32_t j) const {
     const std::uint8_t b = FoldCase(doc_[j]);
+    const std::uint32_t tag = b == '<' ? TagsAt(j) : 0;
     if (row.in_nested_table) {
-      if (b == '<' && MatchTagName(doc_, length_, j, kTableEndName)) row.in_nested_table = false;
+      if ((tag & TagLiterals::kTableEndName) != 0) row.in_nested_table = false;
       return;
     }
     if (b == '<') {
-      if (j != row.start && (MatchWordLiteral(doc_, length_, j, kTableStart) || MatchTagName(doc_, length_, j, kRowStart))) {
-        row.met_scan_tag = true;
-      }
-      if (MatchTagName(doc_, length_, j, kTableStart)) {
+      if (j != row.start && (tag & (TagLiterals::kTableStart | TagLiterals::kRowStart)) != 0) row.met_scan_tag = true;
+      if ((tag & TagLiterals::kTableStartName) != 0) {
         row.in_nested_table = true;
         return;
       }
-      if (MatchTagName(doc_, length_, j, kRowEnd) || MatchTagName(doc_, length_, j, kTableEndName)) {
+      if ((tag & (TagLiterals::kRowEnd | TagLiterals::kTableEndName)) != 0) {
         row.ended = true;
         row.end = j;
         return;
       }
-      if (IsCellStart(doc_, length_, j)) {
+      if ((tag & TagLiterals::kCellStart) != 0) {
         row.colspan.Reset();
         row.value_scale = 0;
       }
@@ -1004,7 +1095,7 @@ class ColSpanRepair {
         row.width += row.colspan.value;
         row.width_scale += row.value_scale;
       }
-    } else if (!row.colspan.seen && b == '<' && IsCellEnd(doc_, length_, j)) {
+    } else if (!row.colspan.seen && (tag & TagLiterals::kCellEnd) != 0) {
       ++row.width;
     }
   }
@@ -1065,9 +1156,27 @@ class ColSpanRepair {
       if (j >= to) break;
       ++stepped_;
       const TagStep step = row.tags.Step(doc_, j);
-      if (step == TagStep::kInsideTag) RowByte(row, j);
+      if (step == TagStep::kInsideTag) {
+        RowByte(row, j);
+        j = PassValueDigits(row, j, to);
+      }
       if (step == TagStep::kTagEnds) row.met_tag_end = true;
     }
+  }
+
+  // After the row check stepped the byte at j: while its colspan reader has
+  // digits, the digits behind j up to one followed by '>' (or up to `to`)
+  // do nothing but go into the value, and take no tag or comment state, so
+  // they are taken in one go. Returns the last byte taken.
+  std::uint32_t PassValueDigits(RowCheck& row, std::uint32_t j, std::uint32_t to) {
+    if (!IsDigit(doc_[j]) || row.in_nested_table || !row.colspan.Reading() || !row.colspan.digit_seen) return j;
+    std::uint32_t k = j + 1;
+    for (; k < to && IsDigit(doc_[k]) && doc_[k + 1] != '>'; ++k) {
+      row.colspan.value = row.colspan.value * 10 + (doc_[k] - '0');
+      row.value_scale *= 10;
+    }
+    stepped_ += k - (j + 1);
+    return k - 1;
   }
 
   // As NextByteThatMatters, for the row check, in [j, to) (to when there is
@@ -1153,7 +1262,10 @@ class ColSpanRepair {
         row.has_colspan = false;
       }
       ++stepped_;
-      if (row.tags.Step(doc_, j) == TagStep::kInsideTag) RowByte(row, j);
+      if (row.tags.Step(doc_, j) == TagStep::kInsideTag) {
+        RowByte(row, j);
+        j = PassValueDigits(row, j, to);
+      }
     }
     RowMove after;
     if (rest != nullptr) {
@@ -1330,6 +1442,10 @@ class ColSpanRepair {
 };
 
 }  // namespace
+
+std::uint32_t TagLiteralsAt(const std::uint8_t* doc, std::uint32_t length, std::uint32_t p, ColSpanForm form) {
+  return form == ColSpanForm::kLiteral ? TagLiteralsMatched(doc, length, p) : TagLiteralsDispatched(doc, p);
+}
 
 template <ColSpanForm kForm>
 bool RepairColSpans(std::uint8_t* buffer, std::uint32_t length, std::uint64_t* stepped) {

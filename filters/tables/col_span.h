@@ -24,6 +24,29 @@ bool RepairColSpans(std::uint8_t* buffer, std::uint32_t length, std::uint64_t* s
 extern template bool RepairColSpans<ColSpanForm::kLiteral>(std::uint8_t*, std::uint32_t, std::uint64_t*);
 extern template bool RepairColSpans<ColSpanForm::kSkipping>(std::uint8_t*, std::uint32_t, std::uint64_t*);
 
+// The tag literals the repair reads at a '<', as bits: "<table",
+// "<table" with a tag-name delimiter behind it (CR, LF, space or '>'),
+// "<tr", "</tr" and "</table" each with a delimiter, "</table>", "<td" or
+// "<th" with a delimiter, "</td" or "</th", and "<colgroup" or "<col" with
+// a delimiter. Letters match in either case.
+struct TagLiterals {
+  static constexpr std::uint32_t kTableStart = 1u << 0;
+  static constexpr std::uint32_t kTableStartName = 1u << 1;
+  static constexpr std::uint32_t kRowStart = 1u << 2;
+  static constexpr std::uint32_t kRowEnd = 1u << 3;
+  static constexpr std::uint32_t kTableEndName = 1u << 4;
+  static constexpr std::uint32_t kTableEnd = 1u << 5;
+  static constexpr std::uint32_t kCellStart = 1u << 6;
+  static constexpr std::uint32_t kCellEnd = 1u << 7;
+  static constexpr std::uint32_t kColumnTag = 1u << 8;
+};
+
+// The TagLiterals bits at the '<' at p of `buffer` (as for RepairColSpans,
+// `length` bytes with the two closing zero bytes; p < length - 2), as the
+// form's passes find them: the literal form matches each literal in full,
+// the skipping form reads each byte behind the '<' once.
+std::uint32_t TagLiteralsAt(const std::uint8_t* buffer, std::uint32_t length, std::uint32_t p, ColSpanForm form);
+
 // As CheckColSpan, in the literal form.
 inline bool CheckColSpanLiteral(std::uint8_t* buffer, std::uint32_t length) {
   return RepairColSpans<ColSpanForm::kLiteral>(buffer, length);
