@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "frame/platform.h"
@@ -381,9 +382,10 @@ const std::vector<std::pair<std::string, std::string>> kCutPages = {
 // cut are what the kept block holds there.
 TEST(WarmDetectionBlock, EveryCutAfterTheWholePageGivesWhatAFreshThreadGives) {
   ScratchDir dir;
-  for (const auto& [name, page] : kCutPages) {
-    SCOPED_TRACE(name);
-    const ExportEntry& entry = testing::FindExport(name);
+  for (const auto& cut_page : kCutPages) {
+    SCOPED_TRACE(cut_page.first);
+    const ExportEntry& entry = testing::FindExport(cut_page.first);
+    const std::string& page = cut_page.second;
     // Cuts from the shortest up, on a new thread: no call reads a byte that
     // one before it wrote, so each gives what a fresh block gives.
     std::vector<Outcome> fresh;
