@@ -17,19 +17,6 @@ Document InPlace(std::uint8_t* buffer, std::int64_t length) {
   return Document(buffer, l, buffer, l);
 }
 
-// Frees a buffer of the call's own when the call leaves, by its return or by
-// an exception (an output's copy that runs out of memory).
-class FreedOnExit {
- public:
-  explicit FreedOnExit(std::uint8_t*& block) : block_(block) {}
-  FreedOnExit(const FreedOnExit&) = delete;
-  FreedOnExit& operator=(const FreedOnExit&) = delete;
-  ~FreedOnExit() { platform::FreeMemory(block_); }
-
- private:
-  std::uint8_t*& block_;
-};
-
 }  // namespace
 
 // ---- column-span repair: read into its own buffer, repair, SaveResult -------
@@ -37,27 +24,29 @@ class FreedOnExit {
 // The input is opened for reading and writing (an existing file only), so a
 // read-only or missing input gives 0 and nothing is written. It is closed
 // before the output is opened, so the output may name it. The output holds
-// the file's own bytes, repaired: the same length as the input.
+// the file's own bytes, repaired: the same length as the input. The document
+// is repaired in a block the thread keeps (OwnBlocks), its closing zeros
+// made zero again.
 std::int32_t CheckColSpanFile(const char* input, const char* output) {
+  OwnBlocks blocks;
   std::uint8_t* buffer = nullptr;
   platform::FileIdentity identity;
-  const std::int64_t length = ReadPaddedFile(input, &buffer, platform::OpenMode::kReadWriteExisting, &identity);
+  const std::int64_t length =
+      ReadPaddedFile(input, blocks, 0, &buffer, platform::OpenMode::kReadWriteExisting, &identity);
   if (length < 0) return 0;
-  std::int32_t result = 0;
-  {
-    Document document = InPlace(buffer, length);
-    const FilterRun run = core::CheckColSpan(document);
-    if (run.ok() && SaveResult(output, document.result(), run.length(), &identity) == 1) result = run.value();
-  }
-  platform::FreeMemory(buffer);
-  return result;
+  Document document = InPlace(buffer, length);
+  const FilterRun run = core::CheckColSpan(document);
+  if (run.ok() && SaveResult(output, document.result(), run.length(), &identity) == 1) return run.value();
+  return 0;
 }
 
 Output CheckColSpanMemory(Bytes document) {
   Output out;
+  // Given back when the call leaves, by its return or by an exception (an
+  // output's copy that runs out of memory).
+  OwnBlocks blocks;
   std::uint8_t* buffer = nullptr;
-  const FreedOnExit free_buffer(buffer);
-  const std::int64_t length = CopyPadded(document.data(), document.size(), &buffer);
+  const std::int64_t length = CopyPadded(document.data(), document.size(), blocks, 0, &buffer);
   if (length < 0) return out;
   Document padded = InPlace(buffer, length);
   const FilterRun run = core::CheckColSpan(padded);
@@ -156,24 +145,22 @@ Output UnionHtmlMemory(Bytes first, Bytes second) {
   return out;
 }
 
-// ---- office generator: read into its own buffer, scan, free -----------------
+// ---- office generator: read into a kept block of its own, scan ------------
 
 std::int32_t CheckOfficeAppFile(const char* path) {
+  OwnBlocks blocks;
   std::uint8_t* buffer = nullptr;
-  const std::int64_t length = ReadPaddedFile(path, &buffer);
+  const std::int64_t length = ReadPaddedFile(path, blocks, 0, &buffer);
   if (length < 0) return 0;
-  const std::int32_t code = core::CheckOfficeApp(InPlace(buffer, length)).value();
-  platform::FreeMemory(buffer);
-  return code;
+  return core::CheckOfficeApp(InPlace(buffer, length)).value();
 }
 
 std::int32_t CheckOfficeAppMemory(Bytes document) {
+  OwnBlocks blocks;
   std::uint8_t* buffer = nullptr;
-  const std::int64_t length = CopyPadded(document.data(), document.size(), &buffer);
+  const std::int64_t length = CopyPadded(document.data(), document.size(), blocks, 0, &buffer);
   if (length < 0) return 0;
-  const std::int32_t code = core::CheckOfficeApp(InPlace(buffer, length)).value();
-  platform::FreeMemory(buffer);
-  return code;
+  return core::CheckOfficeApp(InPlace(buffer, length)).value();
 }
 
 }  // namespace vormik

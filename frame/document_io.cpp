@@ -561,8 +561,14 @@ std::uint8_t* OwnBlocks::Take(int which, std::size_t size, std::size_t filled, s
   return kept.block;
 }
 
-std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer, platform::OpenMode mode,
-                            platform::FileIdentity* identity) {
+namespace {
+
+// Reads the file into the block that `take(length)` gives (the file's size
+// and its two closing zeros, those reading as zero); `drop` gives it back on
+// a failed read.
+template <typename TakeBlock, typename DropBlock>
+std::int64_t ReadPaddedInto(const char* path, std::uint8_t** buffer, platform::OpenMode mode,
+                            platform::FileIdentity* identity, TakeBlock take, DropBlock drop) {
   *buffer = nullptr;
   const platform::FileHandle file = platform::OpenFile(path, mode, nullptr);
   if (file == platform::kNoFile) return -1;
@@ -571,27 +577,64 @@ std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer, platform::O
   if (platform::GetFileSize(file, &size) && size <= kLargestInput &&
       (identity == nullptr || platform::IdentifyFile(file, identity))) {
     const auto length = static_cast<std::uint32_t>(size + kClosingZeros);
-    auto* block = static_cast<std::uint8_t*>(platform::AllocateZeroed(length));
+    std::uint8_t* block = take(length);
     if (block != nullptr && ReadWhole(file, block, length - kClosingZeros)) {
       *buffer = block;
       loaded = length;
     } else {
-      platform::FreeMemory(block);
+      drop(block);
     }
   }
   platform::CloseFile(file);
   return loaded;
 }
 
-std::int64_t CopyPadded(const std::uint8_t* bytes, std::size_t size, std::uint8_t** buffer) {
+// Copies the bytes into the block that `take(length)` gives.
+template <typename TakeBlock>
+std::int64_t CopyPaddedInto(const std::uint8_t* bytes, std::size_t size, std::uint8_t** buffer, TakeBlock take) {
   *buffer = nullptr;
   if ((bytes == nullptr && size != 0) || size > kLargestInput) return -1;
   const auto length = static_cast<std::uint32_t>(size + kClosingZeros);
-  auto* block = static_cast<std::uint8_t*>(platform::AllocateZeroed(length));
+  std::uint8_t* block = take(length);
   if (block == nullptr) return -1;
   if (size != 0) std::memcpy(block, bytes, size);
   *buffer = block;
   return length;
+}
+
+std::uint8_t* FreshBlock(std::uint32_t length) {
+  return static_cast<std::uint8_t*>(platform::AllocateZeroed(length));
+}
+
+// A block of `length` bytes whose last two (the closing zeros) read as zero;
+// the caller fills the others.
+auto OwnPadded(OwnBlocks& blocks, int which) {
+  return [&blocks, which](std::uint32_t length) {
+    return blocks.Take(which, length, length - kClosingZeros, length);
+  };
+}
+
+}  // namespace
+
+std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer, platform::OpenMode mode,
+                            platform::FileIdentity* identity) {
+  return ReadPaddedInto(path, buffer, mode, identity, FreshBlock,
+                        [](std::uint8_t* block) { platform::FreeMemory(block); });
+}
+
+std::int64_t ReadPaddedFile(const char* path, OwnBlocks& blocks, int which, std::uint8_t** buffer,
+                            platform::OpenMode mode, platform::FileIdentity* identity) {
+  // A block of `blocks` is theirs to give back, when the call ends.
+  return ReadPaddedInto(path, buffer, mode, identity, OwnPadded(blocks, which), [](std::uint8_t*) {});
+}
+
+std::int64_t CopyPadded(const std::uint8_t* bytes, std::size_t size, std::uint8_t** buffer) {
+  return CopyPaddedInto(bytes, size, buffer, FreshBlock);
+}
+
+std::int64_t CopyPadded(const std::uint8_t* bytes, std::size_t size, OwnBlocks& blocks, int which,
+                        std::uint8_t** buffer) {
+  return CopyPaddedInto(bytes, size, buffer, OwnPadded(blocks, which));
 }
 
 }  // namespace vormik

@@ -123,7 +123,8 @@ std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer,
 std::int64_t CopyPadded(const std::uint8_t* bytes, std::size_t size, std::uint8_t** buffer);
 
 // The blocks of an export that keeps its documents in buffers of its own
-// (the union's two), under the rules of the document buffers: a thread
+// (the union's two; the column-span repair's and the office detection's
+// one), under the rules of the document buffers: a thread
 // keeps them from one call to the next and grows them as needed; one larger
 // than kLargestKept is given back when its call ends. Under a fault plan, in
 // the DLL and in a call made while the kept ones are taken, the call takes
@@ -148,6 +149,15 @@ class OwnBlocks {
   std::uint8_t* fresh_[kCount] = {};
   std::size_t in_use_[kCount] = {};
 };
+
+// ReadPaddedFile and CopyPadded into block `which` of `blocks` (taken anew,
+// its closing zeros reading as zero): the block stays theirs, given back
+// when `blocks` ends, also after a failed read.
+std::int64_t ReadPaddedFile(const char* path, OwnBlocks& blocks, int which, std::uint8_t** buffer,
+                            platform::OpenMode mode = platform::OpenMode::kReadExisting,
+                            platform::FileIdentity* identity = nullptr);
+std::int64_t CopyPadded(const std::uint8_t* bytes, std::size_t size, OwnBlocks& blocks, int which,
+                        std::uint8_t** buffer);
 
 // One read of `size` bytes from the current position. A read that gives
 // fewer (the file shrank since its size was taken, or its size is not what it

@@ -9,9 +9,12 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "frame/platform.h"
 #include "support/export_table.h"
+#include "support/faults.h"
 #include "support/files.h"
 
 namespace vormik {
@@ -22,6 +25,7 @@ using testing::CallArgs;
 using testing::ExportEntry;
 using testing::ReadFile;
 using testing::ScratchDir;
+using testing::ToString;
 using testing::Shape;
 using testing::View;
 using testing::WriteFile;
@@ -311,6 +315,129 @@ TEST(WarmPassMemoryBound, CallsAroundOneBeyondTheBoundGiveWhatFreshThreadsGive) 
       EXPECT_EQ(got.file, fresh[i].file);
       EXPECT_EQ(got.memory.bytes, fresh[i].memory.bytes);
     }
+  });
+  warm.join();
+}
+
+// The column-span repair and the office detection keep the block their
+// document is read into from one call to the next. Only the two closing
+// zeros behind a document are read before they are written, so those are
+// what a call must find zero again. Each case's second document is the
+// first one cut short by two bytes or more, so the bytes that the first call
+// left behind continue it: "wo" then "rd" would make "word", "exc" then "el"
+// would make "excel", and a value left open would read on into "word".
+struct DetectionAfterDetection {
+  const char* name;
+  std::string before;
+  std::int32_t before_code;
+  std::string after;
+  std::int32_t after_code;
+};
+
+const std::vector<DetectionAfterDetection> kDetectionAfterDetection = {
+    {"word cut after wo", "<meta name=generator content=word>", 1, "<meta name=generator content=wo", 0},
+    {"excel cut after exc", "<meta name=generator content=excel>", 2, "<meta name=generator content=exc", 0},
+    {"powerpoint cut after powerpoi", "<meta name=Generator content=\"PowerPoint\">", 3,
+     "<meta name=Generator content=\"PowerPoi", 0},
+    // "wo" behind an Excel value: the first position that names an
+    // application is still the one of "excel".
+    {"excel before a cut word", "<meta name=generator content=excel word>", 2,
+     "<meta name=generator content=excel wo", 2},
+    // The leftover "el" would begin nothing here: the value ended at '>'.
+    {"a tag ended before the cut", "<meta name=generator content=x>excel", 0, "<meta name=generator content=x>exc", 0},
+};
+
+TEST(WarmDetectionBlock, ADetectionAfterALongerOneReadsZeroWhereAFreshBlockDoes) {
+  ScratchDir dir;
+  const ExportEntry& entry = testing::FindExport("fCheckOfficeApp");
+  for (const DetectionAfterDetection& c : kDetectionAfterDetection) {
+    SCOPED_TRACE(c.name);
+    std::thread warm([&] {
+      const Outcome before = CallBoth(entry, CallArgs{}, c.before, dir);
+      EXPECT_EQ(before.result, c.before_code);
+      EXPECT_EQ(before.memory.value, c.before_code);
+      const Outcome after = CallBoth(entry, CallArgs{}, c.after, dir);
+      EXPECT_EQ(after.result, c.after_code);
+      EXPECT_EQ(after.memory.value, c.after_code);
+    });
+    warm.join();
+  }
+}
+
+// Pages rich in what each of the two reads: column definitions, rows too
+// wide, digits up to a tag end, nested tables; and generator tags.
+const std::vector<std::pair<std::string, std::string>> kCutPages = {
+    {"fHtmlCheckColSpan",
+     "<table><col span=2><tr><td colspan=3>a</td></tr><tr><td colspan=10>b</td><td>c</td></tr>"
+     "<tr><td colspan=2>d</td><td><table><tr><td>e</td></tr><tr><td colspan=4>f</td></tr></table></td>"
+     "<td colspan=12>g</td></tr></table><table><tr><th>h</th><th>i</th></tr><tr><td colspan=3>j</td></tr>"
+     "<tr><td colspan=23>k</td></tr></table>"},
+    {"fCheckOfficeApp",
+     "<html><head><!-- c --><meta name=\"ProgId\" content=\"x\"><meta name=Generator content=\"Microsoft "
+     "PowerPoint 15\"><meta name=generator content=excel></head>"},
+};
+
+// Every cut of such a page, each right after the whole page on one thread,
+// gives what it gives on a fresh thread: the whole page's bytes behind the
+// cut are what the kept block holds there.
+TEST(WarmDetectionBlock, EveryCutAfterTheWholePageGivesWhatAFreshThreadGives) {
+  ScratchDir dir;
+  for (const auto& cut_page : kCutPages) {
+    SCOPED_TRACE(cut_page.first);
+    const ExportEntry& entry = testing::FindExport(cut_page.first);
+    const std::string& page = cut_page.second;
+    // Cuts from the shortest up, on a new thread: no call reads a byte that
+    // one before it wrote, so each gives what a fresh block gives.
+    std::vector<Outcome> fresh;
+    std::thread fresh_thread([&] {
+      for (std::size_t cut = 0; cut <= page.size(); ++cut)
+        fresh.push_back(CallBoth(entry, CallArgs{}, page.substr(0, cut), dir));
+    });
+    fresh_thread.join();
+    std::thread warm([&] {
+      for (std::size_t cut = 0; cut <= page.size(); ++cut) {
+        CallBoth(entry, CallArgs{}, page, dir);
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        ExpectSameOutcome(CallBoth(entry, CallArgs{}, page.substr(0, cut), dir), fresh[cut]);
+      }
+    });
+    warm.join();
+  }
+}
+
+// A call whose block cannot be had fails as a whole and leaves nothing
+// allocated; the kept block of the thread serves the calls after it.
+TEST(WarmDetectionBlock, AFailedAllocationFailsTheCallAndTheNextCallsStillHold) {
+  const std::string colspan = "<table><tr><td>a</td><td>b</td></tr><tr><td colspan=3>c</td></tr></table>";
+  const std::string repaired = "<table><tr><td>a</td><td>b</td></tr><tr><td colspan=2>c</td></tr></table>";
+  const std::string office = "<meta name=generator content=word>";
+  std::thread warm([&] {
+    // Blocks kept from calls before the fault.
+    EXPECT_EQ(ToString(CheckColSpan(View(colspan)).bytes), repaired);
+    EXPECT_EQ(CheckOfficeApp(View(office)), 1);
+    // The first allocation of each call fails.
+    platform::InstallFaultPlan(testing::PlanAt(platform::Call::kAllocate, 1));
+    const Output repair = CheckColSpan(View(colspan));
+    platform::CallCounts counts = platform::CurrentCounts();
+    platform::ClearFaultPlan();
+    EXPECT_GE(counts.calls[static_cast<int>(platform::Call::kAllocate)], 1u);
+    EXPECT_EQ(counts.live_blocks, 0);
+    EXPECT_FALSE(repair.written);
+    EXPECT_TRUE(repair.bytes.empty());
+
+    platform::InstallFaultPlan(testing::PlanAt(platform::Call::kAllocate, 1));
+    const std::int32_t code = CheckOfficeApp(View(office));
+    counts = platform::CurrentCounts();
+    platform::ClearFaultPlan();
+    EXPECT_GE(counts.calls[static_cast<int>(platform::Call::kAllocate)], 1u);
+    EXPECT_EQ(counts.live_blocks, 0);
+    EXPECT_EQ(code, 0);
+
+    // "wo" at the end again after the fault: the block's last two bytes
+    // read as zero still.
+    EXPECT_EQ(CheckOfficeApp(View(office)), 1);
+    EXPECT_EQ(CheckOfficeApp(View(office.substr(0, 31))), 0);
+    EXPECT_EQ(ToString(CheckColSpan(View(colspan)).bytes), repaired);
   });
   warm.join();
 }
