@@ -104,15 +104,14 @@ constexpr std::size_t kRangeListBytes = 4096;
 static_assert(kRangeListBytes / sizeof(TagRange) == kMostRecordsCompacted);
 
 // The slots of a document of `loaded` bytes: 146, or on a larger document one
-// for every KB, so that a pass over a large real page (a few records a KB at
-// most, mostly far fewer) finds its kept bytes from its records and never
-// fills a mask as large as the document; each slot has room behind all of
-// them for its two deleted spans (CompactRecords), and the mask starts on a
-// page boundary behind that. Pages of the slots that no record reaches are
-// never touched.
-std::uint32_t SlotRoom(std::uint32_t loaded) { return std::max(kMostRecordsCompacted, loaded >> 10); }
+// for every 4 KB, so that a pass over a large real page (well under one
+// record a KB) finds its kept bytes from its records and never fills a mask
+// as large as the document. The mask starts on a page boundary behind them;
+// pages of the slots that no record reaches are never touched.
+constexpr std::uint32_t kBytesPerSlot = 4096;
+std::uint32_t SlotRoom(std::uint32_t loaded) { return std::max(kMostRecordsCompacted, loaded / kBytesPerSlot); }
 std::size_t SlotBytes(std::uint32_t room) {
-  const std::size_t bytes = std::size_t{room} * (sizeof(TagRange) + 2 * sizeof(DeletedSpan));
+  const std::size_t bytes = std::size_t{room} * sizeof(TagRange);
   return (bytes + kRangeListBytes - 1) / kRangeListBytes * kRangeListBytes;
 }
 
@@ -191,7 +190,15 @@ class PassMemory {
   bool ready() const { return mask_ != nullptr && slots_ != nullptr; }
   TagRange* slots() const { return slots_; }
   std::uint32_t room() const { return room_; }
-  DeletedSpan* spans() const { return reinterpret_cast<DeletedSpan*>(slots_ + room_); }
+  // Room for the two deleted spans of each slot, for a pass whose records
+  // all fit (CompactRecords): the mask, which such a pass never reads; none
+  // (CompactRecords' own) for the 146 slots of a small document.
+  DeletedSpan* spans() const {
+    if (room_ == kMostRecordsCompacted) return nullptr;
+    const std::size_t bytes = std::size_t{room_} * 2 * sizeof(DeletedSpan);
+    platform::MarkReadable(mask_, bytes);
+    return reinterpret_cast<DeletedSpan*>(mask_);
+  }
   std::uint8_t* mask() const { return mask_; }
 
   // Before a pass: no byte of the mask, nor of the block behind it, is to be

@@ -118,10 +118,10 @@ TEST(RemovalPasses, AgreeWithTheLiteralLoopWhenTheBuffersDiffer) {
   }
 }
 
-// A large document has a slot for every KB (300 to 304 here): a pass whose records
+// A large document has a slot for every 4 KB (300 or 301 here): a pass whose records
 // all fit finds its kept bytes from them, beyond the 146 of a small one, and
 // one that fills them marks a mask as before. Each row spreads `records`
-// deletions over 300 KB of text, as lone '#' and as "(" ")" pairs nested two
+// deletions over 1200 KB of text, as lone '#' and as "(" ")" pairs nested two
 // deep (two passes); every one of them goes, so the text alone is left.
 TEST(RemovalPasses, AgreeWithTheLiteralLoopOnLargeDocumentsWithManyRecords) {
   struct Case {
@@ -138,7 +138,7 @@ TEST(RemovalPasses, AgreeWithTheLiteralLoopOnLargeDocumentsWithManyRecords) {
       {"pairs and lone records beyond the slots", 200, 400},
   };
   testing::ForEachCase(cases, [](const Case& c) {
-    const std::size_t length = 300 * 1024 - 2;
+    const std::size_t length = 1200 * 1024 - 2;
     std::string text(length, 'x');
     for (std::size_t k = 0; k < length; k += 37) text[k] = static_cast<char>('a' + k % 26);
     std::string doc;
