@@ -53,18 +53,20 @@ void FillMask(std::uint8_t* mask, std::uint32_t length) {
 }
 
 std::uint32_t CompactRecords(const TagRange* records, std::uint32_t count, const std::uint8_t* source,
-                             std::uint8_t* dest, std::uint32_t n, std::uint32_t* padding) {
+                             std::uint8_t* dest, std::uint32_t n, std::uint32_t* padding, DeletedSpan* room) {
   // The deleted spans, first to last byte, in the order of their starts.
-  std::array<std::pair<std::uint32_t, std::uint32_t>, 2 * kMostRecordsCompacted> spans;
+  std::array<DeletedSpan, 2 * kMostRecordsCompacted> own;
+  DeletedSpan* const spans = room != nullptr ? room : own.data();
+  if (room == nullptr && count > kMostRecordsCompacted) count = kMostRecordsCompacted;
   std::uint32_t spans_count = 0;
   const auto add = [&](std::uint32_t drop, std::uint32_t start, std::uint32_t end) {
     if (drop != 0 && start <= end && start < n) spans[spans_count++] = {start, end < n ? end : n - 1};
   };
-  for (std::uint32_t r = 0; r < count && r < kMostRecordsCompacted; ++r) {
+  for (std::uint32_t r = 0; r < count; ++r) {
     add(records[r].dropOpen, records[r].openStart, records[r].openEnd);
     add(records[r].dropClose, records[r].closeStart, records[r].closeEnd);
   }
-  std::sort(spans.begin(), spans.begin() + spans_count);
+  std::sort(spans, spans + spans_count);
   const std::uint32_t padding_from = n - *padding;
   std::uint32_t padding_deleted = 0;
   std::uint32_t m = 0;
@@ -101,6 +103,18 @@ namespace {
 constexpr std::size_t kRangeListBytes = 4096;
 static_assert(kRangeListBytes / sizeof(TagRange) == kMostRecordsCompacted);
 
+// The slots of a document of `loaded` bytes: 146, or on a larger document one
+// for every 4 KB, so that a pass over a large real page (well under one
+// record a KB) finds its kept bytes from its records and never fills a mask
+// as large as the document. The mask starts on a page boundary behind them;
+// pages of the slots that no record reaches are never touched.
+constexpr std::uint32_t kBytesPerSlot = 4096;
+std::uint32_t SlotRoom(std::uint32_t loaded) { return std::max(kMostRecordsCompacted, loaded / kBytesPerSlot); }
+std::size_t SlotBytes(std::uint32_t room) {
+  const std::size_t bytes = std::size_t{room} * sizeof(TagRange);
+  return (bytes + kRangeListBytes - 1) / kRangeListBytes * kRangeListBytes;
+}
+
 // The pass loop's memory: the record slots, then the deletion mask. A thread
 // keeps its block from one call to the next, as it keeps the document
 // buffers, so that a batch does not map and fault in a fresh mask for every
@@ -136,10 +150,11 @@ thread_local KeptPassMemory kept_pass_memory;
 // given back when the call ends, however it ends.
 class PassMemory {
  public:
-  explicit PassMemory(std::uint32_t loaded) : loaded_(loaded), extent_(loaded) {
+  explicit PassMemory(std::uint32_t loaded)
+      : loaded_(loaded), extent_(loaded), room_(SlotRoom(loaded)), slot_bytes_(SlotBytes(room_)) {
     KeptPassMemory& kept = kept_pass_memory;
     if (platform::kKeepBlocks && !platform::FaultPlanInstalled() && !kept.in_use) {
-      const std::size_t size = kRangeListBytes + std::size_t{loaded};
+      const std::size_t size = slot_bytes_ + std::size_t{loaded};
       if (kept.capacity < size) {
         kept.GiveBack();
         kept.block = static_cast<std::uint8_t*>(platform::AllocateKept(size));
@@ -149,13 +164,13 @@ class PassMemory {
       kept.in_use = true;
       kept_ = true;
       slots_ = reinterpret_cast<TagRange*>(kept.block);
-      mask_ = kept.block + kRangeListBytes;
-      extent_ = kept.capacity - kRangeListBytes;
+      mask_ = kept.block + slot_bytes_;
+      extent_ = kept.capacity - slot_bytes_;
       platform::NoteBytesInUse(size, true);
       return;
     }
     mask_ = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
-    slots_ = static_cast<TagRange*>(platform::AllocateZeroed(kRangeListBytes));
+    slots_ = static_cast<TagRange*>(platform::AllocateZeroed(slot_bytes_));
   }
   PassMemory(const PassMemory&) = delete;
   PassMemory& operator=(const PassMemory&) = delete;
@@ -167,13 +182,23 @@ class PassMemory {
       return;
     }
     KeptPassMemory& kept = kept_pass_memory;
-    platform::NoteBytesInUse(kRangeListBytes + std::size_t{loaded_}, false);
+    platform::NoteBytesInUse(slot_bytes_ + std::size_t{loaded_}, false);
     kept.in_use = false;
     if (kept.capacity > platform::kLargestKept) kept.GiveBack();
   }
 
   bool ready() const { return mask_ != nullptr && slots_ != nullptr; }
   TagRange* slots() const { return slots_; }
+  std::uint32_t room() const { return room_; }
+  // Room for the two deleted spans of each slot, for a pass whose records
+  // all fit (CompactRecords): the mask, which such a pass never reads; none
+  // (CompactRecords' own) for the 146 slots of a small document.
+  DeletedSpan* spans() const {
+    if (room_ == kMostRecordsCompacted) return nullptr;
+    const std::size_t bytes = std::size_t{room_} * 2 * sizeof(DeletedSpan);
+    platform::MarkReadable(mask_, bytes);
+    return reinterpret_cast<DeletedSpan*>(mask_);
+  }
   std::uint8_t* mask() const { return mask_; }
 
   // Before a pass: no byte of the mask, nor of the block behind it, is to be
@@ -183,6 +208,8 @@ class PassMemory {
  private:
   std::uint32_t loaded_;
   std::size_t extent_;  // bytes of the block from mask() on
+  std::uint32_t room_;
+  std::size_t slot_bytes_;
   bool kept_ = false;
   TagRange* slots_ = nullptr;
   std::uint8_t* mask_ = nullptr;
@@ -214,7 +241,7 @@ FilterRun RunRemovalPasses(Document& document, PassScan scan, void* filter, std:
   const std::uint64_t capacity = std::uint64_t{range_bytes_per_loaded_byte} * loaded / sizeof(TagRange);
   RangeList ranges;
   ranges.slots = memory.slots();
-  ranges.room = kRangeListBytes / sizeof(TagRange);
+  ranges.room = memory.room();
   ranges.mask = mask;
   ranges.capacity = static_cast<std::uint32_t>(capacity > 0xFFFFFFFFu ? 0xFFFFFFFFu : capacity);
   const bool exchange = document.result_size() == loaded;
@@ -254,7 +281,8 @@ FilterRun RunRemovalPasses(Document& document, PassScan scan, void* filter, std:
     if (ranges.held == ranges.count) {
       // Every record of the pass is still in the slots: the kept bytes are
       // found from them, and the mask is not touched.
-      m = CompactRecords(ranges.slots, ranges.held, document.text(), document.result(), n, &padding);
+      m = CompactRecords(ranges.slots, ranges.held, document.text(), document.result(), n, &padding,
+                         memory.spans());
     } else {
       ranges.Flush();
       padding = KeptPadding(mask, n, padding);

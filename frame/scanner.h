@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frame/byte_search.h"
@@ -220,10 +221,13 @@ std::uint32_t CompactKept(const std::uint8_t* mask, const std::uint8_t* source, 
 // bytes of source[0..n) that no dropped half covers go to dest from index 0,
 // with the zeros behind them that CompactKept writes. *padding is, on entry,
 // how many of the last bytes are padding, and becomes how many of them stay.
-// At most kMostRecordsCompacted records. Returns the kept count m.
+// At most kMostRecordsCompacted records, or with `spans` (room for two a
+// record, which the call overwrites) any number. Returns the kept count m.
 inline constexpr std::uint32_t kMostRecordsCompacted = 146;
+using DeletedSpan = std::pair<std::uint32_t, std::uint32_t>;  // first and last byte
 std::uint32_t CompactRecords(const TagRange* records, std::uint32_t count, const std::uint8_t* source,
-                             std::uint8_t* dest, std::uint32_t n, std::uint32_t* padding);
+                             std::uint8_t* dest, std::uint32_t n, std::uint32_t* padding,
+                             DeletedSpan* spans = nullptr);
 
 // Copies the first m bytes of a pass's result over the start of its source.
 void ReloadSource(std::uint32_t m, std::uint8_t* source, const std::uint8_t* result);

@@ -118,6 +118,48 @@ TEST(RemovalPasses, AgreeWithTheLiteralLoopWhenTheBuffersDiffer) {
   }
 }
 
+// A large document has a slot for every 4 KB (300 or 301 here): a pass whose records
+// all fit finds its kept bytes from them, beyond the 146 of a small one, and
+// one that fills them marks a mask as before. Each row spreads `records`
+// deletions over 1200 KB of text, as lone '#' and as "(" ")" pairs nested two
+// deep (two passes); every one of them goes, so the text alone is left.
+TEST(RemovalPasses, AgreeWithTheLiteralLoopOnLargeDocumentsWithManyRecords) {
+  struct Case {
+    const char* why;
+    std::uint32_t hashes, pairs;
+  };
+  const Case cases[] = {
+      {"more records than a small document's slots", 200, 0},
+      {"one short of the slots", 299, 0},
+      {"as many as the slots", 300, 0},
+      {"one more than the slots", 301, 0},
+      {"far more than the slots", 5000, 0},
+      {"pairs and lone records within the slots", 100, 90},
+      {"pairs and lone records beyond the slots", 200, 400},
+  };
+  testing::ForEachCase(cases, [](const Case& c) {
+    const std::size_t length = 1200 * 1024 - 2;
+    std::string text(length, 'x');
+    for (std::size_t k = 0; k < length; k += 37) text[k] = static_cast<char>('a' + k % 26);
+    std::string doc;
+    const std::uint32_t pieces = c.hashes + c.pairs;
+    const std::size_t step = length / (pieces + 1);
+    for (std::uint32_t k = 0; k < pieces; ++k) {
+      const std::string piece = text.substr(k * step, step);
+      doc += k < c.hashes ? piece + "#" : "((" + piece + "))";
+    }
+    doc += text.substr(pieces * step);
+    std::string expected;
+    for (const char b : doc)
+      if (b != '#' && b != '(' && b != ')') expected += b;
+    const ByteVector literal = LiteralPasses(doc, 0xFFFFFFFFu);
+    EXPECT_EQ(testing::ToString(literal), expected);
+    EXPECT_TRUE(LoopPasses(doc, 0xFFFFFFFFu, 0) == literal);
+    EXPECT_TRUE(LoopPasses(doc, 0xFFFFFFFFu, 16) == literal);
+    EXPECT_TRUE(LoopPasses(doc, 1, 0) == LiteralPasses(doc, 1));
+  });
+}
+
 TEST(RemovalPasses, RemoveOneNestingLevelPerPass) {
   const std::string room(40, 'x');
   EXPECT_EQ(testing::ToString(LoopPasses("a((b)#)c" + room, 1, 0)), "a(b)c" + room);

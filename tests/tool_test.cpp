@@ -4,6 +4,7 @@
 // give status 2 with a message. The expectations come from the in-memory
 // interface, so they hold whatever each filter does.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <functional>
@@ -1021,6 +1022,85 @@ TEST(ToolUsage, HelpSaysWhatEachCommandHas) {
   const std::string wide = RunTool({"marquee", "--help"}, "/dev/null", "", "COLUMNS=250").out;
   EXPECT_NE(wide.find("work on the K-th of N equal slices (K from 1) of the file list sorted by path; N runs with K"),
             std::string::npos);
+}
+
+// Whether a file changed is told exactly, however the tool reads it: one
+// file with --json, a batch into a folder, and in place, where an unchanged
+// file is left as it is (the same inode) and a changed one replaced. The
+// text in front is longer than one block of the tool's second reading of
+// the input, so that a difference lies in the first block or past it; the
+// line-break marker "&#1;" has the length of "<br>", so that there the
+// output has the input's size and differs only in its bytes.
+TEST(ToolReports, ChangedIsToldExactly) {
+  const std::string text(70000, 'x');
+  struct Case {
+    const char* why;
+    std::vector<std::string> command;
+    std::string input, expected;
+  };
+  const Case cases[] = {
+      {"nothing to remove", {"marquee"}, text + "\n<p>a</p>", text + "\n<p>a</p>"},
+      {"tags removed", {"marquee"}, text + "\n<marquee>a</marquee>", text + "\na"},
+      {"the same size, changed past the first block", {"br", "--marker", "entity"}, text + "\n<p>a<br>b</p>",
+       text + "\n<p>a&#1;b</p>"},
+      {"the same size, changed at the first byte", {"br", "--marker", "entity"}, "<br>" + text, "&#1;" + text},
+      {"the same size, unchanged", {"br", "--marker", "entity"}, text, text},
+      {"empty", {"marquee"}, "", ""},
+  };
+  ForEachCase(cases, [](const Case& c) {
+    ScratchDir dir;
+    const std::string in = dir.File("in.html"), out = dir.File("out.html"), folder = dir.File("folder");
+    WriteFile(in, c.input);
+    const bool changed = c.input != c.expected;
+    const auto expect_object = [&](const std::string& printed) {
+      const nlohmann::json object = nlohmann::json::parse(printed.substr(0, printed.find('\n')));
+      EXPECT_EQ(object.at("bytes_in"), c.input.size());
+      EXPECT_EQ(object.at("bytes_out"), c.expected.size());
+      EXPECT_EQ(object.at("changed"), changed);
+    };
+    auto args = c.command;
+    args.insert(args.end(), {"--json", in, out});
+    Ran ran = RunTool(args);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    expect_object(ran.out);
+    EXPECT_EQ(ToString(ReadFile(out).value()), c.expected);
+    args = c.command;
+    args.insert(args.end(), {"--json", "-q", in, "--out-dir", folder});
+    ran = RunTool(args);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    expect_object(ran.out);
+    EXPECT_EQ(ToString(ReadFile(folder + "/" + in.substr(1)).value()), c.expected);
+    struct stat before{}, after{};
+    ASSERT_EQ(stat(in.c_str(), &before), 0);
+    args = c.command;
+    args.insert(args.end(), {"--in-place", "-q", in});
+    ran = RunTool(args);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    ASSERT_EQ(stat(in.c_str(), &after), 0);
+    EXPECT_EQ(ToString(ReadFile(in).value()), c.expected);
+    EXPECT_EQ(after.st_ino == before.st_ino, !changed);
+  });
+}
+
+// A file that holds more than its size says (one of /proc, size 0) is read
+// to its end, one file or a batch, as standard input would be.
+TEST(ToolReports, AFileLongerThanItsSizeIsReadWhole) {
+  const std::string proc = "/proc/version";
+  const auto content = ReadFile(proc);
+  struct stat st{};
+  if (!content || content->empty() || stat(proc.c_str(), &st) != 0 || st.st_size != 0)
+    GTEST_SKIP() << proc << " is not a file of size 0 that holds bytes";
+  ScratchDir dir;
+  const std::string out = dir.File("out.html"), folder = dir.File("folder");
+  Ran ran = RunTool({"marquee", proc, out});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ReadFile(out).value(), *content);
+  ran = RunTool({"marquee", "--json", "-q", proc, "--out-dir", folder});
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  const nlohmann::json object = nlohmann::json::parse(ran.out.substr(0, ran.out.find('\n')));
+  EXPECT_EQ(object.at("bytes_in"), content->size());
+  EXPECT_EQ(object.at("changed"), false);
+  EXPECT_EQ(ReadFile(folder + proc).value(), *content);
 }
 
 }  // namespace

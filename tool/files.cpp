@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -538,6 +539,40 @@ std::optional<std::string> OpenRegularInput(const std::string& path, int* fd, Fi
   }
   if (identity != nullptr) *identity = IdentityOf(st);
   return std::nullopt;
+}
+
+FileBeside CompareWithFile(int fd, const FileIdentity& identity, std::uint64_t read_length,
+                           std::span<const std::uint8_t> bytes, bool compare) {
+  std::array<std::uint8_t, std::size_t{1} << 16> block;
+  const auto read_at = [&](std::uint64_t at, std::size_t want) {
+    for (;;) {
+      const ssize_t n = pread(fd, block.data(), want, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      return n;
+    }
+  };
+  if (!identity.known || static_cast<std::uint64_t>(identity.size) != read_length) return FileBeside::kNotAsRead;
+  bool same = bytes.size() == read_length;
+  if (compare && same) {
+    for (std::uint64_t at = 0; at < read_length;) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), read_length - at));
+      const ssize_t n = read_at(at, want);
+      if (n <= 0) return FileBeside::kNotAsRead;
+      if (std::memcmp(block.data(), bytes.data() + at, static_cast<std::size_t>(n)) != 0) {
+        same = false;
+        break;
+      }
+      at += static_cast<std::uint64_t>(n);
+    }
+  }
+  // Nothing behind the bytes read, and the file as it was when opened.
+  if (read_at(read_length, 1) != 0) return FileBeside::kNotAsRead;
+  struct stat st{};
+  if (fstat(fd, &st) != 0) return FileBeside::kNotAsRead;
+  if (st.st_size != identity.size || st.st_mtim.tv_sec != identity.modified.tv_sec ||
+      st.st_mtim.tv_nsec != identity.modified.tv_nsec)
+    return FileBeside::kNotAsRead;
+  return same && compare ? FileBeside::kSame : FileBeside::kDiffers;
 }
 
 std::optional<std::string> ReadWhole(const std::string& path, ReadBytes& bytes, FileIdentity* identity) {

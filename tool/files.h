@@ -117,6 +117,19 @@ std::optional<std::string> ReadWhole(const std::string& path, ReadBytes& bytes,
 // `identity` receives the state of the file as opened.
 std::optional<std::string> OpenRegularInput(const std::string& path, int* fd, FileIdentity* identity = nullptr);
 
+// How the regular file open at `fd` stands beside `bytes`, the output made
+// from the `read_length` bytes that were read from it after it was opened
+// with `identity`. The file is read again from its first byte in blocks of
+// a fixed size (pread), so that no copy of it is held: kSame when `bytes`
+// are its bytes exactly, kDiffers when not. kNotAsRead when it no longer
+// ends at `read_length` (it grew, or its size said less than it holds), a
+// read fails or comes up short, or its size or modification time is no
+// longer that of `identity`: the caller reads it again, whole. `compare`
+// false: only whether it is as read (kDiffers then stands for "not asked").
+enum class FileBeside { kSame, kDiffers, kNotAsRead };
+FileBeside CompareWithFile(int fd, const FileIdentity& identity, std::uint64_t read_length,
+                           std::span<const std::uint8_t> bytes, bool compare);
+
 // How an output may be written.
 struct OutputRules {
   // The file that was read: an output that is that same file is refused

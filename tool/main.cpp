@@ -122,6 +122,9 @@ struct Result {
   Bytes bytes;
   Document owned;
   std::vector<std::int32_t> values;  // one per step
+  // The input's bytes, and whether the output differs from them.
+  std::uint64_t bytes_in = 0;
+  bool changed = false;
 };
 
 using Steps = std::vector<std::unique_ptr<Filter>>;
@@ -196,24 +199,34 @@ Result ApplySteps(const Steps& steps, const Names& names, Bytes input) {
 
 // The steps on a regular file that the library reads itself, straight into
 // its document, when they are all steps of one run: the tool then holds no
-// copy of the input. None when they are not, or when the file cannot be
-// read whole (`*cause` says why).
-std::optional<Result> ApplyStepsToFile(const Steps& steps, const Names& names, int fd, std::string* cause) {
+// copy of the input. With `compare`, whether the output changed is told by
+// reading the still open file again beside it (CompareWithFile). None when
+// the steps are not one run, when the file is not as it was read (it grew
+// or changed meanwhile; the caller reads it whole), or when it cannot be
+// read whole (`*cause` says why; without `cause` the caller reads it again
+// and reports what that read finds).
+std::optional<Result> ApplyStepsToFile(const Steps& steps, const Names& names, int fd, const FileIdentity& opened,
+                                       bool compare, std::string* cause) {
   const std::vector<FilterStep> run = StepRun(steps, 0);
   if (run.size() != steps.size()) return std::nullopt;
   HeldSteps out = RunStepsOnFile(fd, run);
   if (!out.read) {
-    *cause = "cannot read: a read failed or gave fewer bytes than the file's size (it shrank while it was read)";
+    if (cause != nullptr)
+      *cause = "cannot read: a read failed or gave fewer bytes than the file's size (it shrank while it was read)";
     return std::nullopt;
   }
   Result r;
   r.values = std::move(out.values);
+  r.bytes_in = out.input_length;
   if (!out.written) {
     r.failed = true;
     r.cause = StepCause(steps, names, out.failed_step, {});
     return r;
   }
   r.bytes = out.bytes;
+  const FileBeside beside = CompareWithFile(fd, opened, out.input_length, out.bytes, compare);
+  if (beside == FileBeside::kNotAsRead) return std::nullopt;
+  r.changed = beside == FileBeside::kDiffers;
   return r;
 }
 
@@ -233,9 +246,14 @@ std::string_view View(Bytes bytes) { return {reinterpret_cast<const char*>(bytes
 
 bool Changed(Bytes before, Bytes after) { return !std::ranges::equal(before, after); }
 
+// The run's input as Result tells it, from a copy of the input.
+void NoteInput(Result& r, Bytes before) {
+  r.bytes_in = before.size();
+  r.changed = Changed(before, r.bytes);
+}
+
 // The JSON object of one document that went through.
-nlohmann::json FileJson(const std::string& path, const Steps& steps, const Names& names, Bytes before,
-                        const Result& r) {
+nlohmann::json FileJson(const std::string& path, const Steps& steps, const Names& names, const Result& r) {
   nlohmann::json results = nlohmann::json::array();
   nlohmann::json marker;
   for (std::size_t i = 0; i < r.values.size(); ++i) {
@@ -243,22 +261,23 @@ nlohmann::json FileJson(const std::string& path, const Steps& steps, const Names
     results.push_back({{"step", names[i]}, {"value", r.values[i]}, {"meaning", meaning.empty() ? "done" : meaning}});
     if (const auto m = steps[i]->Marker(r.values[i])) marker = *m;
   }
-  nlohmann::json object{{"path", JsonPath(path)}, {"bytes_in", before.size()}, {"bytes_out", r.bytes.size()},
-                        {"changed", Changed(before, r.bytes)}, {"results", results}};
+  nlohmann::json object{{"path", JsonPath(path)}, {"bytes_in", r.bytes_in}, {"bytes_out", r.bytes.size()},
+                        {"changed", r.changed}, {"results", results}};
   if (!marker.is_null()) object["marker"] = marker;
   return object;
 }
 
 // What is printed for one document that went through: the JSON object, the
-// lines of --dry-run and --diff, or the values a written file reports.
+// lines of --dry-run and --diff, or the values a written file reports;
+// `before`, the input, is read only by --dry-run and --diff.
 std::string FileReport(const BatchOptions& o, const std::string& path, const Steps& steps, const Names& names,
                        Bytes before, const Result& r) {
-  const bool changed = Changed(before, r.bytes);
+  const bool changed = r.changed;
   const bool preview = o.dry_run || o.diff;
   EditCounts counts;
   if ((o.dry_run || (o.json && o.diff)) && changed) counts = CountEdits(View(before), View(r.bytes));
   if (o.json) {
-    nlohmann::json object = FileJson(path, steps, names, before, r);
+    nlohmann::json object = FileJson(path, steps, names, r);
     if (preview) object["removed"] = counts.removed, object["added"] = counts.added, object["exact"] = counts.exact;
     if (o.diff && changed) object["diff"] = UnifiedDiff(View(before), View(r.bytes), path, path, false);
     return JsonLine(object);
@@ -333,14 +352,15 @@ int RunOneFile(const BatchOptions& o, const Steps& steps, const Names& names, co
   FileIdentity read;
   Result r;
   try {
-    // Without a report of the bytes in and whether they changed, the tool
-    // needs no copy of the input: the library reads the file itself.
+    // The tool needs no copy of the input: the library reads the file
+    // itself, and a report of whether it changed reads it again beside the
+    // output.
     std::optional<Result> direct;
-    if (!o.json && in != "-") {
+    if (in != "-") {
       int fd = -1;
       if (auto cause = OpenRegularInput(in, &fd, &read)) return Failed(in, *cause);
       std::string cause;
-      direct = ApplyStepsToFile(steps, names, fd, &cause);
+      direct = ApplyStepsToFile(steps, names, fd, read, o.json, &cause);
       close(fd);
       if (!cause.empty()) return Failed(in, cause);
     }
@@ -349,16 +369,16 @@ int RunOneFile(const BatchOptions& o, const Steps& steps, const Names& names, co
     } else {
       if (auto cause = ReadWhole(in, bytes, &read)) return Failed(in, *cause);
       r = ApplySteps(steps, names, bytes);
+      NoteInput(r, bytes);
     }
   } catch (const std::bad_alloc&) {
     return Failed(in, "memory ran out");
   }
-  const Bytes before = bytes;
   if (r.failed) return Failed(in, r.cause);
   if (auto cause = WriteOutput(out, r.bytes, {&read, false})) return Failed(in, *cause);
   std::string report;
   if (o.json) {
-    report = JsonLine(FileJson(in, steps, names, before, r));
+    report = JsonLine(FileJson(in, steps, names, r));
   } else {
     report = DescribeValues(steps, r.values, true);
     if (!report.empty()) report += "\n";
@@ -402,13 +422,30 @@ int RunFilters(const BatchOptions& o, const Steps& steps, const Names& names) {
     FileOutcome outcome;
     ReadRoom room;
     FileIdentity read;
-    if (auto cause = ReadWhole(f.path, room.bytes, &read)) return Failure(o, f.path, *cause);
-    const Bytes before = room.bytes;
-    outcome.bytes_in = before.size();
-    Result r = ApplySteps(steps, names, before);
+    // The library reads a regular file itself, and whether it changed is
+    // told by reading it again beside the output: the tool holds no copy of
+    // it, unless --dry-run or --diff shows what changed.
+    std::optional<Result> direct;
+    if (!o.dry_run && !o.diff && f.path != "-") {
+      int fd = -1;
+      if (auto cause = OpenRegularInput(f.path, &fd, &read)) return Failure(o, f.path, *cause);
+      direct = ApplyStepsToFile(steps, names, fd, read, true, nullptr);
+      close(fd);
+    }
+    Bytes before;
+    Result r;
+    if (direct) {
+      r = std::move(*direct);
+    } else {
+      if (auto cause = ReadWhole(f.path, room.bytes, &read)) return Failure(o, f.path, *cause);
+      before = room.bytes;
+      r = ApplySteps(steps, names, before);
+      NoteInput(r, before);
+    }
+    outcome.bytes_in = r.bytes_in;
     if (r.failed) return Failure(o, f.path, r.cause, outcome.bytes_in);
     outcome.bytes_out = r.bytes.size();
-    outcome.changed = Changed(before, r.bytes);
+    outcome.changed = r.changed;
     if (writes) {
       std::string target = f.path;
       if (!o.out_dir.empty()) {
@@ -495,6 +532,7 @@ int RunUnion(const UnionOptions& u) {
   preview.colour = u.colour;
   Result r;
   r.bytes = out.bytes;
+  NoteInput(r, first);
   if (u.dry_run || u.diff) {
     WriteOut(FileReport(preview, u.first, Steps(), Names(), first, r));
     return u.exit_code && Changed(first, r.bytes) ? 1 : 0;
