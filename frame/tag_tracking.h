@@ -305,49 +305,12 @@ inline std::uint32_t NextCommentCloser(const std::uint8_t* doc, std::uint32_t i,
   return n;
 }
 
-// The tracking rule over doc[0..n), for a walk that needs only the '<'
-// that begin its literals and the end of every tag: open(i) at each '<'
-// outside a comment followed by one of Seconds (a LiteralSeconds set: its
-// '!' lets the walk see the comment openers, which it takes itself; a '<!'
-// that opens no comment is passed to open like the others), and
-// tag_end(i) at each '>' outside a comment, the closer's included. Only
-// those '<' and '>' can matter, so the walk visits them alone, 64 positions
-// at a time: in-tag plays no part (a '<' begins the same tests inside a tag
-// as outside), and a comment ends at the first '>' behind its opener that
-// follows "--". A '<' stands at least two bytes before n.
-template <class Seconds, class Open, class TagEnd>
-void WalkOutsideComments(const std::uint8_t* doc, std::uint32_t n, Open&& open, TagEnd&& tag_end) {
-  bool in_comment = false;
-  std::uint32_t closer_from = 0;  // in a comment: where the '>' of its closer can stand first
-  for (std::uint64_t base = 0; base < n; base += 64) {
-    for (std::uint64_t bits = TagEventBits<ByteSet<'>'>, Seconds, ByteSet<>>(doc, static_cast<std::uint32_t>(base), n);
-         bits != 0; bits &= bits - 1) {
-      const auto i = static_cast<std::uint32_t>(base + static_cast<std::uint32_t>(std::countr_zero(bits)));
-      if (doc[i] == '>') {
-        if (in_comment) {
-          if (i < closer_from || doc[i - 1] != '-' || doc[i - 2] != '-') continue;
-          in_comment = false;
-        }
-        tag_end(i);
-        continue;
-      }
-      if (in_comment) continue;
-      if (IsCommentMarker(doc, i + 1, kCommentOpener)) {
-        in_comment = true;
-        closer_from = i + 4;
-        continue;
-      }
-      open(i);
-    }
-  }
-}
-
-// WalkOutsideComments with one visit for both kinds of position, which can
-// stop the walk or pass over bytes: visit(i, tag_end) at each '<' that the
-// walk opens (tag_end false) and at each '>' outside a comment (tag_end
-// true), giving the position the walk goes on from: i + 1, or a later one
-// behind which no comment is open (the bytes passed over are not visited),
-// or 0 to stop. False when a visit stopped the walk.
+// The walk of WalkOutsideComments (below) with one visit for both kinds of
+// position, which can stop the walk or pass over bytes: visit(i, tag_end)
+// at each '<' that the walk opens (tag_end false) and at each '>' outside a
+// comment (tag_end true), giving the position the walk goes on from: i + 1,
+// or a later one behind which no comment is open (the bytes passed over are
+// not visited), or 0 to stop. False when a visit stopped the walk.
 template <class Seconds, class Visit>
 bool VisitOutsideComments(const std::uint8_t* doc, std::uint32_t n, Visit&& visit) {
   bool in_comment = false;
@@ -373,8 +336,8 @@ bool VisitOutsideComments(const std::uint8_t* doc, std::uint32_t n, Visit&& visi
         }
       }
       const std::uint32_t next = visit(i, tag_end);
-      if (next == 0) return false;
       if (next != i + 1) {
+        if (next == 0) return false;
         next_base = next;
         break;
       }
@@ -382,6 +345,28 @@ bool VisitOutsideComments(const std::uint8_t* doc, std::uint32_t n, Visit&& visi
     base = next_base;
   }
   return true;
+}
+
+// The tracking rule over doc[0..n), for a walk that needs only the '<'
+// that begin its literals and the end of every tag: open(i) at each '<'
+// outside a comment followed by one of Seconds (a LiteralSeconds set: its
+// '!' lets the walk see the comment openers, which it takes itself; a '<!'
+// that opens no comment is passed to open like the others), and
+// tag_end(i) at each '>' outside a comment, the closer's included. Only
+// those '<' and '>' can matter, so the walk visits them alone, 64 positions
+// at a time: in-tag plays no part (a '<' begins the same tests inside a tag
+// as outside), and a comment ends at the first '>' behind its opener that
+// follows "--". A '<' stands at least two bytes before n.
+template <class Seconds, class Open, class TagEnd>
+void WalkOutsideComments(const std::uint8_t* doc, std::uint32_t n, Open&& open, TagEnd&& tag_end) {
+  VisitOutsideComments<Seconds>(doc, n, [&](std::uint32_t i, bool at_tag_end) -> std::uint32_t {
+    if (at_tag_end) {
+      tag_end(i);
+    } else {
+      open(i);
+    }
+    return i + 1;
+  });
 }
 
 }  // namespace vormik
