@@ -167,13 +167,18 @@ def files_table(build, scratch, runs, library_path=None):
     table(["export", "MB/s", "cp MB/s", "x cp"], rows)
 
 
+# Files per cp process in the copy beside the batch: few enough that every
+# width keeps all its processes busy on the corpus copied 20 times.
+COPY_BUNCH = 256
+
+
 def batch_table(build, scratch, copies, runs):
     tool = os.path.join(build, "tool", "vormik")
     tree = copy_corpus(scratch, copies)
     size = sum(os.path.getsize(os.path.join(d, f)) for d, _, fs in os.walk(tree) for f in fs)
     widths = sorted({1, 2, 4, 8, os.cpu_count() or 1})
     rows = []
-    one = None
+    one, copy_one = None, None
     for jobs in widths:
         out = os.path.join(scratch, "batch-out")
 
@@ -181,18 +186,30 @@ def batch_table(build, scratch, copies, runs):
             subprocess.run([tool, "run", "--steps", STEPS, "-r", tree, "--out-dir", out, "-j", str(jobs)],
                            check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
-        took = None
+        # The same files copied by `jobs` cp processes at once into a fresh
+        # tree: what the kernel's file work alone allows at this width.
+        def copy():
+            subprocess.run(f"find . -type f -print0 | xargs -0 -P {jobs} -n {COPY_BUNCH} cp --parents -t {shlex.quote(out)}",
+                           shell=True, check=True, cwd=tree)
+
+        took, copy_took = None, None
         for _ in range(runs):
             shutil.rmtree(out, ignore_errors=True)
             t = best_of(1, run)
             took = t if took is None else min(took, t)
+            shutil.rmtree(out, ignore_errors=True)
+            os.makedirs(out)
+            c = best_of(1, copy)
+            copy_took = c if copy_took is None else min(copy_took, c)
         shutil.rmtree(out, ignore_errors=True)
         rate = size / took / 1e6
+        copy_rate = size / copy_took / 1e6
         one = one or rate
-        rows.append([str(jobs), f"{rate:.0f}", f"{rate / one:.2f}"])
+        copy_one = copy_one or copy_rate
+        rows.append([str(jobs), f"{rate:.0f}", f"{rate / one:.2f}", f"{copy_rate:.0f}", f"{copy_rate / copy_one:.2f}"])
     print(f"vormik run --steps {STEPS}: the corpus {copies} times, {size / 1e6:.0f} MB on {scratch}; "
-          f"best of {runs}")
-    table(["threads", "MB/s", "x 1 thread"], rows)
+          f"beside the same files copied by as many cp processes; best of {runs}")
+    table(["threads", "MB/s", "x 1 thread", "cp MB/s", "cp x 1"], rows)
 
 
 # ---- the command beside perl and sed ---------------------------------------
