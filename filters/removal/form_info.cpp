@@ -24,7 +24,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,8 +34,11 @@
 namespace vormik {
 namespace {
 
-// The second bytes of the opening and end-tag literals of the ten kinds.
-using FormStarts = LiteralSeconds<'i', 'I', 'f', 'F', 'b', 'B', 't', 'T', 's', 'S', 'o', 'O', 'l', 'L', '/'>;
+// The second bytes of the opening and end-tag literals of the ten kinds
+// ('b' to 't' folded, and '/'), and the '!' of a comment opener (a
+// LiteralSeconds set). The letters between and the few other bytes that
+// fold into that range come with them; they begin no literal.
+using FormStarts = FoldedRangeSet<'b', 't', '!', '/'>;
 
 struct FormKind {
   std::uint32_t flag;
@@ -247,9 +249,7 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
     return open_kind != kNoKind || end_kind != kNoKind;
   }
 
-  static std::uint32_t EndTagLength(int k) {
-    return static_cast<std::uint32_t>(std::string_view(kKinds[k].end_tag).size());
-  }
+  static std::uint32_t EndTagLength(int k) { return kEndTagWords[static_cast<std::size_t>(k)].size; }
 
   // The opening literal of chosen kind k at i.
   void OpeningLiterals(int k, std::uint32_t i) {
