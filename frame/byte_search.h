@@ -155,15 +155,40 @@ inline std::uint32_t FindByteOrRange(const std::uint8_t* doc, std::uint32_t from
 template <std::uint8_t... kBytes>
 struct ByteSet {};
 
+// The bytes b whose value with bit 0x20 set, b | 0x20, lies in
+// kLow..kHigh (for letters given in lower case: both cases of each letter
+// from kLow to kHigh, and the few other bytes that fold into the range),
+// and the bytes kBytes themselves, as a set for FindTagEvent: a set of
+// letters that a scan folds, taken as a range of them at a few compares.
+template <std::uint8_t kLow, std::uint8_t kHigh, std::uint8_t... kBytes>
+struct FoldedRangeSet {
+  static_assert((kLow & 0x20) != 0 && (kHigh & 0x20) != 0 && kLow <= kHigh);
+};
+
 namespace detail {
 template <std::uint8_t... kBytes>
 inline bool SetHas(ByteSet<kBytes...>, std::uint8_t b) {
   return ((b == kBytes) || ...);
 }
+template <std::uint8_t kLow, std::uint8_t kHigh, std::uint8_t... kBytes>
+inline bool SetHas(FoldedRangeSet<kLow, kHigh, kBytes...>, std::uint8_t b) {
+  const auto folded = static_cast<std::uint8_t>(b | 0x20);
+  return (folded >= kLow && folded <= kHigh) || SetHas(ByteSet<kBytes...>{}, b);
+}
 #if defined(VORMIK_HAVE_SSE2)
 template <std::uint8_t... kBytes>
 inline __m128i SetMatches(ByteSet<kBytes...>, __m128i block) {
   return Matches<kBytes...>(block);
+}
+template <std::uint8_t kLow, std::uint8_t kHigh, std::uint8_t... kBytes>
+inline __m128i SetMatches(FoldedRangeSet<kLow, kHigh, kBytes...>, __m128i block) {
+  // Folded, less kLow: in the range where that is kHigh - kLow or less,
+  // unsigned (the minimum with it is itself).
+  const __m128i from_low =
+      _mm_sub_epi8(_mm_or_si128(block, _mm_set1_epi8(0x20)), _mm_set1_epi8(static_cast<char>(kLow)));
+  const __m128i in_range =
+      _mm_cmpeq_epi8(_mm_min_epu8(from_low, _mm_set1_epi8(static_cast<char>(kHigh - kLow))), from_low);
+  return _mm_or_si128(in_range, Matches<kBytes...>(block));
 }
 
 // The positions p..p+15 at which a tag scan has something to do (see

@@ -247,5 +247,24 @@ TEST(FindByteOrRange, AgreesWithThePlainLoop) {
   }
 }
 
+// A folded range holds both cases of its letters and its own bytes, and
+// nothing else: 'b' to 't' with '!' and '/' is 'B' to 'T', 'b' to 't', '!'
+// and '/'. The many-bytes forms (70 bytes) and the one-position form (4)
+// mark a '<' before each of them alone.
+TEST(FoldedRangeSet, HoldsBothCasesOfItsLettersAndItsOwnBytes) {
+  using Set = FoldedRangeSet<'b', 't', '!', '/'>;
+  for (int b = 0; b < 256; ++b) {
+    const bool held = (b >= 'B' && b <= 'T') || (b >= 'b' && b <= 't') || b == '!' || b == '/';
+    for (const std::uint32_t n : {70u, 4u}) {
+      std::vector<std::uint8_t> doc(n, 'x');
+      doc[0] = '<';
+      doc[1] = static_cast<std::uint8_t>(b);
+      EXPECT_EQ((TagEventBits<ByteSet<>, Set, ByteSet<>>(doc.data(), 0, n)), held ? 1u : 0u) << b << " " << n;
+      EXPECT_EQ((FindTagEvent<ByteSet<>, Set, ByteSet<>>(doc.data(), 0, n)), held ? 0u : n) << b << " " << n;
+      EXPECT_EQ((FindTagEventPortable<ByteSet<>, Set, ByteSet<>>(doc.data(), 0, n)), held ? 0u : n) << b;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vormik

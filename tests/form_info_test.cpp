@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/files.h"
+#include "support/pathological_pages.h"
 #include "support/removal_checks.h"
 #include "vormik.h"
 #include "vormik.hpp"
@@ -129,6 +131,60 @@ TEST(DeleteFormInfo, TagEndsAndCommentsFollowTheTrackingRule) {
        "x<form"},
   };
   testing::ExpectFilterCases(cases, Delete);
+}
+
+// The walks read 64 positions a step and compare eight bytes of a literal
+// at a time: literals, comments and tags across two steps, literals longer
+// than eight bytes, near misses behind the eighth byte, and literals in the
+// last bytes of the document, where fewer than eight are left. Outputs
+// worked out from the rules, a pass at a time.
+TEST(DeleteFormInfo, LiteralsAreReadAcrossStepsAndToTheLastByte) {
+  const std::string a60(60, 'a');
+  const std::string a70(70, 'a');
+  const testing::FilterCase cases[] = {
+      {"an opening tag across two steps", a60 + "<select>x</select>", {VORMIK_FORM_SELECT}, a60 + "x"},
+      {"a comment across two steps hides a literal",
+       "<!--" + a70 + "<form>--><form>y</form>",
+       {VORMIK_FORM_FORM},
+       "<!--" + a70 + "<form>-->y"},
+      // The '>' in the comment ends nothing; the closer's '>' ends the
+      // opening tag, and the '>' behind it stays.
+      {"an opening tag that ends at a comment closer in the next step",
+       "<label <!--" + a60 + ">-->>z</label>",
+       {VORMIK_FORM_LABEL},
+       ">z"},
+      {"tags of no literal and '>' outside tags around an input tag",
+       "x>y<p><input name=a>z<b>>",
+       {VORMIK_FORM_INPUT},
+       "x>y<p>z<b>>"},
+      {"three kinds nested twenty deep",
+       testing::Nested("<form><fieldset><select>", "</select></fieldset></form>", 20),
+       {VORMIK_FORM_ALL},
+       "deep"},
+      {"literals of nine and eleven bytes in capitals",
+       "<TEXTAREA rows=2>t</TextArea><FIELDSET><LeGeNd>l</lEgEnD></FieldSet><OptGroup>o</OPTGROUP>",
+       {VORMIK_FORM_ALL},
+       "tlo"},
+      // "</optgroupx" is no end tag and "<optgroux" no opening literal.
+      {"near misses in the ninth byte and the eleventh",
+       "<optgroup>o</optgroupx><optgroux>p</optgroup>",
+       {VORMIK_FORM_OPTGROUP},
+       "o</optgroupx><optgroux>p"},
+      // 0xC6 and 0xD4 hold 'F' and 'T' in their low seven bits.
+      {"bytes above 0x7F are not folded",
+       "<\xC6ORM>a</form><inpu\xD4>",
+       {VORMIK_FORM_FORM | VORMIK_FORM_INPUT},
+       "<\xC6ORM>a</form><inpu\xD4>"},
+      {"an end tag of eight bytes that ends the document", "<label>a</label>", {VORMIK_FORM_LABEL}, "a"},
+      {"an end tag cut short by the end of the document",
+       "<label>a</label",
+       {VORMIK_FORM_LABEL},
+       "<label>a</label"},
+      // The last "<form" opens a pair that never closes.
+      {"an opening literal in the last five bytes", "<form>b</form><form", {VORMIK_FORM_FORM}, "b<form"},
+      {"an input tag in the last bytes", "c<INPUT>", {VORMIK_FORM_INPUT}, "c"},
+  };
+  testing::ExpectFilterCasesInBothForms(cases, Delete);
 }
 
 TEST(DeleteFormInfo, WritesTheDocumentsOwnBytesExactly) {

@@ -23,7 +23,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <string_view>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -34,8 +34,11 @@
 namespace vormik {
 namespace {
 
-// The second bytes of the opening and end-tag literals of the ten kinds.
-using FormStarts = LiteralSeconds<'i', 'I', 'f', 'F', 'b', 'B', 't', 'T', 's', 'S', 'o', 'O', 'l', 'L', '/'>;
+// The second bytes of the opening and end-tag literals of the ten kinds
+// ('b' to 't' folded, and '/'), and the '!' of a comment opener (a
+// LiteralSeconds set). The letters between and the few other bytes that
+// fold into that range come with them; they begin no literal.
+using FormStarts = FoldedRangeSet<'b', 't', '!', '/'>;
 
 struct FormKind {
   std::uint32_t flag;
@@ -81,25 +84,121 @@ constexpr auto kFormTests = [] {
   return tests;
 }();
 
-// The kinds (bit k for kind k) whose opening literal has the given second
-// byte, and those whose end tag has the given third byte, both folded.
-constexpr auto kOpeningsBySecond = [] {
+// The kinds (bit k for kind k) whose opening literals, or end tags, hold
+// the given byte at `at`, folded.
+constexpr std::array<std::uint16_t, 256> KindsByByte(bool end_tags, std::size_t at) {
   std::array<std::uint16_t, 256> kinds{};
-  for (int k = 0; k < kKindCount; ++k) kinds[static_cast<std::uint8_t>(kKinds[k].opening[1])] |= 1u << k;
-  return kinds;
-}();
-constexpr auto kEndTagsByThird = [] {
-  std::array<std::uint16_t, 256> kinds{};
-  for (int k = kInput + 1; k < kKindCount; ++k) kinds[static_cast<std::uint8_t>(kKinds[k].end_tag[2])] |= 1u << k;
-  return kinds;
-}();
-
-// The second bytes of the opening and end-tag literals, folded.
-bool BeginsALiteral(std::uint8_t second) {
-  switch (FoldCase(second)) {
-    case 'i': case 'f': case 'b': case 't': case 's': case 'o': case 'l': case '/': return true;
-    default: return false;
+  for (int k = end_tags ? kInput + 1 : 0; k < kKindCount; ++k) {
+    kinds[static_cast<std::uint8_t>((end_tags ? kKinds[k].end_tag : kKinds[k].opening)[at])] |= 1u << k;
   }
+  return kinds;
+}
+// A literal can match only where each of these finds its kind.
+constexpr auto kOpeningsBySecond = KindsByByte(false, 1);
+constexpr auto kOpeningsByThird = KindsByByte(false, 2);
+constexpr auto kEndTagsByThird = KindsByByte(true, 2);
+constexpr auto kEndTagsByFourth = KindsByByte(true, 3);
+
+// The opening and end-tag literals as words (MatchWordLiteral); input's end
+// tag is empty and never tried.
+template <std::size_t... kIndex>
+constexpr std::array<WordLiteral, kKindCount> KindWords(bool end_tags, std::index_sequence<kIndex...>) {
+  return {WordLiteral(!end_tags ? kKinds[kIndex].opening
+                                : kKinds[kIndex].end_tag != nullptr ? kKinds[kIndex].end_tag : "")...};
+}
+constexpr auto kOpeningWords = KindWords(false, std::make_index_sequence<kKindCount>{});
+constexpr auto kEndTagWords = KindWords(true, std::make_index_sequence<kKindCount>{});
+
+// Every kind, for the end tags that the passes try whatever the flags.
+constexpr std::uint32_t kEveryKind = (1u << kKindCount) - 1;
+
+// The first kind of `candidates` (bit k for kind k) whose literal in `words`
+// matches at i, or kNoKind: MatchLiteral byte by byte, or with kWords the
+// same answer from the eight bytes at i read and folded once for all of
+// them, where doc[0..n) holds them.
+template <bool kWords>
+[[gnu::always_inline]] inline int FirstMatchingKind(const std::uint8_t* doc, std::uint32_t n, std::uint32_t i, std::uint32_t candidates,
+                      const std::array<WordLiteral, kKindCount>& words) {
+  if (candidates == 0) return kNoKind;
+  if constexpr (kWords && std::endian::native == std::endian::little) {
+    if (std::uint64_t{i} + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, doc + i, 8);
+      word = FoldWord(word);
+      for (std::uint32_t m = candidates; m != 0; m &= m - 1) {
+        const int k = std::countr_zero(m);
+        const WordLiteral& literal = words[static_cast<std::size_t>(k)];
+        if (((word ^ literal.word) & literal.mask) != 0) continue;
+        if (literal.size <= 8 || MatchLiteral(doc, i + 8, literal.text + 8) != 0) return k;
+      }
+      return kNoKind;
+    }
+  }
+  for (std::uint32_t m = candidates; m != 0; m &= m - 1) {
+    const int k = std::countr_zero(m);
+    if (MatchLiteral(doc, i, words[static_cast<std::size_t>(k)].text) != 0) return k;
+  }
+  return kNoKind;
+}
+
+// The literal that matches at the '<' at i: the opening literal of a kind
+// of `openings` (open_kind), or else the end tag of a kind of `end_tags`
+// (end_kind); kNoKind for none. The literals exclude each other.
+struct LiteralAt {
+  int open_kind = kNoKind;
+  int end_kind = kNoKind;
+};
+
+template <bool kWords>
+[[gnu::always_inline]] inline LiteralAt FormLiteralAt(const std::uint8_t* doc, std::uint32_t n, std::uint32_t i, std::uint32_t openings,
+                        std::uint32_t end_tags) {
+  if (doc[i + 1] != '/') {
+    const std::uint32_t candidates =
+        kOpeningsBySecond[FoldCase(doc[i + 1])] & kOpeningsByThird[FoldCase(doc[i + 2])] & openings;
+    return LiteralAt{FirstMatchingKind<kWords>(doc, n, i, candidates, kOpeningWords), kNoKind};
+  }
+  const std::uint32_t candidates =
+      kEndTagsByThird[FoldCase(doc[i + 2])] & kEndTagsByFourth[FoldCase(doc[i + 3])] & end_tags;
+  return LiteralAt{kNoKind, FirstMatchingKind<kWords>(doc, n, i, candidates, kEndTagWords)};
+}
+
+// The visits of a form walk or pass: visit(i, kTagEnds, kNoKind, kNoKind)
+// at a tag end, and visit(i, kInsideTag, open_kind, end_kind) at a '<'
+// inside a tag and outside a comment where one of the literals of
+// FormLiteralAt matches; false from visit stops the walk (false then).
+// With LiteralScans on, it steps as the passes step (VisitTagSteps) and
+// compares byte by byte. Otherwise it reads only the '<' outside a comment
+// followed by one of FormStarts and the '>' outside a comment, 64 positions
+// at a time (VisitOutsideComments, which takes the comment openers itself),
+// compares words, and visits a tag end only behind a literal visited since
+// the last one. That leaves out only the visits that act on nothing, as
+// long as the walk's actions at a tag end depend only on what the literal
+// visits since the last tag end left: every '<' outside a comment is read
+// inside a tag, every '>' outside a comment ends a tag (one outside a tag
+// finds nothing left), and a '<' that no literal matches at changes nothing.
+template <class Visit>
+bool VisitFormLiterals(const std::uint8_t* doc, std::uint32_t n, std::uint32_t openings, std::uint32_t end_tags,
+                       Visit&& visit) {
+  if (LiteralScans) {
+    return VisitTagSteps<FormStarts>(doc, n, [&](std::uint32_t i, TagStep step) {
+      if (step == TagStep::kTagEnds) return visit(i, step, kNoKind, kNoKind);
+      if (step != TagStep::kInsideTag || doc[i] != '<') return true;
+      const LiteralAt at = FormLiteralAt<false>(doc, n, i, openings, end_tags);
+      return (at.open_kind == kNoKind && at.end_kind == kNoKind) || visit(i, step, at.open_kind, at.end_kind);
+    });
+  }
+  bool literal_seen = false;  // a literal was visited since the last tag end
+  return VisitOutsideComments<FormStarts>(doc, n, [&](std::uint32_t i, bool tag_end) -> std::uint32_t {
+    if (tag_end) {
+      if (!literal_seen) return i + 1;
+      literal_seen = false;
+      return visit(i, TagStep::kTagEnds, kNoKind, kNoKind) ? i + 1 : 0;
+    }
+    const LiteralAt at = FormLiteralAt<true>(doc, n, i, openings, end_tags);
+    if (at.open_kind == kNoKind && at.end_kind == kNoKind) return i + 1;
+    literal_seen = true;
+    return visit(i, TagStep::kInsideTag, at.open_kind, at.end_kind) ? i + 1 : 0;
+  });
 }
 
 // For DeleteJoinedChain: every opening tag of a kind goes whatever it holds
@@ -138,64 +237,22 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
     pending_kind = kNoKind;
   }
 
-  // The chosen kind whose opening literal matches at i, or kNoKind; a
-  // literal whose second byte differs cannot match and is passed over first.
-  int OpeningKind(const std::uint8_t* doc, std::uint32_t i) const {
-    const std::uint8_t second = FoldCase(doc[i + 1]);
-    for (int k = 0; k < kKindCount; ++k) {
-      if (static_cast<std::uint8_t>(kKinds[k].opening[1]) != second) continue;
-      if ((kinds & kKinds[k].flag) != 0 && MatchLiteral(doc, i, kKinds[k].opening)) return k;
-    }
-    return kNoKind;
-  }
-
-  // The kind with an end tag whose end-tag literal matches at i, or kNoKind;
-  // the literals exclude each other.
-  static int EndTagKind(const std::uint8_t* doc, std::uint32_t i) {
-    if (doc[i + 1] != '/') return kNoKind;
-    const std::uint8_t third = FoldCase(doc[i + 2]);
-    for (int k = kInput + 1; k < kKindCount; ++k) {
-      if (static_cast<std::uint8_t>(kKinds[k].end_tag[2]) == third && MatchLiteral(doc, i, kKinds[k].end_tag)) return k;
-    }
-    return kNoKind;
-  }
-
   // Whether the walks act at i: an opening literal of a chosen kind
-  // (open_kind) or an end tag of one (end_kind), inside a tag.
+  // (open_kind) or an end tag of one (end_kind), inside a tag. The end tag
+  // of a kind that is not chosen answers kNoKind too.
   bool WalkedLiteral(const std::uint8_t* doc, std::uint32_t i, TagStep step, int& open_kind, int& end_kind) const {
     if (step != TagStep::kInsideTag || doc[i] != '<') return false;
-    open_kind = ChosenOpeningKind(doc, i);
-    end_kind = open_kind == kNoKind ? ChosenEndTagKind(doc, i) : kNoKind;
+    // No literal reads past the two zero bytes behind the document.
+    const LiteralAt at = FormLiteralAt<false>(doc, 0, i, kinds, kinds);
+    open_kind = at.open_kind;
+    end_kind = at.end_kind;
     return open_kind != kNoKind || end_kind != kNoKind;
   }
 
-  // OpeningKind and EndTagKind (the same answers) for the walks, which try
-  // only the kinds whose literals have the bytes found: the end tag of a
-  // kind that is not chosen answers kNoKind too.
-  int ChosenOpeningKind(const std::uint8_t* doc, std::uint32_t i) const {
-    for (std::uint32_t m = kOpeningsBySecond[FoldCase(doc[i + 1])] & kinds; m != 0; m &= m - 1) {
-      const int k = std::countr_zero(m);
-      if (MatchLiteral(doc, i, kKinds[k].opening)) return k;
-    }
-    return kNoKind;
-  }
+  static std::uint32_t EndTagLength(int k) { return kEndTagWords[static_cast<std::size_t>(k)].size; }
 
-  int ChosenEndTagKind(const std::uint8_t* doc, std::uint32_t i) const {
-    if (doc[i + 1] != '/') return kNoKind;
-    for (std::uint32_t m = kEndTagsByThird[FoldCase(doc[i + 2])] & kinds; m != 0; m &= m - 1) {
-      const int k = std::countr_zero(m);
-      if (MatchLiteral(doc, i, kKinds[k].end_tag)) return k;
-    }
-    return kNoKind;
-  }
-
-  static std::uint32_t EndTagLength(int k) {
-    return static_cast<std::uint32_t>(std::string_view(kKinds[k].end_tag).size());
-  }
-
-  void OpeningLiterals(const std::uint8_t* doc, std::uint32_t i) {
-    const int k = OpeningKind(doc, i);
-    if (k == kNoKind) return;
+  // The opening literal of chosen kind k at i.
+  void OpeningLiterals(int k, std::uint32_t i) {
     TagRange& record = records[k];
     if (k == kInput) {
       ++record.depth;
@@ -207,11 +264,10 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
     pending_kind = k;
   }
 
-  // Tried whatever the flags: an end tag of a kind that is not chosen only
-  // lowers its depth below 0 and completes nothing.
-  void EndTagLiterals(const std::uint8_t* doc, std::uint32_t i, RangeList& ranges) {
-    const int k = EndTagKind(doc, i);
-    if (k == kNoKind) return;
+  // The end tag of kind k at i. Tried whatever the flags: an end tag of a
+  // kind that is not chosen only lowers its depth below 0 and completes
+  // nothing.
+  void EndTagLiterals(int k, std::uint32_t i, RangeList& ranges) {
     TagRange& record = records[k];
     --record.depth;
     if (record.depth == 0) CommitBothTags(record, i, i + EndTagLength(k) - 1, ranges);
@@ -220,25 +276,18 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
   void Pass(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
     for (TagRange& record : records) ResetRange(record);
     pending_kind = kNoKind;
-    TagTracker tags;
-    // Every literal begins with '<', and a kind is pending only inside a tag.
-    for (std::uint32_t i = NextTagByte<FormStarts>(doc, 0, n, tags); i < n;
-         i = NextTagByte<FormStarts>(doc, i + 1, n, tags)) {
-      switch (tags.Step(doc, i)) {
-        case TagStep::kTagEnds:
-          TagEnds(i, ranges);
-          break;
-        case TagStep::kInsideTag:
-          // Every literal begins with '<': no other byte can match one, and
-          // none whose second byte is not one of theirs.
-          if (doc[i] != '<' || !BeginsALiteral(doc[i + 1])) break;
-          OpeningLiterals(doc, i);
-          EndTagLiterals(doc, i, ranges);
-          break;
-        case TagStep::kElsewhere:
-          break;
+    // Every literal begins with '<', and a kind is pending only inside a
+    // tag, from its opening literal to the next tag end.
+    VisitFormLiterals(doc, n, kinds, kEveryKind, [&](std::uint32_t i, TagStep step, int open_kind, int end_kind) {
+      if (step == TagStep::kTagEnds) {
+        TagEnds(i, ranges);
+      } else if (open_kind != kNoKind) {
+        OpeningLiterals(open_kind, i);
+      } else {
+        EndTagLiterals(end_kind, i, ranges);
       }
-    }
+      return true;
+    });
   }
 
   // Every pass in one walk. Each kind is matched on its own, as the passes
@@ -294,7 +343,8 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
     std::uint32_t input_start = 0;
     std::uint64_t inputs = 0;
     int opening = kNoKind;  // the kind whose opening literal waits for its tag end
-    const bool walked = VisitTagSteps<FormStarts>(doc, n, [&](std::uint32_t i, TagStep step) {
+    const bool walked = VisitFormLiterals(doc, n, kinds, kinds, [&](std::uint32_t i, TagStep step, int open_kind,
+                                                                  int end_kind) {
       if (step == TagStep::kTagEnds) {
         if (opening == kInput) {
           ranges.Commit(TagRange{0, input_start, i, 0, 0, 1, 0});
@@ -305,10 +355,6 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
         opening = kNoKind;
         return true;
       }
-      if (step != TagStep::kInsideTag || doc[i] != '<') return true;
-      const int open_kind = ChosenOpeningKind(doc, i);
-      const int end_kind = open_kind == kNoKind ? ChosenEndTagKind(doc, i) : kNoKind;
-      if (open_kind == kNoKind && end_kind == kNoKind) return true;
       // The chain deleted what lies up to its last end tag: only tags of its
       // kind, whose end tags are strays to the walk and whose pairs between
       // went with it.
@@ -494,16 +540,14 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
     KindPairs pairs[kKindCount];
     std::size_t pending = SIZE_MAX;  // the opening that the next tag end belongs to
     bool trailing = false;           // the tag holds a trailing literal already
-    const bool walked = VisitTagSteps<FormStarts>(doc, n, [&](std::uint32_t i, TagStep step) {
+    const bool walked = VisitFormLiterals(doc, n, kinds, kinds, [&](std::uint32_t i, TagStep step, int open_kind,
+                                                                  int end_kind) {
       if (step == TagStep::kTagEnds) {
         if (pending != SIZE_MAX) openings[pending].end = i;
         pending = SIZE_MAX;
         trailing = false;
         return true;
       }
-      int open_kind = kNoKind;
-      int end_kind = kNoKind;
-      if (!WalkedLiteral(doc, i, step, open_kind, end_kind)) return true;
       if (pending != SIZE_MAX) {
         if (open_kind == kNoKind || trailing) return false;
         openings[pending].leads = true;
