@@ -596,6 +596,23 @@ TEST(CheckColSpanFast, RepairsRowsAtEveryOffsetAsWorkedOut) {
   }
 }
 
+// The first row, which gives the width, and the rewrite, with their tags
+// and names at every offset: the first row is 3 wide (its COLSPAN 2 behind
+// k blanks and a cell of 1), the second row's colspan 5 stands behind k
+// blanks in its row start and k in its cell. Worked out by hand: the excess
+// is 2, the 5 becomes 3.
+TEST(CheckColSpanFast, ReadsFirstRowsAndRewritesAtEveryOffsetAsWorkedOut) {
+  const auto page = [](std::size_t k, const char* value) {
+    const std::string blanks(k, ' ');
+    return "<table><tr><td" + blanks + " COLSPAN=2>" + std::string(k, 'x') + "</td><td>y</td></tr><tr" + blanks +
+           "><td" + blanks + " cOLSPAN=" + value + ">b</td></tr></table>";
+  };
+  for (std::size_t k = 0; k <= 140; ++k) {
+    SCOPED_TRACE(k);
+    ExpectRepairedAsWorkedOut(page(k, "5"), page(k, "3"));
+  }
+}
+
 TEST(CheckColSpanFast, AgreesWithTheLiteralPassesOnTheCorpus) {
   testing::ForEachCorpusPage([](const testing::CorpusPage& page) {
     ExpectSameAsLiteral(std::string(page.bytes.begin(), page.bytes.end()));

@@ -220,12 +220,13 @@ struct ValueReader {
 };
 
 // The '<', '>', 'c' and 'C' of the text, 64 positions at a time, kept for
-// the next search of the same row check: in a row dense with tags, where a
-// check stops every few bytes, most stops are found in the positions of
-// the last search. Outside a tag a check looks for the next '<', inside a
-// tag (reading no value) for the next '>', 'c', 'C' or '<' that can begin
-// a literal, and each of those is one of these. A check writes no byte, so
-// the positions hold for as long as it reads.
+// the next search: in rows dense with tags, where the main scan and the
+// row checks stop every few bytes, most stops are found in the positions
+// of the last search. Outside a tag they look for the next '<', inside a
+// tag (reading no value, outside a column tag) for the next '>', 'c', 'C'
+// or '<' that can begin a literal, and each of those is one of these. A
+// rewrite turns digits into digits or spaces, none of the four, so the
+// positions found hold for the whole repair.
 class RowStopWindow {
  public:
   // The first position p in [from, to) whose byte is one of the four and
@@ -844,7 +845,7 @@ class ColSpanRepair {
           tags_ = TagTracker{};
           continue;
         }
-        i = NextByteThatMatters(PassFirstRowDigits(i) + 1);
+        i = NextScanStop(PassFirstRowDigits(i) + 1);
         continue;
       }
       if (depth_ == 0) {
@@ -1221,9 +1222,8 @@ class ColSpanRepair {
   template <bool kToTheEnd>
   void StepRow(RowCheck& row, std::uint32_t j, std::uint32_t bound) {
     const std::uint32_t to = kToTheEnd ? length_ : bound;
-    RowStopWindow window;
     for (; j < to && !row.ended; ++j) {
-      j = NextRowStop<kToTheEnd>(row, j, to, window);
+      j = NextRowStop<kToTheEnd>(row, j, to);
       if (j >= to) break;
       ++stepped_;
       const TagStep step = row.tags.Step(doc_, j);
@@ -1283,24 +1283,47 @@ class ColSpanRepair {
                         ByteSet<'>'>>(doc_, j, Reach<kToTheEnd>(to));
   }
 
+  // A '<' at p followed, in front of `reach`, by a second byte of one of
+  // the literals or of a comment opener (TableAndRowStarts).
+  bool OpensLiteral(std::uint32_t p, std::uint32_t reach) const {
+    if (p + 1 >= reach) return false;
+    const std::uint8_t second = doc_[p + 1];
+    return second == '!' || second == 't' || second == 'T' || second == 'c' || second == 'C' || second == '/';
+  }
+
   // NextRowByteThatMatters, with the positions of the last search kept in
-  // `window`: outside a tag, and inside one while no value is read, the
+  // row_window_: outside a tag, and inside one while no value is read, the
   // position is found there.
   template <bool kToTheEnd>
-  std::uint32_t NextRowStop(RowCheck& row, std::uint32_t j, std::uint32_t to, RowStopWindow& window) {
+  std::uint32_t NextRowStop(RowCheck& row, std::uint32_t j, std::uint32_t to) {
     if (row.tags.in_comment || row.in_nested_table || (row.tags.in_tag && row.colspan.Reading())) {
       return NextRowByteThatMatters<kToTheEnd>(row, j, to);
     }
     if (!row.tags.in_tag) {
-      return window.Next(doc_, length_, j, to, [&](std::uint32_t p) { return doc_[p] == '<'; });
+      return row_window_.Next(doc_, length_, j, to, [&](std::uint32_t p) { return doc_[p] == '<'; });
     }
     const std::uint32_t reach = Reach<kToTheEnd>(to);
-    return window.Next(doc_, length_, j, reach, [&](std::uint32_t p) {
+    return row_window_.Next(doc_, length_, j, reach,
+                            [&](std::uint32_t p) { return doc_[p] != '<' || OpensLiteral(p, reach); });
+  }
+
+  // NextByteThatMatters, with the positions of the last search kept in
+  // scan_window_: outside a tag and a column tag, and inside a tag while no
+  // value is read and no column tag is open, the position is found there.
+  std::uint32_t NextScanStop(std::uint32_t i) {
+    if (i >= length_ || tags_.in_comment || in_column_tag_ || span_.Reading() || colspan_.Reading()) {
+      return NextByteThatMatters(i);
+    }
+    if (!tags_.in_tag) {
+      if (span_.seen) return NextByteThatMatters(i);
+      return scan_window_.Next(doc_, length_, i, length_, [&](std::uint32_t p) { return doc_[p] == '<'; });
+    }
+    const bool colspan_taken = (table_.row_count == 1 && !table_.definitions_present) || excess_ != 0;
+    return scan_window_.Next(doc_, length_, i, length_, [&](std::uint32_t p) {
       const std::uint8_t b = doc_[p];
-      if (b != '<') return true;
-      if (p + 1 >= reach) return false;
-      const std::uint8_t second = doc_[p + 1];
-      return second == '!' || second == 't' || second == 'T' || second == 'c' || second == 'C' || second == '/';
+      if (b == '>') return true;
+      if (b == '<') return OpensLiteral(p, length_);
+      return colspan_taken;
     });
   }
 
@@ -1337,9 +1360,8 @@ class ColSpanRepair {
       ++way.count;
     };
     const RowMove* rest = nullptr;
-    RowStopWindow window;
     for (; j < to && !row.ended; ++j) {
-      j = NextRowStop<false>(row, j, to, window);
+      j = NextRowStop<false>(row, j, to);
       if (j >= to) break;
       if (doc_[j] == '<' && !row.tags.in_comment) {
         const std::uint8_t code = RowCode(row);
@@ -1532,6 +1554,8 @@ class ColSpanRepair {
   std::uint32_t resume_at_ = kNoResume;  // where the main scan goes on after the row just checked
   bool resume_tag_end_ = false;
   RowMoveTree moves_;
+  RowStopWindow row_window_;
+  RowStopWindow scan_window_;
 };
 
 }  // namespace
