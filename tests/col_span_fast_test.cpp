@@ -613,6 +613,24 @@ TEST(CheckColSpanFast, ReadsFirstRowsAndRewritesAtEveryOffsetAsWorkedOut) {
   }
 }
 
+// Values that stand k bytes behind their names, in the first row, a checked
+// row and a rewrite: the first row is 2 wide (its "colspan", k blanks, then
+// ='2'), the second row's "Colspan=", k blanks and "7" is 7 wide, the third
+// row's "colspan", k tabs and "=4" 4 wide. Worked out by hand: the excess
+// of the second row is 5, its 7 becomes 2; that of the third is 2, its 4
+// becomes 2.
+TEST(CheckColSpanFast, ReadsValuesFarBehindTheirNamesAsWorkedOut) {
+  const auto page = [](std::size_t k, const char* second, const char* third) {
+    return "<table><tr><td colspan" + std::string(k, ' ') + "='2'>a</td></tr><tr><td Colspan=" + std::string(k, ' ') +
+           "\"" + second + "\">b</td></tr><tr><td colspan" + std::string(k, '\t') + "=" + third +
+           ">c</td></tr></table>";
+  };
+  for (std::size_t k = 0; k <= 40; ++k) {
+    SCOPED_TRACE(k);
+    ExpectRepairedAsWorkedOut(page(k, "7", "4"), page(k, "2", "2"));
+  }
+}
+
 TEST(CheckColSpanFast, AgreesWithTheLiteralPassesOnTheCorpus) {
   testing::ForEachCorpusPage([](const testing::CorpusPage& page) {
     ExpectSameAsLiteral(std::string(page.bytes.begin(), page.bytes.end()));
