@@ -531,6 +531,106 @@ TEST(CheckColSpanFast, AgreesWithTheLiteralPassesAmongNearTagLiterals) {
   }
 }
 
+// Both forms give the bytes worked out, each compared with the input's
+// length.
+void ExpectRepairedAsWorkedOut(const std::string& input, const std::string& expected) {
+  for (const auto repair : {RepairedInPlace, CheckColSpanLiteral}) {
+    const ByteVector repaired = Repaired(input, repair);
+    EXPECT_EQ(std::string(repaired.begin(), repaired.begin() + static_cast<std::ptrdiff_t>(input.size())), expected);
+  }
+}
+
+// A column tag whose "span" value is still read when a table nested in it
+// starts: the value ends at the first byte behind the nested table's end
+// tag, unless a '>' stands between the nested table's start and its end tag
+// (a comment's closer among them), which ends the column tag first. And
+// tables in comments, which are none. Worked out by hand.
+#define ROW "<tr><td colspan=5>a</td></tr></table>"
+#define ROW_AS(v) "<tr><td colspan=" v ">a</td></tr></table>"
+const testing::DocumentCase kTablesInColumnTags[] = {
+    {"no '>' in the nested table: the span 2 ends at its '/', two columns, the 5 becomes 2",
+     "<table><col span=2<table</table>" ROW, "<table><col span=2<table</table>" ROW_AS("2")},
+    {"a '>' in the nested table ends the column tag before its span counts: one column, the 5 becomes 1",
+     "<table><col span=2<table x></table>" ROW, "<table><col span=2<table x></table>" ROW_AS("1")},
+    {"a comment's closer in the nested table ends the column tag, the '>' in the comment does not count alone",
+     "<table><col span=2<table<!-- > --></table>" ROW, "<table><col span=2<table<!-- > --></table>" ROW_AS("1")},
+    {"an end tag in a comment of the nested table ends nothing; the comment's closer ends the column tag",
+     "<table><col span=2<table<!-- </table> --></table>" ROW,
+     "<table><col span=2<table<!-- </table> --></table>" ROW_AS("1")},
+    {"a '>' in the column tag in front of the nested table: the span ends at the space, two columns",
+     "<table><col span=2 x><table</table>" ROW, "<table><col span=2 x><table</table>" ROW_AS("2")},
+    {"a table in a comment in front is none: the first row is 1 wide, the 3 of the second becomes 1",
+     "<!-- <table> --><table><tr><td colspan=1>a</td></tr><tr><td colspan=3>b</td></tr></table>",
+     "<!-- <table> --><table><tr><td colspan=1>a</td></tr><tr><td colspan=1>b</td></tr></table>"},
+    {"\"<!-->\" closes itself: the table behind it is read, its 4 becomes 2",
+     "<!--><table><tr><td colspan=2>a</td></tr><tr><td colspan=4>b</td></tr></table>",
+     "<!--><table><tr><td colspan=2>a</td></tr><tr><td colspan=2>b</td></tr></table>"},
+    {"\"<!--->\" closes at its \"-->\": the table behind it is read, its 4 becomes 2",
+     "<!---><table><tr><td colspan=2>a</td></tr><tr><td colspan=4>b</td></tr></table>",
+     "<!---><table><tr><td colspan=2>a</td></tr><tr><td colspan=2>b</td></tr></table>"},
+    {"a table behind a comment that never closes is none: nothing changes",
+     "<!-- <table><tr><td colspan=2>a</td></tr><tr><td colspan=4>b</td></tr></table>",
+     "<!-- <table><tr><td colspan=2>a</td></tr><tr><td colspan=4>b</td></tr></table>"},
+};
+#undef ROW
+#undef ROW_AS
+
+TEST(CheckColSpanFast, ReadsColumnTagsAroundNestedTablesAsWorkedOut) {
+  testing::ForEachCase(kTablesInColumnTags,
+                       [](const testing::DocumentCase& c) { ExpectRepairedAsWorkedOut(c.input, c.expected); });
+}
+
+// Rows whose tags, names and ends fall at every offset of the text: the
+// first row is 2 wide, the second holds its cell's colspan 5 behind k
+// blanks and its text of k bytes, the third a colspan of 3. Worked out by
+// hand: the excess of the second row is 3, its 5 becomes 2; that of the
+// third is 1, its 3 becomes 2.
+TEST(CheckColSpanFast, RepairsRowsAtEveryOffsetAsWorkedOut) {
+  const auto page = [](std::size_t k, const char* second, const char* third) {
+    return "<table><tr><td colspan=2>a</td></tr><tr><td" + std::string(k, ' ') + " COLSPAN=" + second + ">" +
+           std::string(k, 'x') + "</td></tr><tr><td colspan=" + third + ">c</td></tr></table>";
+  };
+  for (std::size_t k = 0; k <= 140; ++k) {
+    SCOPED_TRACE(k);
+    ExpectRepairedAsWorkedOut(page(k, "5", "3"), page(k, "2", "2"));
+  }
+}
+
+// The first row, which gives the width, and the rewrite, with their tags
+// and names at every offset: the first row is 3 wide (its COLSPAN 2 behind
+// k blanks and a cell of 1), the second row's colspan 5 stands behind k
+// blanks in its row start and k in its cell. Worked out by hand: the excess
+// is 2, the 5 becomes 3.
+TEST(CheckColSpanFast, ReadsFirstRowsAndRewritesAtEveryOffsetAsWorkedOut) {
+  const auto page = [](std::size_t k, const char* value) {
+    const std::string blanks(k, ' ');
+    return "<table><tr><td" + blanks + " COLSPAN=2>" + std::string(k, 'x') + "</td><td>y</td></tr><tr" + blanks +
+           "><td" + blanks + " cOLSPAN=" + value + ">b</td></tr></table>";
+  };
+  for (std::size_t k = 0; k <= 140; ++k) {
+    SCOPED_TRACE(k);
+    ExpectRepairedAsWorkedOut(page(k, "5"), page(k, "3"));
+  }
+}
+
+// Values that stand k bytes behind their names, in the first row, a checked
+// row and a rewrite: the first row is 2 wide (its "colspan", k blanks, then
+// ='2'), the second row's "Colspan=", k blanks and "7" is 7 wide, the third
+// row's "colspan", k tabs and "=4" 4 wide. Worked out by hand: the excess
+// of the second row is 5, its 7 becomes 2; that of the third is 2, its 4
+// becomes 2.
+TEST(CheckColSpanFast, ReadsValuesFarBehindTheirNamesAsWorkedOut) {
+  const auto page = [](std::size_t k, const char* second, const char* third) {
+    return "<table><tr><td colspan" + std::string(k, ' ') + "='2'>a</td></tr><tr><td Colspan=" + std::string(k, ' ') +
+           "\"" + second + "\">b</td></tr><tr><td colspan" + std::string(k, '\t') + "=" + third +
+           ">c</td></tr></table>";
+  };
+  for (std::size_t k = 0; k <= 40; ++k) {
+    SCOPED_TRACE(k);
+    ExpectRepairedAsWorkedOut(page(k, "7", "4"), page(k, "2", "2"));
+  }
+}
+
 TEST(CheckColSpanFast, AgreesWithTheLiteralPassesOnTheCorpus) {
   testing::ForEachCorpusPage([](const testing::CorpusPage& page) {
     ExpectSameAsLiteral(std::string(page.bytes.begin(), page.bytes.end()));

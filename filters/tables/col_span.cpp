@@ -219,6 +219,44 @@ struct ValueReader {
   }
 };
 
+// The '<', '>', 'c' and 'C' of the text, 64 positions at a time, kept for
+// the next search: in rows dense with tags, where the main scan and the
+// row checks stop every few bytes, most stops are found in the positions
+// of the last search. Outside a tag they look for the next '<', inside a
+// tag (reading no value, outside a column tag) for the next '>', 'c', 'C'
+// or '<' that can begin a literal, and each of those is one of these. A
+// rewrite turns digits into digits or spaces, none of the four, so the
+// positions found hold for the whole repair.
+class RowStopWindow {
+ public:
+  // The first position p in [from, to) whose byte is one of the four and
+  // for which accept(p) holds, or `to`; `length` bytes of `doc` can be
+  // read.
+  template <class Accept>
+  std::uint32_t Next(const std::uint8_t* doc, std::uint32_t length, std::uint32_t from, std::uint32_t to,
+                     Accept accept) {
+    for (std::uint64_t base = from & ~std::uint64_t{63}; base < to; base += 64) {
+      if (base != base_) {
+        base_ = base;
+        bits_ = TagEventBits<ByteSet<'<', '>', 'c', 'C'>, ByteSet<>, ByteSet<>>(doc, static_cast<std::uint32_t>(base),
+                                                                                length);
+      }
+      std::uint64_t bits = bits_;
+      if (base < from) bits &= ~std::uint64_t{0} << (from - base);
+      for (; bits != 0; bits &= bits - 1) {
+        const std::uint64_t p = base + static_cast<std::uint32_t>(std::countr_zero(bits));
+        if (p >= to) return to;
+        if (accept(static_cast<std::uint32_t>(p))) return static_cast<std::uint32_t>(p);
+      }
+    }
+    return to;
+  }
+
+ private:
+  std::uint64_t base_ = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t bits_ = 0;
+};
+
 // A row check in progress: its own tag state, whether it is inside a
 // nested table, its colspan reader and the row's width so far.
 struct RowCheck {
@@ -548,20 +586,34 @@ struct TableIndex {
   }
 };
 
-// The table start tags and "</table" tags of the text (a '<' outside a
-// comment that begins them), and the '>' that ends a tag.
+// The table start tags and "</table" tags of the text: visit.Start(i) and
+// visit.EndPrefix(i, closes) at each '<' outside a comment that begins
+// them, in order. Only a '<' followed by '!', 't', 'T' or '/' can begin
+// one or open a comment, so the walk visits those alone, 64 positions at a
+// time; in a comment it goes to the comment's closer, the first "--"
+// followed by '>' from the fourth byte behind its "<!--" on.
 template <class Visitor>
 void WalkTableTags(const std::uint8_t* doc, std::uint32_t length, Visitor& visit) {
-  WalkOutsideComments<TableStarts>(
-      doc, length,
-      [&](std::uint32_t i) {
-        const std::uint8_t second = FoldCase(doc[i + 1]);
-        if (second == 't' && MatchWordLiteral(doc, length, i, kTableStart)) visit.Start(i);
-        if (second == '/' && MatchWordLiteral(doc, length, i, kTableEndName)) {
-          visit.EndPrefix(i, doc[i + kTableEndName.size] == '>');
-        }
-      },
-      [&](std::uint32_t i) { visit.TagEnd(i); });
+  std::uint64_t base = 0;
+  while (base < length) {
+    std::uint64_t next_base = base + 64;
+    for (std::uint64_t bits = TagEventBits<ByteSet<>, TableStarts, ByteSet<>>(doc, static_cast<std::uint32_t>(base), length);
+         bits != 0; bits &= bits - 1) {
+      const auto i = static_cast<std::uint32_t>(base + static_cast<std::uint32_t>(std::countr_zero(bits)));
+      const std::uint8_t second = FoldCase(doc[i + 1]);
+      if (second == 't' && MatchWordLiteral(doc, length, i, kTableStart)) visit.Start(i);
+      if (second == '/' && MatchWordLiteral(doc, length, i, kTableEndName)) {
+        visit.EndPrefix(i, doc[i + kTableEndName.size] == '>');
+      }
+      if (second == '!' && IsCommentMarker(doc, i + 1, kCommentOpener)) {
+        const std::uint32_t closer = NextCommentCloser(doc, i + 2, length);
+        if (closer >= length) return;
+        next_base = std::uint64_t{closer} + 3;
+        break;
+      }
+    }
+    base = next_base;
+  }
 }
 
 inline void* AllocateBytes(std::uint64_t bytes) {
@@ -616,7 +668,10 @@ struct TableTagCollector {
   GrowingArray<std::uint32_t> end_prefixes;
   GrowingArray<std::uint64_t> tag_end_inside;
   std::uint32_t innermost_open = kNeverClosed;
-  std::uint32_t last_tag_end = 0;
+  // The last '>' in front of `gt_known_to`, or 0 when there is none there.
+  const std::uint8_t* doc = nullptr;
+  std::uint32_t last_gt = 0;
+  std::uint32_t gt_known_to = 0;
 
   bool Failed() const { return starts.failed || closes.failed || end_prefixes.failed || tag_end_inside.failed; }
 
@@ -633,9 +688,24 @@ struct TableTagCollector {
     const std::uint32_t k = innermost_open;
     innermost_open = closes.items[k];
     closes.items[k] = i;
-    if (last_tag_end > starts.items[k]) TableIndex::SetBit(tag_end_inside.items, k);
+    if (LastTagEndBefore(i) > starts.items[k]) TableIndex::SetBit(tag_end_inside.items, k);
   }
-  void TagEnd(std::uint32_t i) { last_tag_end = i; }
+
+  // The last '>' outside a comment in front of the '<' at i, which stands
+  // outside a comment; 0 when there is none. That is the last '>' of all in
+  // front of i: a comment in front of i has closed there, and the '>' of
+  // its closer stands behind every '>' in it. Each byte is looked at once
+  // over the walk: the positions i come in order.
+  std::uint32_t LastTagEndBefore(std::uint32_t i) {
+    for (std::uint32_t p = i; p > gt_known_to;) {
+      if (doc[--p] == '>') {
+        last_gt = p;
+        break;
+      }
+    }
+    gt_known_to = i;
+    return last_gt;
+  }
 };
 
 // Makes the index from the collected tags: their arrays moved into one
@@ -671,6 +741,7 @@ struct TableTagFiller {
 // records are made.
 bool MoveTableTags(const std::uint8_t* doc, std::uint32_t length, TableIndex& index) {
   TableTagCollector tags;
+  tags.doc = doc;
   WalkTableTags(doc, length, tags);
   if (tags.Failed()) return false;
   if (tags.starts.size == 0) return true;
@@ -774,7 +845,7 @@ class ColSpanRepair {
           tags_ = TagTracker{};
           continue;
         }
-        i = NextByteThatMatters(PassFirstRowDigits(i) + 1);
+        i = NextScanStop(PassFirstRowDigits(i) + 1);
         continue;
       }
       if (depth_ == 0) {
@@ -1152,7 +1223,7 @@ class ColSpanRepair {
   void StepRow(RowCheck& row, std::uint32_t j, std::uint32_t bound) {
     const std::uint32_t to = kToTheEnd ? length_ : bound;
     for (; j < to && !row.ended; ++j) {
-      j = NextRowByteThatMatters<kToTheEnd>(row, j, to);
+      j = NextRowStop<kToTheEnd>(row, j, to);
       if (j >= to) break;
       ++stepped_;
       const TagStep step = row.tags.Step(doc_, j);
@@ -1212,6 +1283,50 @@ class ColSpanRepair {
                         ByteSet<'>'>>(doc_, j, Reach<kToTheEnd>(to));
   }
 
+  // A '<' at p followed, in front of `reach`, by a second byte of one of
+  // the literals or of a comment opener (TableAndRowStarts).
+  bool OpensLiteral(std::uint32_t p, std::uint32_t reach) const {
+    if (p + 1 >= reach) return false;
+    const std::uint8_t second = doc_[p + 1];
+    return second == '!' || second == 't' || second == 'T' || second == 'c' || second == 'C' || second == '/';
+  }
+
+  // NextRowByteThatMatters, with the positions of the last search kept in
+  // row_window_: outside a tag, and inside one while no value is read, the
+  // position is found there.
+  template <bool kToTheEnd>
+  std::uint32_t NextRowStop(RowCheck& row, std::uint32_t j, std::uint32_t to) {
+    if (row.tags.in_comment || row.in_nested_table || (row.tags.in_tag && row.colspan.Reading())) {
+      return NextRowByteThatMatters<kToTheEnd>(row, j, to);
+    }
+    if (!row.tags.in_tag) {
+      return row_window_.Next(doc_, length_, j, to, [&](std::uint32_t p) { return doc_[p] == '<'; });
+    }
+    const std::uint32_t reach = Reach<kToTheEnd>(to);
+    return row_window_.Next(doc_, length_, j, reach,
+                            [&](std::uint32_t p) { return doc_[p] != '<' || OpensLiteral(p, reach); });
+  }
+
+  // NextByteThatMatters, with the positions of the last search kept in
+  // scan_window_: outside a tag and a column tag, and inside a tag while no
+  // value is read and no column tag is open, the position is found there.
+  std::uint32_t NextScanStop(std::uint32_t i) {
+    if (i >= length_ || tags_.in_comment || in_column_tag_ || span_.Reading() || colspan_.Reading()) {
+      return NextByteThatMatters(i);
+    }
+    if (!tags_.in_tag) {
+      if (span_.seen) return NextByteThatMatters(i);
+      return scan_window_.Next(doc_, length_, i, length_, [&](std::uint32_t p) { return doc_[p] == '<'; });
+    }
+    const bool colspan_taken = (table_.row_count == 1 && !table_.definitions_present) || excess_ != 0;
+    return scan_window_.Next(doc_, length_, i, length_, [&](std::uint32_t p) {
+      const std::uint8_t b = doc_[p];
+      if (b == '>') return true;
+      if (b == '<') return OpensLiteral(p, length_);
+      return colspan_taken;
+    });
+  }
+
   // Steps the row check from j over the rest of `block`, or up to its row's
   // end, as StepRow does, and returns what that did to it: its move from j.
   // At each '<' outside a comment the check takes the move kept there for
@@ -1246,7 +1361,7 @@ class ColSpanRepair {
     };
     const RowMove* rest = nullptr;
     for (; j < to && !row.ended; ++j) {
-      j = NextRowByteThatMatters<false>(row, j, to);
+      j = NextRowStop<false>(row, j, to);
       if (j >= to) break;
       if (doc_[j] == '<' && !row.tags.in_comment) {
         const std::uint8_t code = RowCode(row);
@@ -1439,6 +1554,8 @@ class ColSpanRepair {
   std::uint32_t resume_at_ = kNoResume;  // where the main scan goes on after the row just checked
   bool resume_tag_end_ = false;
   RowMoveTree moves_;
+  RowStopWindow row_window_;
+  RowStopWindow scan_window_;
 };
 
 }  // namespace
