@@ -217,6 +217,59 @@ class PassMemory {
 
 }  // namespace
 
+// ---- the storage kept for TagPairs -----------------------------------------
+//
+// A walk holds a few TagPairs at once (the form walk one for each of its
+// kinds, and one more while it sets them up). When one ends, the thread keeps
+// its two vectors, emptied, for the next TagPairs it makes: up to kSlots of
+// them and no more than kLargestKept bytes of room in all, so that one very
+// deep page does not pin its memory. Under a fault plan, and in the DLL, every
+// TagPairs takes fresh storage, as the document buffers do.
+struct TagPairs::Kept {
+  static constexpr int kSlots = 16;
+  struct Slot {
+    std::vector<OpenTag> open;
+    std::vector<TagRange> held;
+  };
+  std::array<Slot, kSlots> slots;
+  int count = 0;          // slots[0..count) hold kept storage
+  std::size_t bytes = 0;  // the room of the vectors kept
+
+  static std::size_t Room(const std::vector<OpenTag>& open, const std::vector<TagRange>& held) {
+    return open.capacity() * sizeof(OpenTag) + held.capacity() * sizeof(TagRange);
+  }
+
+  static Kept& OfThisThread() {
+    thread_local Kept kept;
+    return kept;
+  }
+};
+
+void TagPairs::TakeKept() {
+  if constexpr (!platform::kKeepBlocks) return;
+  if (platform::FaultPlanInstalled()) return;
+  Kept& kept = Kept::OfThisThread();
+  if (kept.count == 0) return;
+  Kept::Slot& slot = kept.slots[static_cast<std::size_t>(--kept.count)];
+  kept.bytes -= Kept::Room(slot.open, slot.held);
+  open_.swap(slot.open);
+  held_.swap(slot.held);
+}
+
+void TagPairs::GiveBackKept() noexcept {
+  open_.clear();
+  held_.clear();
+  if constexpr (!platform::kKeepBlocks) return;
+  if (platform::FaultPlanInstalled()) return;
+  const std::size_t room = Kept::Room(open_, held_);
+  Kept& kept = Kept::OfThisThread();
+  if (room == 0 || kept.count == Kept::kSlots || kept.bytes + room > platform::kLargestKept) return;
+  Kept::Slot& slot = kept.slots[static_cast<std::size_t>(kept.count++)];
+  open_.swap(slot.open);
+  held_.swap(slot.held);
+  kept.bytes += room;
+}
+
 namespace {
 
 // The walk's outcome; a walk that cannot get the memory it needs leaves the

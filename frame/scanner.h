@@ -574,12 +574,30 @@ bool VisitTagSteps(const std::uint8_t* doc, std::uint32_t n, Visit&& visit) {
 // for the pass loop, the tags that some pass deletes once the pairs around
 // them are gone, as long as each deletion leaves the reading of the bytes
 // around it as it was.
+// The storage of its open tags and held pairs comes from a few kept by the
+// thread from one walk to the next (a walk may hold several TagPairs at
+// once), so that a deep page does not map and fault in fresh blocks for
+// every call; see TakeKept.
 class TagPairs {
  public:
   // Pairs deeper than `levels` removable opening tags (the pair's own
   // counted) are neither committed nor held: the records of the first
   // `levels` passes.
-  explicit TagPairs(std::uint32_t levels = 0xFFFFFFFFu) : levels_(levels) {}
+  explicit TagPairs(std::uint32_t levels = 0xFFFFFFFFu) : levels_(levels) { TakeKept(); }
+  TagPairs(const TagPairs&) = delete;
+  TagPairs& operator=(const TagPairs&) = delete;
+  // Takes the other's state; the other, left with this one's storage, gives
+  // it back when it ends.
+  TagPairs& operator=(TagPairs&& other) noexcept {
+    open_.swap(other.open_);
+    held_.swap(other.held_);
+    std::swap(levels_, other.levels_);
+    std::swap(chain_links_, other.chain_links_);
+    std::swap(removable_open_, other.removable_open_);
+    std::swap(committed_, other.committed_);
+    return *this;
+  }
+  ~TagPairs() { GiveBackKept(); }
 
   // An opening tag begins at start; its '>' is not known yet.
   void Open(std::uint32_t start, bool removable) {
@@ -664,6 +682,15 @@ class TagPairs {
     ranges.Commit(pair);
     ++committed_;
   }
+
+  // The thread's kept storage (scanner.cpp).
+  struct Kept;
+  // Fills open_ and held_, both empty, with kept storage when the thread has
+  // some: empty vectors with room.
+  void TakeKept();
+  // Empties open_ and held_ and keeps their storage for the thread's next
+  // TagPairs, unless the thread keeps as much as it may already.
+  void GiveBackKept() noexcept;
 
   std::vector<OpenTag> open_;
   std::vector<TagRange> held_;  // closed pairs inside a removable tag still open
