@@ -229,14 +229,14 @@ struct TagPairs::Kept {
   static constexpr int kSlots = 16;
   struct Slot {
     std::vector<OpenTag> open;
-    std::vector<TagRange> held;
+    std::vector<HeldPair> held;
   };
   std::array<Slot, kSlots> slots;
   int count = 0;          // slots[0..count) hold kept storage
   std::size_t bytes = 0;  // the room of the vectors kept
 
-  static std::size_t Room(const std::vector<OpenTag>& open, const std::vector<TagRange>& held) {
-    return open.capacity() * sizeof(OpenTag) + held.capacity() * sizeof(TagRange);
+  static std::size_t Room(const std::vector<OpenTag>& open, const std::vector<HeldPair>& held) {
+    return open.capacity() * sizeof(OpenTag) + held.capacity() * sizeof(HeldPair);
   }
 
   static Kept& OfThisThread() {

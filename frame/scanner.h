@@ -650,9 +650,9 @@ class TagPairs {
     open_.pop_back();
     if (!tag.removable) return;
     --removable_open_;
-    TagRange pair{0, tag.start, tag.end, close_start, close_end, 1, 1};
+    const HeldPair pair{tag.start, tag.end, close_start, close_end};
     if (removable_open_ == 0) {
-      for (const TagRange& inner : held_) Commit(inner, ranges);
+      for (const HeldPair& inner : held_) Commit(inner, ranges);
       held_.clear();
     } else if (!tag.at_once) {
       if (tag.level <= levels_) held_.push_back(pair);
@@ -678,8 +678,16 @@ class TagPairs {
     std::uint32_t level;  // the pass that deletes it
   };
 
-  void Commit(const TagRange& pair, RangeList& ranges) {
-    ranges.Commit(pair);
+  // A closed pair: both of its tags are deleted.
+  struct HeldPair {
+    std::uint32_t open_start;
+    std::uint32_t open_end;
+    std::uint32_t close_start;
+    std::uint32_t close_end;
+  };
+
+  void Commit(const HeldPair& pair, RangeList& ranges) {
+    ranges.Commit(TagRange{0, pair.open_start, pair.open_end, pair.close_start, pair.close_end, 1, 1});
     ++committed_;
   }
 
@@ -693,7 +701,7 @@ class TagPairs {
   void GiveBackKept() noexcept;
 
   std::vector<OpenTag> open_;
-  std::vector<TagRange> held_;  // closed pairs inside a removable tag still open
+  std::vector<HeldPair> held_;  // closed pairs inside a removable tag still open
   std::uint32_t levels_;
   std::uint32_t chain_links_ = 0;  // FollowChain
   std::uint32_t removable_open_ = 0;
