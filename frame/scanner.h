@@ -584,10 +584,11 @@ class TagPairs {
   // counted) are neither committed nor held: the records of the first
   // `levels` passes.
   explicit TagPairs(std::uint32_t levels = 0xFFFFFFFFu) : levels_(levels) { TakeKept(); }
-  TagPairs(const TagPairs&) = delete;
-  TagPairs& operator=(const TagPairs&) = delete;
+  TagPairs(const TagPairs&) = default;
+  TagPairs& operator=(const TagPairs&) = default;
   // Takes the other's state; the other, left with this one's storage, gives
   // it back when it ends.
+  TagPairs(TagPairs&& other) noexcept : levels_(other.levels_) { *this = std::move(other); }
   TagPairs& operator=(TagPairs&& other) noexcept {
     open_.swap(other.open_);
     held_.swap(other.held_);

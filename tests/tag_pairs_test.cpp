@@ -37,8 +37,9 @@ const PairCase kPairCases[] = {
     {"the records of the first two passes", "((()))", 2, {{1, 1, 4, 4}, {0, 0, 5, 5}}},
 };
 
-// Feeds the events to pairs and gives the records committed.
-std::vector<std::array<std::uint32_t, 4>> Feed(TagPairs& pairs, std::string_view events) {
+// Feeds the events to pairs, the first at position `first`, and gives the
+// records committed.
+std::vector<std::array<std::uint32_t, 4>> Feed(TagPairs& pairs, std::string_view events, std::uint32_t first = 0) {
   std::array<TagRange, 64> slots{};
   std::array<std::uint8_t, 64> mask{};
   RangeList ranges;
@@ -48,9 +49,10 @@ std::vector<std::array<std::uint32_t, 4>> Feed(TagPairs& pairs, std::string_view
   ranges.length = static_cast<std::uint32_t>(mask.size());
   ranges.capacity = static_cast<std::uint32_t>(slots.size());
   const std::uint64_t committed_before = pairs.committed();
-  for (std::uint32_t i = 0; i < events.size(); ++i) {
-    if (events[i] == '(' || events[i] == '[') {
-      pairs.Open(i, events[i] == '(');
+  for (std::uint32_t k = 0; k < events.size(); ++k) {
+    const std::uint32_t i = first + k;
+    if (events[k] == '(' || events[k] == '[') {
+      pairs.Open(i, events[k] == '(');
       pairs.OpenEnds(i);
     } else {
       pairs.Close(i, i, ranges);
@@ -113,6 +115,23 @@ TEST(TagPairs, StartFreshAfterOthersEndedUnfinished) {
       LeaveUnfinished(kind);
     }
   });
+}
+
+TEST(TagPairs, CopiesAndMovesCarryWhatIsOpen) {
+  TagPairs first;
+  LeaveUnfinished(first);
+  TagPairs pairs;
+  EXPECT_TRUE(Feed(pairs, "((").empty());
+  TagPairs copy(pairs);
+  TagPairs moved(std::move(pairs));
+  ExpectFresh(pairs);
+  const std::vector<std::array<std::uint32_t, 4>> closed = {{1, 1, 2, 2}, {0, 0, 3, 3}};
+  EXPECT_EQ(Feed(copy, "))", 2), closed);
+  EXPECT_EQ(Feed(moved, "))", 2), closed);
+  TagPairs assigned;
+  assigned = copy;
+  EXPECT_EQ(assigned.committed(), 2u);
+  EXPECT_EQ(assigned.OpenCount(), 0u);
 }
 
 }  // namespace
