@@ -13,15 +13,28 @@ namespace vormik {
 constinit std::atomic<std::uint32_t> LiteralScansSwitch::threads_on_{0};
 VORMIK_OWN_TLS constinit thread_local LiteralScansSwitch LiteralScans;
 
+namespace {
+
+// Marks mask[first..last]. Most tags are 8 to 16 bytes long: two 8-byte
+// stores that overlap mark them without a call.
+inline void MarkSpan(std::uint8_t* mask, std::uint32_t first, std::uint32_t last) {
+  const std::uint32_t length = last - first + 1;
+  if (length >= 8 && length <= 16) {
+    constexpr std::uint64_t kOnes = 0x3131313131313131ull;
+    std::memcpy(mask + first, &kOnes, 8);
+    std::memcpy(mask + last - 7, &kOnes, 8);
+    return;
+  }
+  std::memset(mask + first, '1', length);
+}
+
+}  // namespace
+
 void MarkRanges(const TagRange* ranges, std::uint32_t count, std::uint8_t* mask) {
   for (std::uint32_t r = 0; r < count; ++r) {
     const TagRange& range = ranges[r];
-    if (range.dropOpen != 0 && range.openStart <= range.openEnd) {
-      std::memset(mask + range.openStart, '1', range.openEnd - range.openStart + 1);
-    }
-    if (range.dropClose != 0 && range.closeStart <= range.closeEnd) {
-      std::memset(mask + range.closeStart, '1', range.closeEnd - range.closeStart + 1);
-    }
+    if (range.dropOpen != 0 && range.openStart <= range.openEnd) MarkSpan(mask, range.openStart, range.openEnd);
+    if (range.dropClose != 0 && range.closeStart <= range.closeEnd) MarkSpan(mask, range.closeStart, range.closeEnd);
   }
 }
 
