@@ -282,11 +282,13 @@ struct TableTagRemoval : WalkWithChains<TableTagRemoval, kTableTests> {
         if (!in_table_start_tag) return i + 1;
         if (const std::uint32_t end = last + 1 < n ? StartTagEnd(doc, last + 1, n) : n; end < n) {
           // No '<' before its '>': the stepping would stop only at the bytes
-          // that ReadBorder reads, so the border is read from them here.
+          // that ReadBorder reads, so the border is read from them here. The
+          // walk goes on in its window: the next position it visits is that
+          // '>', which then ends no start tag.
           for (std::uint32_t x = last + 1; x < end; ++x) x = ReadBorder(doc, x);
           std::uint32_t tag_end = end;
           at(tag_end, TagStep::kTagEnds);
-          return end + 1;
+          return i + 1;
         }
         TagTracker tags;
         tags.in_tag = true;
