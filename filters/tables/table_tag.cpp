@@ -277,6 +277,9 @@ struct TableTagRemoval : WalkWithChains<TableTagRemoval, kTableTests> {
       // nothing.
       const bool walked = VisitOutsideComments<TableStarts>(doc, n, [&](std::uint32_t i, bool tag_end) -> std::uint32_t {
         if (tag_end) return i + 1;
+        // No start tag is being read here: a '<' that begins neither literal
+        // leaves everything as it is.
+        if (!MatchWordLiteral(doc, n, i, kStart) && !MatchWordLiteral(doc, n, i, kEnd)) return i + 1;
         std::uint32_t last = i;
         if (!at(last, TagStep::kInsideTag)) return 0;
         if (!in_table_start_tag) return i + 1;
