@@ -13,15 +13,28 @@ namespace vormik {
 constinit std::atomic<std::uint32_t> LiteralScansSwitch::threads_on_{0};
 VORMIK_OWN_TLS constinit thread_local LiteralScansSwitch LiteralScans;
 
+namespace {
+
+// Marks mask[first..last]. Most tags are 8 to 16 bytes long: two 8-byte
+// stores that overlap mark them without a call.
+inline void MarkSpan(std::uint8_t* mask, std::uint32_t first, std::uint32_t last) {
+  const std::uint32_t length = last - first + 1;
+  if (length >= 8 && length <= 16) {
+    constexpr std::uint64_t kOnes = 0x3131313131313131ull;
+    std::memcpy(mask + first, &kOnes, 8);
+    std::memcpy(mask + last - 7, &kOnes, 8);
+    return;
+  }
+  std::memset(mask + first, '1', length);
+}
+
+}  // namespace
+
 void MarkRanges(const TagRange* ranges, std::uint32_t count, std::uint8_t* mask) {
   for (std::uint32_t r = 0; r < count; ++r) {
     const TagRange& range = ranges[r];
-    if (range.dropOpen != 0 && range.openStart <= range.openEnd) {
-      std::memset(mask + range.openStart, '1', range.openEnd - range.openStart + 1);
-    }
-    if (range.dropClose != 0 && range.closeStart <= range.closeEnd) {
-      std::memset(mask + range.closeStart, '1', range.closeEnd - range.closeStart + 1);
-    }
+    if (range.dropOpen != 0 && range.openStart <= range.openEnd) MarkSpan(mask, range.openStart, range.openEnd);
+    if (range.dropClose != 0 && range.closeStart <= range.closeEnd) MarkSpan(mask, range.closeStart, range.closeEnd);
   }
 }
 
@@ -216,6 +229,59 @@ class PassMemory {
 };
 
 }  // namespace
+
+// ---- the storage kept for TagPairs -----------------------------------------
+//
+// A walk holds a few TagPairs at once (the form walk one for each of its
+// kinds, and one more while it sets them up). When one ends, the thread keeps
+// its two vectors, emptied, for the next TagPairs it makes: up to kSlots of
+// them and no more than kLargestKept bytes of room in all, so that one very
+// deep page does not pin its memory. Under a fault plan, and in the DLL, every
+// TagPairs takes fresh storage, as the document buffers do.
+struct TagPairs::Kept {
+  static constexpr int kSlots = 16;
+  struct Slot {
+    std::vector<OpenTag> open;
+    std::vector<HeldPair> held;
+  };
+  std::array<Slot, kSlots> slots;
+  int count = 0;          // slots[0..count) hold kept storage
+  std::size_t bytes = 0;  // the room of the vectors kept
+
+  static std::size_t Room(const std::vector<OpenTag>& open, const std::vector<HeldPair>& held) {
+    return open.capacity() * sizeof(OpenTag) + held.capacity() * sizeof(HeldPair);
+  }
+
+  static Kept& OfThisThread() {
+    thread_local Kept kept;
+    return kept;
+  }
+};
+
+void TagPairs::TakeKept() {
+  if constexpr (!platform::kKeepBlocks) return;
+  if (platform::FaultPlanInstalled()) return;
+  Kept& kept = Kept::OfThisThread();
+  if (kept.count == 0) return;
+  Kept::Slot& slot = kept.slots[static_cast<std::size_t>(--kept.count)];
+  kept.bytes -= Kept::Room(slot.open, slot.held);
+  open_.swap(slot.open);
+  held_.swap(slot.held);
+}
+
+void TagPairs::GiveBackKept() noexcept {
+  open_.clear();
+  held_.clear();
+  if constexpr (!platform::kKeepBlocks) return;
+  if (platform::FaultPlanInstalled()) return;
+  const std::size_t room = Kept::Room(open_, held_);
+  Kept& kept = Kept::OfThisThread();
+  if (room == 0 || kept.count == Kept::kSlots || kept.bytes + room > platform::kLargestKept) return;
+  Kept::Slot& slot = kept.slots[static_cast<std::size_t>(kept.count++)];
+  open_.swap(slot.open);
+  held_.swap(slot.held);
+  kept.bytes += room;
+}
 
 namespace {
 

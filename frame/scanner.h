@@ -574,12 +574,31 @@ bool VisitTagSteps(const std::uint8_t* doc, std::uint32_t n, Visit&& visit) {
 // for the pass loop, the tags that some pass deletes once the pairs around
 // them are gone, as long as each deletion leaves the reading of the bytes
 // around it as it was.
+// The storage of its open tags and held pairs comes from a few kept by the
+// thread from one walk to the next (a walk may hold several TagPairs at
+// once), so that a deep page does not map and fault in fresh blocks for
+// every call; see TakeKept.
 class TagPairs {
  public:
   // Pairs deeper than `levels` removable opening tags (the pair's own
   // counted) are neither committed nor held: the records of the first
   // `levels` passes.
-  explicit TagPairs(std::uint32_t levels = 0xFFFFFFFFu) : levels_(levels) {}
+  explicit TagPairs(std::uint32_t levels = 0xFFFFFFFFu) : levels_(levels) { TakeKept(); }
+  TagPairs(const TagPairs&) = default;
+  TagPairs& operator=(const TagPairs&) = default;
+  // Takes the other's state; the other, left with this one's storage, gives
+  // it back when it ends.
+  TagPairs(TagPairs&& other) noexcept : levels_(other.levels_) { *this = std::move(other); }
+  TagPairs& operator=(TagPairs&& other) noexcept {
+    open_.swap(other.open_);
+    held_.swap(other.held_);
+    std::swap(levels_, other.levels_);
+    std::swap(chain_links_, other.chain_links_);
+    std::swap(removable_open_, other.removable_open_);
+    std::swap(committed_, other.committed_);
+    return *this;
+  }
+  ~TagPairs() { GiveBackKept(); }
 
   // An opening tag begins at start; its '>' is not known yet.
   void Open(std::uint32_t start, bool removable) {
@@ -632,9 +651,9 @@ class TagPairs {
     open_.pop_back();
     if (!tag.removable) return;
     --removable_open_;
-    TagRange pair{0, tag.start, tag.end, close_start, close_end, 1, 1};
+    const HeldPair pair{tag.start, tag.end, close_start, close_end};
     if (removable_open_ == 0) {
-      for (const TagRange& inner : held_) Commit(inner, ranges);
+      for (const HeldPair& inner : held_) Commit(inner, ranges);
       held_.clear();
     } else if (!tag.at_once) {
       if (tag.level <= levels_) held_.push_back(pair);
@@ -660,13 +679,30 @@ class TagPairs {
     std::uint32_t level;  // the pass that deletes it
   };
 
-  void Commit(const TagRange& pair, RangeList& ranges) {
-    ranges.Commit(pair);
+  // A closed pair: both of its tags are deleted.
+  struct HeldPair {
+    std::uint32_t open_start;
+    std::uint32_t open_end;
+    std::uint32_t close_start;
+    std::uint32_t close_end;
+  };
+
+  void Commit(const HeldPair& pair, RangeList& ranges) {
+    ranges.Commit(TagRange{0, pair.open_start, pair.open_end, pair.close_start, pair.close_end, 1, 1});
     ++committed_;
   }
 
+  // The thread's kept storage (scanner.cpp).
+  struct Kept;
+  // Fills open_ and held_, both empty, with kept storage when the thread has
+  // some: empty vectors with room.
+  void TakeKept();
+  // Empties open_ and held_ and keeps their storage for the thread's next
+  // TagPairs, unless the thread keeps as much as it may already.
+  void GiveBackKept() noexcept;
+
   std::vector<OpenTag> open_;
-  std::vector<TagRange> held_;  // closed pairs inside a removable tag still open
+  std::vector<HeldPair> held_;  // closed pairs inside a removable tag still open
   std::uint32_t levels_;
   std::uint32_t chain_links_ = 0;  // FollowChain
   std::uint32_t removable_open_ = 0;

@@ -112,6 +112,29 @@ TEST(MarkRanges, MarksEachDroppedHalfWhoseStartIsNotBehindItsEnd) {
   EXPECT_EQ(std::string(mask.begin(), mask.end()), "11 11    1 1");
 }
 
+TEST(MarkRanges, MarksSpansOfEveryLengthAndNothingAroundThem) {
+  struct Case { std::uint32_t first; std::uint32_t last; const char* mask; };
+  const Case cases[] = {
+      {4, 4, "    1               "},
+      {3, 9, "   1111111          "},
+      {0, 7, "11111111            "},
+      {5, 13, "     111111111      "},
+      {2, 17, "  1111111111111111  "},
+      {3, 19, "   11111111111111111"},
+      {12, 19, "            11111111"},
+      {0, 19, "11111111111111111111"},
+  };
+  for (const Case& c : cases) {
+    // As an opening half, then as a closing one.
+    const TagRange halves[2] = {{0, c.first, c.last, 0, 0, 1, 0}, {0, 0, 0, c.first, c.last, 0, 1}};
+    for (const TagRange& half : halves) {
+      std::vector<std::uint8_t> mask(20, ' ');
+      MarkRanges(&half, 1, mask.data());
+      EXPECT_EQ(std::string(mask.begin(), mask.end()), c.mask) << c.first << ".." << c.last;
+    }
+  }
+}
+
 TEST(CompactKept, KeepsSpacesAndZeroesTwoBytesBehindWhenRoomAllows) {
   const std::string source = "abcdef";
   const std::string mask = " 1 11 ";

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/platform.h"
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/files.h"
@@ -79,6 +80,34 @@ const testing::FilterCase kCases[] = {
 
 TEST(DeleteTableTag, CasesWorkedOutByHand) {
   testing::ExpectFilterCases(kCases, [](Bytes d, const testing::Arguments& a) { return DeleteTableTag(d, a.first); });
+}
+
+// Start tags whose border is read from their bytes up to their first '>',
+// with and without a '<' among them, at the top and nested.
+const testing::FilterCase kStartTagCases[] = {
+    {"a '<' inside the start tag is read over", "<table a<b border=0>x</table>", {1}, "x"},
+    {"a '<t' inside the start tag is read over", "<table <tr border=0>x</table>", {1}, "x"},
+    {"the first '>' ends the start tag, within a word", "<table bord>er=0>x</table>", {2}, "er=0>x"},
+    {"a border cut by the first '>' is no border", "<table bord>er=0>x</table>", {1}, "<table bord>er=0>x</table>"},
+    {"the first border with a digit decides, later digits 1-9 count",
+     "<table border=1 border=0>x</table>",
+     {1},
+     "<table border=1 border=0>x</table>"},
+    {"a border without '=' waits for the next '='", "<table border border=0>x</table>", {1}, "x"},
+    {"spaces between '=' and the digit", "<table border= 0>x</table>", {1}, "x"},
+    {"mixed case", "<table BoRdEr=0>x</table>", {1}, "x"},
+    {"a start tag that never ends", "<table border=0", {1}, "<table border=0"},
+    {"nested, a '<' inside the inner start tag",
+     "<table border=0>1<table a<b border=0>2</table>3</table>",
+     {1},
+     "123"},
+    {"nested, the inner border cut by its first '>'", "<table>1<table bord>er=1>2</table>3</table>", {2}, "1er=1>23"},
+    {"nested, the inner start tag never ends", "<table>1<table border=0", {3}, "<table>1<table border=0"},
+};
+
+TEST(DeleteTableTag, StartTagsAreReadForTheirBorder) {
+  testing::ExpectFilterCasesInBothForms(
+      kStartTagCases, [](Bytes d, const testing::Arguments& a) { return DeleteTableTag(d, a.first); });
 }
 
 TEST(DeleteTableTag, ExportWritesTheFileAndCutsALongerOutput) {

@@ -117,8 +117,10 @@ struct MarqueeRemoval : WalkWithChains<MarqueeRemoval, kMarqueeTests> {
       opening = false;
     };
     // The tests at a '<' inside a tag and outside a comment; false to leave
-    // the passes to the loop.
-    const auto at = [&](std::uint32_t i) {
+    // the passes to the loop. Inlined into each walk: on deep nesting every
+    // '<' the walk visits is a literal (about 9 % of the instructions were
+    // the call).
+    const auto at = [&](std::uint32_t i) __attribute__((always_inline)) {
       const bool opens = MatchWordLiteral(doc, n, i, kOpen);
       if (!opens && !MatchWordLiteral(doc, n, i, kClose)) return true;
       // The chain deleted what lies up to its last end tag.

@@ -135,6 +135,13 @@ struct TableTagRemoval : WalkWithChains<TableTagRemoval, kTableTests> {
     return FindTagEvent<BorderBytes, TableStarts, ByteSet<>>(doc, i, n);
   }
 
+  // The '>' that ends a start tag whose bytes behind "<table" begin at
+  // from, when no '<' stands before it; n when one does or none follows.
+  static std::uint32_t StartTagEnd(const std::uint8_t* doc, std::uint32_t from, std::uint32_t n) {
+    const std::uint32_t end = FindAnyOf<'<', '>'>(doc, from, n);
+    return end < n && doc[end] == '>' ? end : n;
+  }
+
   void Pass(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges) {
     ResetRange(record);
     in_table_start_tag = false;
@@ -270,9 +277,22 @@ struct TableTagRemoval : WalkWithChains<TableTagRemoval, kTableTests> {
       // nothing.
       const bool walked = VisitOutsideComments<TableStarts>(doc, n, [&](std::uint32_t i, bool tag_end) -> std::uint32_t {
         if (tag_end) return i + 1;
+        // No start tag is being read here: a '<' that begins neither literal
+        // leaves everything as it is.
+        if (!MatchWordLiteral(doc, n, i, kStart) && !MatchWordLiteral(doc, n, i, kEnd)) return i + 1;
         std::uint32_t last = i;
         if (!at(last, TagStep::kInsideTag)) return 0;
         if (!in_table_start_tag) return i + 1;
+        if (const std::uint32_t end = last + 1 < n ? StartTagEnd(doc, last + 1, n) : n; end < n) {
+          // No '<' before its '>': the stepping would stop only at the bytes
+          // that ReadBorder reads, so the border is read from them here. The
+          // walk goes on in its window: the next position it visits is that
+          // '>', which then ends no start tag.
+          for (std::uint32_t x = last + 1; x < end; ++x) x = ReadBorder(doc, x);
+          std::uint32_t tag_end = end;
+          at(tag_end, TagStep::kTagEnds);
+          return i + 1;
+        }
         TagTracker tags;
         tags.in_tag = true;
         return last + 1 < n ? start_tag(Next(doc, last + 1, n, tags), tags) : n;
