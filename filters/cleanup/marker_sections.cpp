@@ -72,7 +72,8 @@ std::uint32_t FindMarker(const std::uint8_t* doc, std::uint32_t n, std::uint32_t
                                     _mm_cmpeq_epi8(detail::Load16(q + 17), second),
                                     _mm_cmpeq_epi8(detail::Load16(q + 33), second),
                                     _mm_cmpeq_epi8(detail::Load16(q + 49), second));
-        if (back >= 2) {
+        // The last byte only where the first two agree.
+        if (pairs != 0 && back >= 2) {
           pairs &= detail::Bits64(_mm_cmpeq_epi8(detail::Load16(q + back), final_byte),
                                   _mm_cmpeq_epi8(detail::Load16(q + back + 16), final_byte),
                                   _mm_cmpeq_epi8(detail::Load16(q + back + 32), final_byte),
