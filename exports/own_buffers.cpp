@@ -1,6 +1,7 @@
 #include "exports/own_buffers.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "filters/filters.h"
 #include "frame/document_io.h"
@@ -155,9 +156,24 @@ std::int32_t CheckOfficeAppFile(const char* path) {
   return core::CheckOfficeApp(InPlace(buffer, length)).value();
 }
 
+// A page names its generator, or ends its head, in its first kilobytes: the
+// scan is made first over a padded copy of the first 256 bytes, then of 16
+// times as many, and so on while a head is at most a sixteenth of the
+// document, and the whole document is copied only when none of them decides
+// it (the heads cost at most a fifteenth of one copy and scan of the whole).
+constexpr std::uint64_t kFirstOfficeHead = 256;
+
 std::int32_t CheckOfficeAppMemory(Bytes document) {
   OwnBlocks blocks;
   std::uint8_t* buffer = nullptr;
+  // A document that cannot be copied whole gives 0, whatever its head says.
+  if ((document.data() == nullptr && !document.empty()) || document.size() > kLargestInput) return 0;
+  // 64 bits: sixteen times a head may pass what a 32-bit size can hold.
+  for (std::uint64_t head = kFirstOfficeHead; head <= document.size() / 16; head *= 16) {
+    const std::int64_t length = CopyPadded(document.data(), static_cast<std::size_t>(head), blocks, 0, &buffer);
+    if (length < 0) return 0;
+    if (const std::optional<std::int32_t> code = core::CheckOfficeAppHead(InPlace(buffer, length))) return *code;
+  }
   const std::int64_t length = CopyPadded(document.data(), document.size(), blocks, 0, &buffer);
   if (length < 0) return 0;
   return core::CheckOfficeApp(InPlace(buffer, length)).value();

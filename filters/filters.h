@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "frame/document.h"
 #include "frame/filter_run.h"
@@ -95,6 +96,11 @@ FilterRun CheckAndCharset(Document& document, std::int32_t charset);
 
 // Finds 0 to 3 for the document; writes nothing.
 FilterRun CheckOfficeApp(const Document& document);
+// The same over `head`, the first bytes of a longer document (their closing
+// zeros behind them): CheckOfficeApp's answer for every document that begins
+// with them, when the scan decides it far enough before their end (at
+// "</head>" or a name), or nothing, when the whole document must be scanned.
+std::optional<std::int32_t> CheckOfficeAppHead(const Document& head);
 
 }  // namespace core
 }  // namespace vormik

@@ -73,6 +73,29 @@ TEST(ChangeNbsp, AroundAndInsideComments) {
   testing::ExpectFilterCasesInBothForms(cases, Nbsp);
 }
 
+// Entities close together: the text between two of them is copied in one
+// or two words when it is 8 to 16 bytes long, byte runs at either side of
+// those lengths, and the entity compared as one word where eight bytes are
+// left.
+TEST(ChangeNbsp, RunsOfTextBetweenEntities) {
+  const testing::FilterCase cases[] = {
+      {"7 bytes between", "&nbsp;abcdefg&nbsp;", {}, " abcdefg ", 1},
+      {"8 bytes between", "&nbsp;abcdefgh&nbsp;", {}, " abcdefgh ", 1},
+      {"16 bytes between", "&nbsp;0123456789abcdef&nbsp;", {}, " 0123456789abcdef ", 1},
+      {"17 bytes between", "&nbsp;0123456789abcdefg&nbsp;", {}, " 0123456789abcdefg ", 1},
+      {"16 bytes of line breaks before each",
+       "a<br><BR>\r\n<br/>&nbsp;a<br><BR>\r\n<br/>&nbsp;a<br><BR>\r\n<br/>&nbsp;",
+       {},
+       "a<br><BR>\r\n<br/> a<br><BR>\r\n<br/> a<br><BR>\r\n<br/> ",
+       1},
+      {"capitals mixed", "12345678&nBsP;12345678&NbSp;", {}, "12345678 12345678 ", 1},
+      {"near misses in one word", "&nbsq;&nbsp;x&nbsp:&nbsp;", {}, "&nbsq; x&nbsp: ", 1},
+      {"the entity in the last eight bytes", "abcdefghij&nbsp;", {}, "abcdefghij ", 1},
+      {"a piece of it in the last bytes", "abcdefghij&nbs", {}, "abcdefghij&nbs", 1},
+  };
+  testing::ExpectFilterCasesInBothForms(cases, Nbsp);
+}
+
 // The filter as it is stated, one position at a time.
 testing::ByteVector LiteralChangeNbsp(std::string_view input) {
   using namespace testing::literal;

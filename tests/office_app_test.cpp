@@ -3,7 +3,9 @@
 // its own buffer.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "support/both_forms.h"
 #include "support/cases.h"
@@ -157,6 +159,48 @@ TEST(OfficeGenerator, TagBoundariesAndCommentsAroundTheChain) {
       {"'me' that is no 'meta '", "<mem meta name=generator content=word>", {}, std::nullopt, kWord},
   };
   testing::ExpectFilterCasesInBothForms(cases, Detect);
+}
+
+// The in-memory call scans the first 256 bytes, then the first 4 096, and
+// so on while they are at most a sixteenth of the document, before it
+// copies the whole document: these cases put the answer, and the bytes it
+// depends on, around those bounds, where an answer taken from a head that
+// did not decide it would be wrong. Each document is followed by 70 000
+// bytes of text that change no answer, so that both bounds are tried.
+TEST(OfficeGenerator, AnswersAroundTheFirstBytesScanned) {
+  const std::string x240(240, 'x');
+  const std::string tag = "<meta name=generator content=word>";  // "word" 29 bytes in
+  const testing::FilterCase cases[] = {
+      {"</head> 16 bytes before the first bound", x240 + "</head>" + tag, {}, std::nullopt, kNone},
+      {"</head> 11 bytes before it", std::string(245, 'x') + "</head>" + tag, {}, std::nullopt, kNone},
+      {"</head> across it", std::string(252, 'x') + "</head>" + tag, {}, std::nullopt, kNone},
+      {"a generator tag begun before it", std::string(230, 'x') + tag, {}, std::nullopt, kWord},
+      {"the name across it", std::string(225, 'x') + tag, {}, std::nullopt, kWord},
+      {"the name right before it", std::string(223, 'x') + tag + "</head>", {}, std::nullopt, kWord},
+      {"a comment open across it", "<!--" + std::string(300, 'x') + "-->" + tag, {}, std::nullopt, kWord},
+      {"a comment that hides a tag in the first bytes",
+       "<!--" + tag + std::string(300, 'x') + "-->" + "<meta name=generator content=excel>",
+       {},
+       std::nullopt,
+       kExcel},
+      {"the tag behind the second bound", std::string(5000, 'x') + "<meta name=generator content=excel>", {},
+       std::nullopt, kExcel},
+      {"</head> in the first bytes, the tag behind the second bound",
+       std::string(100, 'x') + "</head>" + std::string(5000, 'x') + tag,
+       {},
+       std::nullopt,
+       kNone},
+      {"a tag begun before the second bound", std::string(4070, 'x') + tag + "</head>", {}, std::nullopt, kWord},
+      {"a value that runs on behind the first bound",
+       x240 + "<meta name=generator content=\"Acme" + std::string(100, 'x') + "\" title=word>",
+       {},
+       std::nullopt,
+       kNone},
+  };
+  testing::ExpectFilterCasesInBothForms(cases, Detect);
+  std::vector<testing::FilterCase> long_cases(std::begin(cases), std::end(cases));
+  for (testing::FilterCase& c : long_cases) c.input += std::string(70000, 'y');
+  testing::ExpectFilterCasesInBothForms(long_cases, Detect);
 }
 
 TEST(OfficeGeneratorFile, ReadsItsOwnBuffer) {

@@ -89,6 +89,27 @@ struct FindEntityOrOpener {
   }
 };
 
+// CopyTo for the short runs of text between entities that lie close
+// together: up to 16 bytes by two words, each read and written within the
+// run (the second one ending where the run ends), so that no byte behind
+// the run is touched.
+inline void CopyRun(const std::uint8_t* doc, std::uint32_t stop, std::uint32_t& i, std::uint8_t* out,
+                    std::uint32_t& o) {
+  const std::uint32_t count = stop - i;
+  if (count >= 8 && count <= 16) {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, doc + i, 8);
+    std::memcpy(&tail, doc + stop - 8, 8);
+    std::memcpy(out + o, &head, 8);
+    std::memcpy(out + o + count - 8, &tail, 8);
+    o += count;
+    i = stop;
+    return;
+  }
+  CopyTo(doc, stop, i, out, o);
+}
+
 // The same output, from the entities and the comments alone. Outside
 // comments the tracking's in-tag at a position is set by the last '<' before
 // it and cleared by a '>' behind that '<' (the step before a '>' ends the
@@ -126,8 +147,9 @@ std::uint32_t ReplaceAtEntities(const std::uint8_t* doc, std::uint32_t loaded, s
       }
       continue;
     }
-    if (!in_tag && MatchLiteral(doc, at, "&nbsp;")) {
-      CopyTo(doc, at, copied, out, o);
+    static constexpr WordLiteral kEntity{"&nbsp;"};
+    if (!in_tag && MatchWordLiteral(doc, loaded, at, kEntity)) {
+      CopyRun(doc, at, copied, out, o);
       out[o++] = ' ';
       copied = at + LiteralLength("&nbsp;");
       from = copied;

@@ -32,8 +32,11 @@ std::uint32_t FindMarkerLiteral(const std::uint8_t* doc, std::uint32_t n, std::u
 // byte is looked for, and the rest compared there. Where those first bytes
 // lie close together (a run of '<' against "<!--", a line break every few
 // bytes), a marker of two bytes or more is looked for 64 positions a step by
-// its first two bytes together, for as long as each step holds two of its
-// first bytes or more; sparser ones go back to the one-byte search.
+// its first two bytes and its last byte together (so that a run of bytes
+// that agree with the marker's start, such as "<!--<!--" against
+// "<!--cut-->", leaves no position to compare), for as long as each step
+// holds two of its first bytes or more; sparser ones go back to the one-byte
+// search.
 std::uint32_t FindMarker(const std::uint8_t* doc, std::uint32_t n, std::uint32_t from, Marker marker) {
   if (marker.length > n) return n;
   const std::uint32_t last = n - marker.length;
@@ -51,8 +54,12 @@ std::uint32_t FindMarker(const std::uint8_t* doc, std::uint32_t n, std::uint32_t
     if (marker.length >= 2 && p - previous <= 64) {
       const __m128i first = _mm_set1_epi8(static_cast<char>(marker.bytes[0]));
       const __m128i second = _mm_set1_epi8(static_cast<char>(marker.bytes[1]));
-      // A step reads the bytes p .. p + 64, all at or before `last`, and its
-      // candidates lie before `last`, so each one's marker fits in n.
+      // The marker's last byte; for a marker of two bytes, its second again.
+      const std::uint32_t back = marker.length - 1;
+      const __m128i final_byte = _mm_set1_epi8(static_cast<char>(marker.bytes[back]));
+      // A step's candidates p .. p + 63 lie before `last`, so each one's
+      // marker fits in n, and the step reads no byte behind p + 63 + back,
+      // the last byte of the last candidate's marker.
       while (p <= last && last - p >= 64) {
         const std::uint8_t* q = doc + p;
         const __m128i a = _mm_cmpeq_epi8(detail::Load16(q), first);
@@ -65,6 +72,13 @@ std::uint32_t FindMarker(const std::uint8_t* doc, std::uint32_t n, std::uint32_t
                                     _mm_cmpeq_epi8(detail::Load16(q + 17), second),
                                     _mm_cmpeq_epi8(detail::Load16(q + 33), second),
                                     _mm_cmpeq_epi8(detail::Load16(q + 49), second));
+        // The last byte only where the first two agree.
+        if (pairs != 0 && back >= 2) {
+          pairs &= detail::Bits64(_mm_cmpeq_epi8(detail::Load16(q + back), final_byte),
+                                  _mm_cmpeq_epi8(detail::Load16(q + back + 16), final_byte),
+                                  _mm_cmpeq_epi8(detail::Load16(q + back + 32), final_byte),
+                                  _mm_cmpeq_epi8(detail::Load16(q + back + 48), final_byte));
+        }
         while (pairs != 0) {
           const std::uint32_t at = p + detail::LowestBit(pairs);
           if (std::memcmp(doc + at + 2, marker.bytes + 2, marker.length - 2) == 0) return at;

@@ -11,8 +11,11 @@
 // Inside a comment the chain does not advance. Writes nothing.
 // Cost: one forward walk that stops at "</head>" or at the first name found,
 // stepping only the positions at which a step can change something (found
-// 64 bytes at a time); no allocation.
+// 64 bytes at a time); no allocation. CheckOfficeAppHead makes the walk over
+// the first bytes of a document and says whether they decide it.
 // Tested by tests/office_app_test.cpp.
+#include <optional>
+
 #include "filters/filters.h"
 #include "frame/ahead_cursor.h"
 #include "frame/byte_search.h"
@@ -197,7 +200,10 @@ class GeneratorCursor {
 
 // The scan's tag tracking looks one byte ahead for the comment closer (a
 // comment ends at the byte before it) but takes a tag's '>' where it stands.
-std::int32_t ScanGenerator(const std::uint8_t* buffer, std::uint32_t length) {
+// *decided_at receives the position of the step that gave the answer:
+// "</head>" or the name's first byte, or `length` when the scan ran to the
+// end.
+std::int32_t ScanGenerator(const std::uint8_t* buffer, std::uint32_t length, std::uint32_t* decided_at) {
   CloserAheadTagTracker tags;
   GeneratorChain chain;
   GeneratorCursor cursor(buffer, length);
@@ -205,6 +211,7 @@ std::int32_t ScanGenerator(const std::uint8_t* buffer, std::uint32_t length) {
   const bool literal = LiteralScans;  // a thread-local: read once
   const auto next = [&](std::uint32_t from) { return literal ? from : cursor.Next(from, tags, chain); };
   for (std::uint32_t i = next(0); i < length; i = next(i + 1)) {
+    *decided_at = i;
     // "</head>" ends the scan at any '<', inside a comment too (its '/'
     // opens no comment).
     if (buffer[i] == '<' && MatchLiteral(buffer, i, "</head>")) return VORMIK_OFFICE_NONE;
@@ -216,13 +223,31 @@ std::int32_t ScanGenerator(const std::uint8_t* buffer, std::uint32_t length) {
     }
     if (const std::int32_t code = chain.Advance(buffer, i); code != VORMIK_OFFICE_NONE) return code;
   }
+  *decided_at = length;
   return VORMIK_OFFICE_NONE;
 }
+
+// A step at i reads no byte behind i + 9 (the ten bytes of "powerpoint"),
+// and the search for the next position to step none behind i + 2.
+constexpr std::uint32_t kHeadMargin = 16;
 
 }  // namespace
 
 FilterRun core::CheckOfficeApp(const Document& document) {
-  return FilterRun::Found(ScanGenerator(document.text(), document.loaded()));
+  std::uint32_t decided_at = 0;
+  return FilterRun::Found(ScanGenerator(document.text(), document.loaded(), &decided_at));
+}
+
+// Every step up to the deciding one, and every search for the next, read
+// only bytes of the head's own when the deciding step lies kHeadMargin bytes
+// or more before their end: over a longer document that begins with them,
+// the scan makes the same steps and gives the same answer.
+std::optional<std::int32_t> core::CheckOfficeAppHead(const Document& head) {
+  std::uint32_t decided_at = 0;
+  const std::int32_t code = ScanGenerator(head.text(), head.loaded(), &decided_at);
+  const std::uint32_t own = head.own_length();
+  if (decided_at < own && own - decided_at >= kHeadMargin) return code;
+  return std::nullopt;
 }
 
 }  // namespace vormik

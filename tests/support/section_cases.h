@@ -78,6 +78,14 @@ inline const std::vector<SectionCase>& SectionCases() {
       {std::string(70, 'b'), "b\0"s, "]", std::string(69, 'b'), "b",
        "a long run before a marker that ends in the zero bytes behind the document"},
       {"ab[", "[\0x"s, "]", "ab[", "", "a near miss at the last position a start marker could take"},
+      // Runs in which every position that holds the marker's first two bytes
+      // also holds its last one, or none does.
+      {Repeated("<!--", 40) + "<!--cut-->x" + Repeated("<!--", 40), "<!--cut-->", "<!--/cut-->", Repeated("<!--", 40),
+       "<!--cut-->x" + Repeated("<!--", 40), "comment openers around a start marker that does not close"},
+      {Repeated("<!-y->", 20) + "<!-x->" + Repeated("<!-y->", 20) + "z", "<!-x->", "z", Repeated("<!-y->", 20),
+       "<!-x->" + Repeated("<!-y->", 20) + "z", "near misses that agree in the first two and the last byte"},
+      {Repeated("<!", 60) + ">" + Repeated("<!", 60) + "e", "<!>", "e", Repeated("<!", 59),
+       "<!>" + Repeated("<!", 60) + "e", "a three-byte marker whose last byte ends a run of its first two"},
   };
   return cases;
 }
