@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/files.h"
+#include "support/pathological_pages.h"
 #include "support/removal_checks.h"
 #include "vormik.h"
 #include "vormik.hpp"
@@ -129,6 +131,61 @@ TEST(DeleteFormInfo, TagEndsAndCommentsFollowTheTrackingRule) {
        "x<form"},
   };
   testing::ExpectFilterCases(cases, Delete);
+}
+
+// An end tag of another kind inside an opening tag (as in
+// <option o="</select>">) ends that tag at its own '>' while it stands; once
+// it has gone with the pair it closes, the tag runs on to the next tag end.
+// Every kind chosen; each case with the fast walks and again with the
+// literal scans and passes. Outputs worked out from the rules, a pass at a
+// time.
+TEST(FormTagsEndedByAnEndTagInside, RemoveWhatEachPassRemoves) {
+  const testing::DocumentCase cases[] = {
+      // Pass 1: the select goes with the </select> in the option's tag, and
+      // the option from its '<' to that end tag's '>' with its end tag; the
+      // quote and '>' behind stay, and so does the stray </select>.
+      {"the end tag and the opening tag go in the same pass", "<select><option o=\"</select>\">x</option></select>",
+       "\">x</select>"},
+      // Pass 1 as above for the outer level, and the inner select with its
+      // </select>. Pass 2: the inner option's tag ends at the '>' behind
+      // the quote now, and goes with its end tag.
+      {"two levels: the inner opening tag runs on once its end tag has gone",
+       testing::Nested("<select><option o=\"</select>\">", "</option></select>", 2), "\">deep</select></select>"},
+      // Pass 1: the outer option and the select (with the end tag inside
+      // the inner option). Pass 2: the inner option runs on over the quote
+      // and the <b> tag, to its '>'.
+      {"the tag runs on over a tag that begins no literal",
+       "<option><select><option o=\"</select>\"<b>x</option></select></option>", "x</select>"},
+      // Pass 1 as above, and the label pair. Pass 2: the inner option's tag
+      // runs on to its own end tag, which closes it before any tag end: its
+      // record keeps no end, so only byte 0 goes with the </option>.
+      {"the tag runs on to a literal",
+       "<option><select><option o=\"</select>\"<label>x</label></option></select></option>",
+       "option o=\"\"x</select>"},
+      // Pass 1 leaves "<in" and "put>" side by side in the inner option's
+      // tag: pass 2 finds an input tag there, which takes the tag end; the
+      // option keeps no end, and loses byte 0 with its end tag.
+      {"the end tag's deletion joins a literal inside the tag",
+       "<option><select><option o=<in</select>put>x</option></select></option>", "option o=x</select>"},
+      // The input tag goes in pass 1 up to the end tag's '>', before the
+      // inner form could go: the inner form never closes.
+      {"an input tag whose end tag inside closes a deeper pair", "<form><form><input v=\"</form>\">a</form>",
+       "<form>\">a"},
+      {"an input tag whose end tag inside goes in the same pass", "<form><input v=\"</form>\">a", "\">a"},
+      {"an end tag inside that closes nothing goes with the opening tag", "<option o=\"</select>\">x</option>",
+       "\">x"},
+      // The select goes in pass 1; the option never closes, and its tag
+      // runs on to the '>' behind the quote from pass 2 on.
+      {"an opening tag that never closes keeps its tag", "<select><option o=\"</select>\">x", "<option o=\"\">x"},
+      // The </select> closes the select it stands in before the tag's end
+      // is read: only byte 0 goes with it, and the last </select> is a
+      // stray.
+      {"an end tag of the opening tag's own kind", "<select o=\"</select>\">x</select>", "select o=\"\">x</select>"},
+  };
+  const auto forms = [](Bytes d) { return DeleteFormInfo(d, VORMIK_FORM_ALL); };
+  testing::ExpectCases(cases, forms);
+  const testing::LiteralScansOn literal;
+  testing::ExpectCases(cases, forms);
 }
 
 TEST(DeleteFormInfo, WritesTheDocumentsOwnBytesExactly) {

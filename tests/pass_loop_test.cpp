@@ -725,6 +725,28 @@ TEST(FormTagsThatRunOnToALiteral, RemoveWhatEachPassRemoves) {
   ExpectFormCasesInBothForms(cases);
 }
 
+// Opening tags that an end tag of another kind ends, nested as the
+// pairs they close and deeper, among pieces that the tags run on over once
+// those end tags have gone: text, tags of no literal, comments, literals and
+// pieces of literals. Every filter in its fast form and with the literal
+// loop.
+TEST(FormTagsEndedByAnEndTagInside, AgreeWithTheLiteralLoop) {
+  static const char* const kPieces[] = {
+      "<option o=\"</select>\">", "<option o=\"</select>\"", "<input v=\"</form>\">", "<form a=\"</option>\">",
+      "<label </legend>", "<select o=\"</select>\">", "<option", "<select", "<select>", "</select>", "<option>",
+      "</option>", "<form>", "</form>", "<label>", "</label>", "<legend>", "</legend>", "<input>", "\"", "\">", ">",
+      "<", "x", " ", "<b>", "<!--", "-->", "<!-- > -->", "<in", "put>", "<sel", "ect>", "<!-", "</", "<<"};
+  auto docs = testing::GeneratedDocumentsOf(kPieces, 3000, 40, 20261235u);
+  // Every third one inside the nested shape, with the option nested one
+  // level deeper than the select its end tag closes; every third repeated.
+  for (std::size_t k = 0; k < docs.size(); k += 3) {
+    docs[k] = "<option>" + testing::Nested("<select><option o=\"</select>\">", "</option></select>", 5) + docs[k] +
+              "</option>";
+  }
+  for (std::size_t k = 1; k < docs.size(); k += 3) docs[k] = docs[k] + docs[k] + docs[k];
+  for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
+}
+
 // Chains of joined form tags whose joined tags hold attributes, or with
 // empty pairs of the kind between a joined tag and its end tag. Outputs
 // worked out from the rules, a pass at a time.

@@ -14,10 +14,11 @@
 // of empty pairs, each joining the next opening tag, costs one step a link
 // within the walk); where a tag holds two opening literals (as in
 // <form action="<option>">), a second walk that keeps every opening tag and
-// its end tag; where a tag holds three literals or more, or an end tag
-// behind an opening literal, or comes to hold another literal once its
-// trailing one has gone, one walk per nesting level of the most deeply
-// nested chosen kind.
+// its end tag (and where an end tag of another kind ends an opening tag, as
+// in <option o="</select>">, the same walk); where a tag holds three
+// literals or more, or an end tag behind two opening literals, or comes to
+// hold another literal once its trailing one or its end tag has gone, one
+// walk per nesting level of the most deeply nested chosen kind.
 // Tested by tests/form_info_test.cpp.
 #include <algorithm>
 #include <array>
@@ -388,8 +389,10 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
   //     front of T begin a literal that T's deletion may complete, that tag
   //     would cover the place the walk checks: the passes are left to the
   //     loop.
-  // A tag of more literals, or with an end tag behind an opening literal,
-  // leaves the passes to the loop.
+  // An end tag of another kind behind a lone opening literal ends its tag
+  // until it goes (EndTagInside). A tag of more literals, or with an end tag
+  // behind a trailing literal or of the opening's own kind, leaves the
+  // passes to the loop.
   struct Opening {
     std::uint32_t start;        // its '<'
     std::uint32_t end;          // the end of its opening tag; 0 while none is known
@@ -399,7 +402,12 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
     std::int8_t kind;
     bool leads;      // a trailing literal follows in its tag (the next opening)
     bool committed;  // closed, and so is every removable opening around it
+    // An end tag of another kind that ends its opening tag (EndTagInside):
+    // its '<' (0: none), and the opening it closes (kClosesNone: none).
+    std::uint32_t end_inside = 0;
+    std::uint32_t closed_inside = kClosesNone;
   };
+  static constexpr std::uint32_t kClosesNone = 0xFFFFFFFFu;
 
   // The pass of a pair found with the pair walk, or 0: held where a leading
   // literal of its kind before it went open at an earlier pass (`held_after`).
@@ -488,6 +496,49 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
     return covered >= front;
   }
 
+  // A literal behind the opening literal `o` in its tag (the walk of
+  // two-literal tags): a trailing opening literal, the first one only, or an
+  // end tag of another kind, which ends the tag at its own '>'. False where
+  // the tag is left to the loop: a third literal, an end tag behind a
+  // trailing literal, or one of the opening's own kind (which would close it
+  // before its tag end is read).
+  static bool BehindOpening(Opening& o, std::uint32_t i, int open_kind, int end_kind, const KindPairs* pairs,
+                            bool& trailing) {
+    if (trailing) return false;
+    if (open_kind != kNoKind) {
+      o.leads = true;
+      trailing = true;
+      return true;
+    }
+    if (end_kind == o.kind) return false;
+    const KindPairs& kind = pairs[end_kind];
+    o.end_inside = i;
+    o.closed_inside = kind.open.empty() ? kClosesNone : kind.open.back();
+    return true;
+  }
+
+  // An opening tag that an end tag E of another kind ends (as in
+  // <option o="</select>">), its pass known: while E stands the tag ends at
+  // E's '>', and once E has gone with the pair it closes, in pass q, the tag
+  // runs on to the next tag end (NextTagEnd), as a tag does once its
+  // trailing literal has gone. The opening's own deletion takes E with it:
+  // where it comes before pass q, or E closes no pair that goes, it would
+  // change the pairs of E's kind, and the passes are left to the loop. In
+  // pass q itself the tag still ends at E's '>'. Behind pass q it goes up to
+  // the tag end it has run on to; then E's deletion must join nothing in
+  // front of E, since that piece would lie inside the deleted tag, where the
+  // check over the walk's result does not see it. False: left to the loop.
+  bool EndTagInside(const std::uint8_t* doc, std::uint32_t n, const std::vector<Opening>& openings,
+                    Opening& o) const {
+    if (o.level == 0) return true;
+    const std::uint32_t q = o.closed_inside == kClosesNone ? 0 : openings[o.closed_inside].level;
+    if (q == 0 || o.level < q) return false;
+    if (o.level == q) return true;
+    if (JoinPlaceBefore(doc, o.end_inside, kFormTests) != o.end_inside) return false;
+    o.end = NextTagEnd(doc, n, o.end);
+    return o.end != 0;
+  }
+
   WalkOutcome WalkTwoLiteralTags(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
                                  JoinPlaces* joins) const {
     std::vector<Opening> openings;
@@ -504,10 +555,8 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
       int open_kind = kNoKind;
       int end_kind = kNoKind;
       if (!WalkedLiteral(doc, i, step, open_kind, end_kind)) return true;
-      if (pending != SIZE_MAX) {
-        if (open_kind == kNoKind || trailing) return false;
-        openings[pending].leads = true;
-        trailing = true;
+      if (pending != SIZE_MAX && !BehindOpening(openings[pending], i, open_kind, end_kind, pairs, trailing)) {
+        return false;
       }
       if (open_kind != kNoKind) {
         Opening o{i, 0, 0, 0, 0, static_cast<std::int8_t>(open_kind), false, false};
@@ -551,6 +600,7 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
       Opening& o = openings[a];
       if (!o.leads) {
         o.level = PairPass(o, held_after);
+        if (o.end_inside != 0 && !EndTagInside(doc, n, openings, o)) return WalkOutcome::kPasses;
         continue;
       }
       Opening& t = openings[a + 1];
