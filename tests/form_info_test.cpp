@@ -188,6 +188,52 @@ TEST(FormTagsEndedByAnEndTagInside, RemoveWhatEachPassRemoves) {
   testing::ExpectCases(cases, forms);
 }
 
+// Tags of three opening literals of three kinds: the last one owns the tag
+// end; once it has gone, the tag runs on to the next tag end, which the
+// middle one then owns, and once that one has gone with its tag, the first.
+// Every kind chosen; each case with the fast walks and again with the
+// literal scans and passes. Outputs worked out from the rules, a pass at a
+// time.
+TEST(FormTagsOfThreeLiterals, RemoveWhatEachPassRemoves) {
+  const testing::DocumentCase cases[] = {
+      // Pass 1: the first option's tag and end tag go, the first select
+      // and button lose their end tags, the button its '<' at 0 as well.
+      // Pass 2: the second option goes, and the second button, held by
+      // nothing, loses its end tag; the select in front of it holds the
+      // second select open.
+      {"nested two deep from byte 0",
+       testing::Nested("<button <select <option>>", "</option></select></button>", 2),
+       "button <select ><button <select >deep</select>"},
+      // Pass 1: the select around, the option, and the button's end tag.
+      // Pass 2: the select owns the first '>' behind the option's tag and
+      // goes up to it with its end tag; the button never closes.
+      {"the middle literal outlives the last one",
+       "<select><button <select <option>>>x</option></button></select></select>", "<button >x"},
+      // Pass 1 the option, pass 2 the select up to the first '>' behind,
+      // pass 3 the inner button up to the second: one '>' stays.
+      {"each literal outlives the one behind it",
+       "<button><button><select><button <select <option>>>>x</option></select></button></select></button></button>",
+       ">x"},
+      // Pass 1 takes every pair; the select and the form keep their
+      // opening literals (the form loses byte 0), and the select, alone in
+      // its tag now, finds no end.
+      {"the tag runs on to a literal once the last one has gone",
+       "<form <select <option>\"<label>x</label></option></select></form>", "form <select \"x"},
+      // The input tag goes in pass 1 up to the first '>'; the select and
+      // the form lose their end tags.
+      {"an input tag as the last literal", "<form <select <input>>x</select></form>", "form <select >x"},
+      // The select of the tag, open for good from pass 2 on, holds the
+      // inner one of the pair behind at depth 2.
+      {"a literal that stays open holds a later pair of its kind",
+       "x<button <select <option>>a</option></select></button><select><select>b</select></select>",
+       "x<button <select >a<select>b</select>"},
+  };
+  const auto forms = [](Bytes d) { return DeleteFormInfo(d, VORMIK_FORM_ALL); };
+  testing::ExpectCases(cases, forms);
+  const testing::LiteralScansOn literal;
+  testing::ExpectCases(cases, forms);
+}
+
 TEST(DeleteFormInfo, WritesTheDocumentsOwnBytesExactly) {
   // A document that itself ends in zero bytes keeps them.
   const Output one = DeleteFormInfo(View(std::string("a<input>\0", 9)), VORMIK_FORM_INPUT);
