@@ -177,6 +177,13 @@ TEST(FormTagsEndedByAnEndTagInside, RemoveWhatEachPassRemoves) {
       // The select goes in pass 1; the option never closes, and its tag
       // runs on to the '>' behind the quote from pass 2 on.
       {"an opening tag that never closes keeps its tag", "<select><option o=\"</select>\">x", "<option o=\"\">x"},
+      // Pass 1: the outer select, the button (its end tag stands in the
+      // last select's tag). Pass 2: that tag, which never goes, runs on
+      // over a </select>, which brings the depth back to 1 at its '>': the
+      // select that leads the tag of three literals, open at depth 1, ends
+      // there, and the next </select> takes it whole with that tag.
+      {"an opening tag that never goes runs on over an end tag of its kind",
+       "<select>><select<option<button>><select</button></select></select></select>", ">"},
       // The </select> closes the select it stands in before the tag's end
       // is read: only byte 0 goes with it, and the last </select> is a
       // stray.

@@ -545,11 +545,16 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
   // pass q itself the tag still ends at E's '>'. Behind pass q it goes up to
   // the tag end it has run on to; then E's deletion must join nothing in
   // front of E, since that piece would lie inside the deleted tag, where the
-  // check over the walk's result does not see it. False: left to the loop.
+  // check over the walk's result does not see it. An opening that never
+  // goes runs on as well once E has gone, and its kind is pending at the tag
+  // end it reaches: a literal on the way (an end tag of its kind that brings
+  // the depth back to 1 there, so that the outermost opening of the kind
+  // around it would end there) leaves it to the loop. False: left to the
+  // loop.
   bool EndTagInside(const std::uint8_t* doc, std::uint32_t n, const std::vector<Opening>& openings,
-                    Opening& o) const {
-    if (o.level == 0) return true;
+                    Opening& o, std::uint32_t levels) const {
     const std::uint32_t q = o.closed_inside == kClosesNone ? 0 : openings[o.closed_inside].level;
+    if (o.level == 0) return q == 0 || q > levels || NextTagEnd(doc, n, o.end) != 0;
     if (q == 0 || o.level < q) return false;
     if (o.level == q) return true;
     if (JoinPlaceBefore(doc, o.end_inside, kFormTests) != o.end_inside) return false;
@@ -671,7 +676,9 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
       Opening& o = openings[a];
       if (!o.leads) {
         o.level = PairPass(o, held_after);
-        if (o.end_inside != 0 && !EndTagInside(doc, n, openings, o)) return WalkOutcome::kPasses;
+        if (o.end_inside != 0 && !EndTagInside(doc, n, openings, o, levels)) {
+          return WalkOutcome::kPasses;
+        }
         continue;
       }
       if (openings[a + 1].leads) {
