@@ -66,7 +66,7 @@ constexpr std::size_t kTokenCount = sizeof(kTokens) / sizeof(kTokens[0]);
 // Opening tags with a literal inside, where the trailing literal owns the
 // tag end, with what may stand between its tag end and the next '>': text,
 // a tag that begins no literal, a piece of a literal in front of it; and
-// tags of three literals or with an end tag inside, which the loop takes.
+// tags of three literals or with an end tag inside.
 constexpr std::string_view kTwoLiteralTags[] = {
     "<select title=\"<option>\">", "<form action=\"<form>\">", "<input value=\"<select>\">",
     "<option label=\"<input>\">", "<label for=\"<legend>\">", "<fieldset name=\"<optgroup>\">",

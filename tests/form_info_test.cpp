@@ -187,6 +187,114 @@ TEST(DeleteFormInfo, LiteralsAreReadAcrossStepsAndToTheLastByte) {
   testing::ExpectFilterCasesInBothForms(cases, Delete);
 }
 
+// An end tag of another kind inside an opening tag (as in
+// <option o="</select>">) ends that tag at its own '>' while it stands; once
+// it has gone with the pair it closes, the tag runs on to the next tag end.
+// Every kind chosen; each case with the fast walks and again with the
+// literal scans and passes. Outputs worked out from the rules, a pass at a
+// time.
+TEST(FormTagsEndedByAnEndTagInside, RemoveWhatEachPassRemoves) {
+  const testing::DocumentCase cases[] = {
+      // Pass 1: the select goes with the </select> in the option's tag, and
+      // the option from its '<' to that end tag's '>' with its end tag; the
+      // quote and '>' behind stay, and so does the stray </select>.
+      {"the end tag and the opening tag go in the same pass", "<select><option o=\"</select>\">x</option></select>",
+       "\">x</select>"},
+      // Pass 1 as above for the outer level, and the inner select with its
+      // </select>. Pass 2: the inner option's tag ends at the '>' behind
+      // the quote now, and goes with its end tag.
+      {"two levels: the inner opening tag runs on once its end tag has gone",
+       testing::Nested("<select><option o=\"</select>\">", "</option></select>", 2), "\">deep</select></select>"},
+      // Pass 1: the outer option and the select (with the end tag inside
+      // the inner option). Pass 2: the inner option runs on over the quote
+      // and the <b> tag, to its '>'.
+      {"the tag runs on over a tag that begins no literal",
+       "<option><select><option o=\"</select>\"<b>x</option></select></option>", "x</select>"},
+      // Pass 1 as above, and the label pair. Pass 2: the inner option's tag
+      // runs on to its own end tag, which closes it before any tag end: its
+      // record keeps no end, so only byte 0 goes with the </option>.
+      {"the tag runs on to a literal",
+       "<option><select><option o=\"</select>\"<label>x</label></option></select></option>",
+       "option o=\"\"x</select>"},
+      // Pass 1 leaves "<in" and "put>" side by side in the inner option's
+      // tag: pass 2 finds an input tag there, which takes the tag end; the
+      // option keeps no end, and loses byte 0 with its end tag.
+      {"the end tag's deletion joins a literal inside the tag",
+       "<option><select><option o=<in</select>put>x</option></select></option>", "option o=x</select>"},
+      // The input tag goes in pass 1 up to the end tag's '>', before the
+      // inner form could go: the inner form never closes.
+      {"an input tag whose end tag inside closes a deeper pair", "<form><form><input v=\"</form>\">a</form>",
+       "<form>\">a"},
+      {"an input tag whose end tag inside goes in the same pass", "<form><input v=\"</form>\">a", "\">a"},
+      {"an end tag inside that closes nothing goes with the opening tag", "<option o=\"</select>\">x</option>",
+       "\">x"},
+      // The select goes in pass 1; the option never closes, and its tag
+      // runs on to the '>' behind the quote from pass 2 on.
+      {"an opening tag that never closes keeps its tag", "<select><option o=\"</select>\">x", "<option o=\"\">x"},
+      // Pass 1: the outer select, the button (its end tag stands in the
+      // last select's tag). Pass 2: that tag, which never goes, runs on
+      // over a </select>, which brings the depth back to 1 at its '>': the
+      // select that leads the tag of three literals, open at depth 1, ends
+      // there, and the next </select> takes it whole with that tag.
+      {"an opening tag that never goes runs on over an end tag of its kind",
+       "<select>><select<option<button>><select</button></select></select></select>", ">"},
+      // The </select> closes the select it stands in before the tag's end
+      // is read: only byte 0 goes with it, and the last </select> is a
+      // stray.
+      {"an end tag of the opening tag's own kind", "<select o=\"</select>\">x</select>", "select o=\"\">x</select>"},
+  };
+  const auto forms = [](Bytes d) { return DeleteFormInfo(d, VORMIK_FORM_ALL); };
+  testing::ExpectCases(cases, forms);
+  const testing::LiteralScansOn literal;
+  testing::ExpectCases(cases, forms);
+}
+
+// Tags of three opening literals of three kinds: the last one owns the tag
+// end; once it has gone, the tag runs on to the next tag end, which the
+// middle one then owns, and once that one has gone with its tag, the first.
+// Every kind chosen; each case with the fast walks and again with the
+// literal scans and passes. Outputs worked out from the rules, a pass at a
+// time.
+TEST(FormTagsOfThreeLiterals, RemoveWhatEachPassRemoves) {
+  const testing::DocumentCase cases[] = {
+      // Pass 1: the first option's tag and end tag go, the first select
+      // and button lose their end tags, the button its '<' at 0 as well.
+      // Pass 2: the second option goes, and the second button, held by
+      // nothing, loses its end tag; the select in front of it holds the
+      // second select open.
+      {"nested two deep from byte 0",
+       testing::Nested("<button <select <option>>", "</option></select></button>", 2),
+       "button <select ><button <select >deep</select>"},
+      // Pass 1: the select around, the option, and the button's end tag.
+      // Pass 2: the select owns the first '>' behind the option's tag and
+      // goes up to it with its end tag; the button never closes.
+      {"the middle literal outlives the last one",
+       "<select><button <select <option>>>x</option></button></select></select>", "<button >x"},
+      // Pass 1 the option, pass 2 the select up to the first '>' behind,
+      // pass 3 the inner button up to the second: one '>' stays.
+      {"each literal outlives the one behind it",
+       "<button><button><select><button <select <option>>>>x</option></select></button></select></button></button>",
+       ">x"},
+      // Pass 1 takes every pair; the select and the form keep their
+      // opening literals (the form loses byte 0), and the select, alone in
+      // its tag now, finds no end.
+      {"the tag runs on to a literal once the last one has gone",
+       "<form <select <option>\"<label>x</label></option></select></form>", "form <select \"x"},
+      // The input tag goes in pass 1 up to the first '>'; the select and
+      // the form lose their end tags.
+      {"an input tag as the last literal", "<form <select <input>>x</select></form>", "form <select >x"},
+      // The select of the tag, open for good from pass 2 on, holds the
+      // inner one of the pair behind at depth 2.
+      {"a literal that stays open holds a later pair of its kind",
+       "x<button <select <option>>a</option></select></button><select><select>b</select></select>",
+       "x<button <select >a<select>b</select>"},
+  };
+  const auto forms = [](Bytes d) { return DeleteFormInfo(d, VORMIK_FORM_ALL); };
+  testing::ExpectCases(cases, forms);
+  const testing::LiteralScansOn literal;
+  testing::ExpectCases(cases, forms);
+}
+
 TEST(DeleteFormInfo, WritesTheDocumentsOwnBytesExactly) {
   // A document that itself ends in zero bytes keeps them.
   const Output one = DeleteFormInfo(View(std::string("a<input>\0", 9)), VORMIK_FORM_INPUT);

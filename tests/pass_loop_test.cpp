@@ -725,6 +725,49 @@ TEST(FormTagsThatRunOnToALiteral, RemoveWhatEachPassRemoves) {
   ExpectFormCasesInBothForms(cases);
 }
 
+// Generated documents against the literal loop: every third one inside a
+// nested shape (behind `front`, before `back`), every third repeated.
+void ExpectGeneratedAsLiteral(std::vector<std::string> docs, const std::string& front, const std::string& back) {
+  for (std::size_t k = 0; k < docs.size(); k += 3) docs[k] = front + docs[k] + back;
+  for (std::size_t k = 1; k < docs.size(); k += 3) docs[k] = docs[k] + docs[k] + docs[k];
+  for (const std::string& doc : docs) ASSERT_NO_FATAL_FAILURE(ExpectOneWalkAsLiteral(doc));
+}
+
+// Opening tags that an end tag of another kind ends, nested as the
+// pairs they close and deeper, among pieces that the tags run on over once
+// those end tags have gone: text, tags of no literal, comments, literals and
+// pieces of literals. Every filter in its fast form and with the literal
+// loop.
+TEST(FormTagsEndedByAnEndTagInside, AgreeWithTheLiteralLoop) {
+  static const char* const kPieces[] = {
+      "<option o=\"</select>\">", "<option o=\"</select>\"", "<input v=\"</form>\">", "<form a=\"</option>\">",
+      "<label </legend>", "<select o=\"</select>\">", "<option", "<select", "<select>", "</select>", "<option>",
+      "</option>", "<form>", "</form>", "<label>", "</label>", "<legend>", "</legend>", "<input>", "\"", "\">", ">",
+      "<", "x", " ", "<b>", "<!--", "-->", "<!-- > -->", "<in", "put>", "<sel", "ect>", "<!-", "</", "<<"};
+  // The option nested one level deeper than the select its end tag closes.
+  ExpectGeneratedAsLiteral(testing::GeneratedDocumentsOf(kPieces, 3000, 40, 20261235u),
+                           "<option>" + testing::Nested("<select><option o=\"</select>\">", "</option></select>", 5),
+                           "</option>");
+}
+
+// Tags of three literals, of three kinds or not, with input or not,
+// nested and mixed with the pairs they close in any order, and with what
+// the tags run on over once their literals have gone: text, tags of no
+// literal, comments, literals, pieces of literals. Every filter in its fast
+// form and with the literal loop.
+TEST(FormTagsOfThreeLiterals, AgreeWithTheLiteralLoop) {
+  static const char* const kPieces[] = {
+      "<button <select <option>>", "<button <select <option>", "<form <select <option>>", "<select <option <label>",
+      "<label a=\"<legend b=\"<option>\">", "<button <select <se<option>lect>>", "<form <option <input>>",
+      "<form <form <option>>", "<b <select <option>>", "<form <select <option>\"<label>",
+      "<form <select <option>\"<!-- > -->", "<button <select <option <label>>", "<button>", "</button>", "<select>",
+      "</select>", "<option>", "</option>", "<form>", "</form>", "<label>", "</label>", "<legend>", "</legend>",
+      "<input>", "\"", "\">", ">", "<", "x", " ", "<b>", "<!--", "-->", "<sel", "ect>", "<!-", "</"};
+  ExpectGeneratedAsLiteral(testing::GeneratedDocumentsOf(kPieces, 3000, 40, 20261236u),
+                           "<select>" + testing::Nested("<button <select <option>>>", "</option></button></select>", 5),
+                           "</select>");
+}
+
 // Chains of joined form tags whose joined tags hold attributes, or with
 // empty pairs of the kind between a joined tag and its end tag. Outputs
 // worked out from the rules, a pass at a time.

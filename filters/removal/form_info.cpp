@@ -14,10 +14,13 @@
 // of empty pairs, each joining the next opening tag, costs one step a link
 // within the walk); where a tag holds two opening literals (as in
 // <form action="<option>">), a second walk that keeps every opening tag and
-// its end tag; where a tag holds three literals or more, or an end tag
-// behind an opening literal, or comes to hold another literal once its
-// trailing one has gone, one walk per nesting level of the most deeply
-// nested chosen kind.
+// its end tag (the same walk takes a tag of three opening literals of three
+// kinds other than input, as in <button <select <option>>, and an opening
+// tag that an end tag of another kind ends, as in <option o="</select>">);
+// where a tag holds four literals or more, or three of other kinds, or an
+// end tag behind two opening literals, or comes to hold another literal
+// once its trailing one or its end tag has gone, one walk per nesting level
+// of the most deeply nested chosen kind.
 // Tested by tests/form_info_test.cpp.
 #include <algorithm>
 #include <array>
@@ -434,7 +437,11 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
   //     front of T begin a literal that T's deletion may complete, that tag
   //     would cover the place the walk checks: the passes are left to the
   //     loop.
-  // A tag of more literals, or with an end tag behind an opening literal,
+  // A tag of three literals of three kinds, none of them input, is read
+  // from the back as two such tags in turn (ThreeLiteralTag). An end tag of
+  // another kind behind a lone opening literal ends its tag until it goes
+  // (EndTagInside). A tag of more literals, or of three otherwise, or with
+  // an end tag behind a trailing literal or of the opening's own kind,
   // leaves the passes to the loop.
   struct Opening {
     std::uint32_t start;        // its '<'
@@ -445,7 +452,12 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
     std::int8_t kind;
     bool leads;      // a trailing literal follows in its tag (the next opening)
     bool committed;  // closed, and so is every removable opening around it
+    // An end tag of another kind that ends its opening tag (EndTagInside):
+    // its '<' (0: none), and the opening it closes (kClosesNone: none).
+    std::uint32_t end_inside = 0;
+    std::uint32_t closed_inside = kClosesNone;
   };
+  static constexpr std::uint32_t kClosesNone = 0xFFFFFFFFu;
 
   // The pass of a pair found with the pair walk, or 0: held where a leading
   // literal of its kind before it went open at an earlier pass (`held_after`).
@@ -534,6 +546,121 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
     return covered >= front;
   }
 
+  // A literal behind the opening literal `pending` in its tag (the walk of
+  // two-literal tags): a trailing opening literal; a third one where the
+  // three are of three kinds, none of them input (ThreeLiteralTag); or an
+  // end tag of another kind behind a lone opening literal, which ends the
+  // tag at its own '>'. False where the tag is left to the loop: a fourth
+  // literal, a third of a kind already in the tag or of input, an end tag
+  // behind a trailing literal, or one of the opening's own kind (which
+  // would close it before its tag end is read).
+  static bool BehindOpening(std::vector<Opening>& openings, std::size_t pending, std::uint32_t i, int open_kind,
+                            int end_kind, const KindPairs* pairs, bool& trailing) {
+    Opening& o = openings[pending];
+    if (trailing) {
+      // The literal in front of the trailing one leads it; a literal in
+      // front of that one leads too where the tag holds three already.
+      if (open_kind == kNoKind || open_kind == kInput || (pending >= 2 && openings[pending - 2].leads)) return false;
+      const Opening& first = openings[pending - 1];
+      if (first.kind == kInput || o.kind == kInput || first.kind == o.kind || open_kind == first.kind ||
+          open_kind == o.kind) {
+        return false;
+      }
+      o.leads = true;
+      return true;
+    }
+    if (open_kind != kNoKind) {
+      o.leads = true;
+      trailing = true;
+      return true;
+    }
+    if (end_kind == o.kind) return false;
+    const KindPairs& kind = pairs[end_kind];
+    o.end_inside = i;
+    o.closed_inside = kind.open.empty() ? kClosesNone : kind.open.back();
+    return true;
+  }
+
+  // An opening tag that an end tag E of another kind ends (as in
+  // <option o="</select>">), its pass known: while E stands the tag ends at
+  // E's '>', and once E has gone with the pair it closes, in pass q, the tag
+  // runs on to the next tag end (NextTagEnd), as a tag does once its
+  // trailing literal has gone. The opening's own deletion takes E with it:
+  // where it comes before pass q, or E closes no pair that goes, it would
+  // change the pairs of E's kind, and the passes are left to the loop. In
+  // pass q itself the tag still ends at E's '>'. Behind pass q it goes up to
+  // the tag end it has run on to; then E's deletion must join nothing in
+  // front of E, since that piece would lie inside the deleted tag, where the
+  // check over the walk's result does not see it. An opening that never
+  // goes runs on as well once E has gone, and its kind is pending at the tag
+  // end it reaches: a literal on the way (an end tag of its kind that brings
+  // the depth back to 1 there, so that the outermost opening of the kind
+  // around it would end there) leaves it to the loop. False: left to the
+  // loop.
+  bool EndTagInside(const std::uint8_t* doc, std::uint32_t n, const std::vector<Opening>& openings,
+                    Opening& o, std::uint32_t levels) const {
+    const std::uint32_t q = o.closed_inside == kClosesNone ? 0 : openings[o.closed_inside].level;
+    if (o.level == 0) return q == 0 || q > levels || NextTagEnd(doc, n, o.end) != 0;
+    if (q == 0 || o.level < q) return false;
+    if (o.level == q) return true;
+    if (JoinPlaceBefore(doc, o.end_inside, kFormTests) != o.end_inside) return false;
+    o.end = NextTagEnd(doc, n, o.end);
+    return o.end != 0;
+  }
+
+  // A tag of three opening literals of three kinds, none of them input
+  // (as in <button <select <option>>), from openings[a] on, each with the
+  // pass of its pair: the last one owns the tag end and goes as any opening
+  // tag. Each of the other two is read as a leading literal whose trailing
+  // literal is the one behind it: where that one goes with its tag in an
+  // earlier pass, the tag runs on to the next tag end, and this literal's
+  // pair takes it up to there; otherwise it loses only its end tag, and
+  // stays, open, for good (the first one its '<' as well where it stands at
+  // 0 then), and so does every literal in front of it in the tag. The rules
+  // and the cases left to the loop are those of two literals, taken from
+  // the back of the tag. False: the passes are left to the loop.
+  bool ThreeLiteralTag(const std::uint8_t* doc, std::uint32_t n, std::vector<Opening>& openings, std::size_t a,
+                       std::uint32_t levels, std::uint32_t* held_after, bool& front_kept,
+                       std::vector<std::uint32_t>& held) const {
+    std::uint32_t pass[3];
+    for (std::size_t j = 0; j < 3; ++j) pass[j] = PairPass(openings[a + j], held_after);
+    openings[a + 2].level = pass[2];
+    // The pass that deletes the literal behind, up to `end`, the tag end
+    // that its tag then reaches; 0: it stays.
+    std::uint32_t gone = pass[2];
+    std::uint32_t end = openings[a + 2].end;
+    for (std::size_t j = 2; j-- > 0;) {
+      Opening& o = openings[a + j];
+      const std::uint32_t behind = openings[a + j + 1].start;
+      const std::uint32_t run_on = gone != 0 ? NextTagEnd(doc, n, end) : 0;
+      // Once the literal behind has gone, this one is pending at the tag
+      // end it runs on to: a literal on the way leaves it to the loop.
+      if (gone != 0 && gone <= levels && run_on == 0) return false;
+      o.level = pass[j];
+      if (pass[j] != 0 && gone != 0 && gone < pass[j]) {
+        // A deletion behind may join the piece of a literal in front of it,
+        // which this tag would then cover.
+        if (JoinPlaceBefore(doc, behind, kFormTests) != behind) return false;
+        o.end = run_on;
+        gone = pass[j];
+        end = run_on;
+        continue;
+      }
+      o.end = 0;
+      gone = 0;
+      if (pass[j] != 0 && pass[j] <= levels) {
+        if (j == 0 && !front_kept && GoneBefore(openings, a, pass[j])) {
+          o.end = o.start;
+        } else {
+          held_after[o.kind] = std::min(held_after[o.kind], pass[j]);
+          held.push_back(static_cast<std::uint32_t>(a + j));
+        }
+      }
+      if (j == 0) front_kept = true;
+    }
+    return true;
+  }
+
   WalkOutcome WalkTwoLiteralTags(const std::uint8_t* doc, std::uint32_t n, RangeList& ranges, std::uint32_t levels,
                                  JoinPlaces* joins) const {
     std::vector<Opening> openings;
@@ -548,10 +675,8 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
         trailing = false;
         return true;
       }
-      if (pending != SIZE_MAX) {
-        if (open_kind == kNoKind || trailing) return false;
-        openings[pending].leads = true;
-        trailing = true;
+      if (pending != SIZE_MAX && !BehindOpening(openings, pending, i, open_kind, end_kind, pairs, trailing)) {
+        return false;
       }
       if (open_kind != kNoKind) {
         Opening o{i, 0, 0, 0, 0, static_cast<std::int8_t>(open_kind), false, false};
@@ -595,6 +720,14 @@ struct FormInfoRemoval : WalkWithChains<FormInfoRemoval, kFormTests> {
       Opening& o = openings[a];
       if (!o.leads) {
         o.level = PairPass(o, held_after);
+        if (o.end_inside != 0 && !EndTagInside(doc, n, openings, o, levels)) {
+          return WalkOutcome::kPasses;
+        }
+        continue;
+      }
+      if (openings[a + 1].leads) {
+        if (!ThreeLiteralTag(doc, n, openings, a, levels, held_after, front_kept, held)) return WalkOutcome::kPasses;
+        a += 2;
         continue;
       }
       Opening& t = openings[a + 1];
