@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "filters/filters.h"
 #include "frame/document_io.h"
@@ -41,19 +42,29 @@ std::int32_t CheckColSpanFile(const char* input, const char* output) {
   return 0;
 }
 
+// In memory the repair works in the output's own vector: the bytes and their
+// closing zeros are copied into it once, repaired there, and the vector is
+// cut to the output's length. No copy of the result is made, and the call
+// holds no block of its own for the document.
 Output CheckColSpanMemory(Bytes document) {
   Output out;
-  // Given back when the call leaves, by its return or by an exception (an
-  // output's copy that runs out of memory).
-  OwnBlocks blocks;
-  std::uint8_t* buffer = nullptr;
-  const std::int64_t length = CopyPadded(document.data(), document.size(), blocks, 0, &buffer);
-  if (length < 0) return out;
-  Document padded = InPlace(buffer, length);
+  if ((document.data() == nullptr && !document.empty()) || document.size() > kLargestInput) return out;
+  // Room for the closing zeros first: the two insertions stay in it.
+  out.bytes.reserve(document.size() + kClosingZeros);
+  out.bytes.insert(out.bytes.end(), document.begin(), document.end());
+  out.bytes.insert(out.bytes.end(), kClosingZeros, 0);
+  Document padded = InPlace(out.bytes.data(), static_cast<std::int64_t>(out.bytes.size()));
   const FilterRun run = core::CheckColSpan(padded);
-  if (run.ok()) {
-    out.value = run.value();
-    out.written = true;
+  if (!run.ok()) {
+    std::vector<std::uint8_t>().swap(out.bytes);
+    return out;
+  }
+  out.value = run.value();
+  out.written = true;
+  if (padded.result() == out.bytes.data()) {
+    out.bytes.resize(run.length());
+  } else {
+    // An output in a room that the core grew is copied out of it.
     out.bytes.assign(padded.result(), padded.result() + run.length());
   }
   return out;

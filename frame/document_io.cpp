@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 #include <utility>
 
 #include "frame/platform.h"
@@ -83,12 +84,43 @@ void GiveBack(KeptBuffer& kept) {
   kept = KeptBuffer{};
 }
 
-struct KeptBuffers {
+// Whether a call keeps its blocks for the next one: not in the DLL, and not
+// under a fault plan, so that the seam counts each call's blocks whole.
+bool KeepsBlocks() { return kKeepBuffers && !platform::FaultPlanInstalled(); }
+
+// A kept block whose call ended: given back when it is larger than
+// kLargestKept, so that one very large page does not pin its memory.
+void GiveBackLarge(KeptBuffer& kept) {
+  if (kept.capacity > kLargestKept) GiveBack(kept);
+}
+
+// The guard of a set of blocks that a thread keeps (the document's, and
+// those of OwnBlocks): a call holds the set from Hold to Leave. It takes
+// the kept blocks only where KeepsBlocks and while no other call holds them,
+// and gives back, when it leaves, each block larger than the bound.
+struct KeptGuard {
+  bool in_use = false;
+
+  bool Hold() {
+    if (in_use || !KeepsBlocks()) return false;
+    in_use = true;
+    return true;
+  }
+  void Leave(std::initializer_list<KeptBuffer*> blocks) {
+    in_use = false;
+    for (KeptBuffer* kept : blocks) GiveBackLarge(*kept);
+  }
+  void Leave(std::span<KeptBuffer> blocks) {
+    in_use = false;
+    for (KeptBuffer& kept : blocks) GiveBackLarge(kept);
+  }
+};
+
+struct KeptBuffers : KeptGuard {
   KeptBuffer source;  // the block behind SourceText while a document is loaded
   KeptBuffer result;  // the block behind ResultText
   KeptBuffer backup;  // the old bytes of an output while it is rewritten
-  // The loaded document lives in these two blocks.
-  bool in_use = false;
+  // in_use: the loaded document lives in the first two blocks.
   KeptBuffers() = default;
   KeptBuffers(const KeptBuffers&) = delete;
   KeptBuffers& operator=(const KeptBuffers&) = delete;
@@ -120,10 +152,10 @@ std::uint8_t* Take(KeptBuffer& kept, std::size_t size, std::size_t filled) {
 }
 
 // Sets SourceText (L bytes, of which the first `size` the caller fills) and
-// ResultText, from kept blocks or fresh ones.
+// ResultText, from kept blocks or fresh ones. A document loaded again before
+// its release (no runner does that) takes the same kept blocks again.
 void TakeBuffers(std::uint32_t loaded, std::uint64_t result_size, std::uint32_t size) {
-  if (kKeepBuffers && !platform::FaultPlanInstalled()) {
-    kept_buffers.in_use = true;
+  if (kept_buffers.in_use || kept_buffers.Hold()) {
     SourceText = Take(kept_buffers.source, loaded, size);
     if (result_size != 0) ResultText = Take(kept_buffers.result, result_size, 0);
   } else {
@@ -248,13 +280,13 @@ bool Rewrite(platform::FileHandle file, const std::uint8_t* buffer, std::uint32_
   // A new or empty output has none: nothing is read. The backup's block is
   // kept like the document's (the read fills every byte that is used).
   old.covered = old.length < n ? old.length : n;
-  const bool kept = kKeepBuffers && !platform::FaultPlanInstalled();
+  const bool kept = KeepsBlocks();
   const auto give_back = [&] {
     if (!kept) {
       platform::FreeMemory(old.backup);
     } else if (old.backup != nullptr) {
       platform::NoteBytesInUse(old.covered, false);
-      if (kept_buffers.backup.capacity > kLargestKept) GiveBack(kept_buffers.backup);
+      GiveBackLarge(kept_buffers.backup);
     }
   };
   if (old.covered != 0) {
@@ -426,12 +458,9 @@ std::int64_t AdoptOutput(const std::uint8_t* output, std::uint32_t length, std::
 
 void ReleaseDocument() {
   if (kKeepBuffers && kept_buffers.in_use) {
-    kept_buffers.in_use = false;
     platform::NoteBytesInUse(SourceText != nullptr ? SourceSize : 0, false);
     platform::NoteBytesInUse(ResultText != nullptr ? ResultSize : 0, false);
-    for (KeptBuffer* kept : {&kept_buffers.source, &kept_buffers.result}) {
-      if (kept->capacity > kLargestKept) GiveBack(*kept);
-    }
+    kept_buffers.Leave({&kept_buffers.source, &kept_buffers.result});
     SourceText = nullptr;
     ResultText = nullptr;
   }
@@ -507,9 +536,8 @@ void ReleaseHeldBlock(HeldBlock& held, bool keep) {
 
 namespace {
 
-struct KeptOwnBlocks {
+struct KeptOwnBlocks : KeptGuard {
   KeptBuffer blocks[OwnBlocks::kCount];
-  bool in_use = false;
   KeptOwnBlocks() = default;
   KeptOwnBlocks(const KeptOwnBlocks&) = delete;
   KeptOwnBlocks& operator=(const KeptOwnBlocks&) = delete;
@@ -522,24 +550,15 @@ thread_local KeptOwnBlocks kept_own_blocks;
 
 }  // namespace
 
-OwnBlocks::OwnBlocks() {
-  if (kKeepBuffers && !platform::FaultPlanInstalled() && !kept_own_blocks.in_use) {
-    kept_own_blocks.in_use = true;
-    kept_ = true;
-  }
-}
+OwnBlocks::OwnBlocks() : kept_(kept_own_blocks.Hold()) {}
 
 OwnBlocks::~OwnBlocks() {
-  for (int k = 0; k < kCount; ++k) {
-    if (!kept_) {
-      platform::FreeMemory(fresh_[k]);
-      continue;
-    }
-    KeptBuffer& kept = kept_own_blocks.blocks[k];
-    platform::NoteBytesInUse(in_use_[k], false);
-    if (kept.capacity > kLargestKept) GiveBack(kept);
+  if (!kept_) {
+    for (std::uint8_t* fresh : fresh_) platform::FreeMemory(fresh);
+    return;
   }
-  if (kept_) kept_own_blocks.in_use = false;
+  for (const std::size_t bytes : in_use_) platform::NoteBytesInUse(bytes, false);
+  kept_own_blocks.Leave(kept_own_blocks.blocks);
 }
 
 std::uint8_t* OwnBlocks::Take(int which, std::size_t size, std::size_t filled, std::size_t zeroed) {

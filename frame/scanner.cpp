@@ -119,8 +119,14 @@ static_assert(kRangeListBytes / sizeof(TagRange) == kMostRecordsCompacted);
 // The slots of a document of `loaded` bytes: 146, or on a larger document one
 // for every 4 KB, so that a pass over a large real page (well under one
 // record a KB) finds its kept bytes from its records and never fills a mask
-// as large as the document. The mask starts on a page boundary behind them;
-// pages of the slots that no record reaches are never touched.
+// as large as the document. The 146 of a small document lie in the pass
+// loop's block, and the mask starts on a page boundary behind them. Those of
+// a larger one lie at the start of the result room, which a pass neither
+// reads nor writes before its records are all in: a pass whose records all
+// fit turns them into deleted spans (in the mask) before it writes its first
+// kept byte, and one that flushes marks them into the mask first. So they
+// take no memory of their own, and the loop holds its document, its result
+// and one mask. Pages of the slots that no record reaches are never touched.
 constexpr std::uint32_t kBytesPerSlot = 4096;
 std::uint32_t SlotRoom(std::uint32_t loaded) { return std::max(kMostRecordsCompacted, loaded / kBytesPerSlot); }
 std::size_t SlotBytes(std::uint32_t room) {
@@ -159,12 +165,29 @@ struct KeptPassMemory {
 
 thread_local KeptPassMemory kept_pass_memory;
 
+// Whether the slots of `document`'s passes can lie in its result room: a
+// document with more than a small one's slots whose two buffers (which the
+// passes may exchange) both start where a record can and both hold them.
+bool SlotsInResult(const Document& document, std::uint32_t room) {
+  const auto fits = [&](const std::uint8_t* block, std::size_t size) {
+    return reinterpret_cast<std::uintptr_t>(block) % alignof(TagRange) == 0 &&
+           size >= std::size_t{room} * sizeof(TagRange);
+  };
+  return room > kMostRecordsCompacted && fits(document.text(), document.loaded()) &&
+         fits(document.result(), document.result_size());
+}
+
 // The slots and the mask of one call, from the kept block or fresh ones, and
 // given back when the call ends, however it ends.
 class PassMemory {
  public:
-  explicit PassMemory(std::uint32_t loaded)
-      : loaded_(loaded), extent_(loaded), room_(SlotRoom(loaded)), slot_bytes_(SlotBytes(room_)) {
+  explicit PassMemory(const Document& document)
+      : loaded_(document.loaded()),
+        extent_(loaded_),
+        room_(SlotRoom(loaded_)),
+        in_result_(SlotsInResult(document, room_)),
+        slot_bytes_(in_result_ ? 0 : SlotBytes(room_)) {
+    const std::uint32_t loaded = loaded_;
     KeptPassMemory& kept = kept_pass_memory;
     if (platform::kKeepBlocks && !platform::FaultPlanInstalled() && !kept.in_use) {
       const std::size_t size = slot_bytes_ + std::size_t{loaded};
@@ -176,14 +199,14 @@ class PassMemory {
       }
       kept.in_use = true;
       kept_ = true;
-      slots_ = reinterpret_cast<TagRange*>(kept.block);
+      if (!in_result_) slots_ = reinterpret_cast<TagRange*>(kept.block);
       mask_ = kept.block + slot_bytes_;
       extent_ = kept.capacity - slot_bytes_;
       platform::NoteBytesInUse(size, true);
       return;
     }
     mask_ = static_cast<std::uint8_t*>(platform::AllocateZeroed(loaded));
-    slots_ = static_cast<TagRange*>(platform::AllocateZeroed(slot_bytes_));
+    if (!in_result_) slots_ = static_cast<TagRange*>(platform::AllocateZeroed(slot_bytes_));
   }
   PassMemory(const PassMemory&) = delete;
   PassMemory& operator=(const PassMemory&) = delete;
@@ -200,8 +223,11 @@ class PassMemory {
     if (kept.capacity > platform::kLargestKept) kept.GiveBack();
   }
 
-  bool ready() const { return mask_ != nullptr && slots_ != nullptr; }
-  TagRange* slots() const { return slots_; }
+  bool ready() const { return mask_ != nullptr && (in_result_ || slots_ != nullptr); }
+  // The slots of a pass whose result goes to `result`.
+  TagRange* slots(std::uint8_t* result) const {
+    return in_result_ ? reinterpret_cast<TagRange*>(result) : slots_;
+  }
   std::uint32_t room() const { return room_; }
   // Room for the two deleted spans of each slot, for a pass whose records
   // all fit (CompactRecords): the mask, which such a pass never reads; none
@@ -222,6 +248,7 @@ class PassMemory {
   std::uint32_t loaded_;
   std::size_t extent_;  // bytes of the block from mask() on
   std::uint32_t room_;
+  bool in_result_;  // the slots lie in the result room (slot_bytes_ is 0)
   std::size_t slot_bytes_;
   bool kept_ = false;
   TagRange* slots_ = nullptr;
@@ -301,12 +328,11 @@ WalkOutcome WalkFirstPass(WalkScan walk, void* filter, const std::uint8_t* doc, 
 FilterRun RunRemovalPasses(Document& document, PassScan scan, void* filter, std::uint32_t max_passes,
                            std::uint32_t range_bytes_per_loaded_byte, WalkScan walk) {
   const std::uint32_t loaded = document.loaded();
-  const PassMemory memory(loaded);
+  const PassMemory memory(document);
   if (!memory.ready()) return FilterRun::Refused();
   std::uint8_t* const mask = memory.mask();
   const std::uint64_t capacity = std::uint64_t{range_bytes_per_loaded_byte} * loaded / sizeof(TagRange);
   RangeList ranges;
-  ranges.slots = memory.slots();
   ranges.room = memory.room();
   ranges.mask = mask;
   ranges.capacity = static_cast<std::uint32_t>(capacity > 0xFFFFFFFFu ? 0xFFFFFFFFu : capacity);
@@ -319,6 +345,7 @@ FilterRun RunRemovalPasses(Document& document, PassScan scan, void* filter, std:
   std::uint32_t m = n;
   bool walk_again = false;
   for (std::uint32_t pass = 0; pass < max_passes; ++pass) {
+    ranges.slots = memory.slots(document.result());
     ranges.length = n;
     ranges.count = 0;
     ranges.held = 0;

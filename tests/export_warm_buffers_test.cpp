@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/document_io.h"
 #include "frame/platform.h"
 #include "support/export_table.h"
 #include "support/faults.h"
@@ -377,6 +378,21 @@ const std::vector<std::pair<std::string, std::string>> kCutPages = {
      "PowerPoint 15\"><meta name=generator content=excel></head>"},
 };
 
+// Whether the block that a call of the two takes on this thread for
+// `document` reads zero in the two closing bytes behind it, as it takes it
+// (block 0 of OwnBlocks, CopyPadded). A scan of the column-span repair can
+// run on without end past a document whose closing zeros are missing, so
+// the case checks them first and stops at once where they read otherwise.
+// The check fills the block as the call would.
+bool OwnBlockClosesWithZeros(const std::string& document) {
+  OwnBlocks blocks;
+  std::uint8_t* buffer = nullptr;
+  const std::int64_t length =
+      CopyPadded(reinterpret_cast<const std::uint8_t*>(document.data()), document.size(), blocks, 0, &buffer);
+  return length == static_cast<std::int64_t>(document.size() + kClosingZeros) && buffer[document.size()] == 0 &&
+         buffer[document.size() + 1] == 0;
+}
+
 // Every cut of such a page, each right after the whole page on one thread,
 // gives what it gives on a fresh thread: the whole page's bytes behind the
 // cut are what the kept block holds there.
@@ -398,6 +414,9 @@ TEST(WarmDetectionBlock, EveryCutAfterTheWholePageGivesWhatAFreshThreadGives) {
       for (std::size_t cut = 0; cut <= page.size(); ++cut) {
         CallBoth(entry, CallArgs{}, page, dir);
         SCOPED_TRACE("cut at " + std::to_string(cut));
+        ASSERT_TRUE(OwnBlockClosesWithZeros(page.substr(0, cut))) << "the closing zeros read otherwise";
+        // The block as the whole page's call leaves it, for the cut's call.
+        CallBoth(entry, CallArgs{}, page, dir);
         ExpectSameOutcome(CallBoth(entry, CallArgs{}, page.substr(0, cut), dir), fresh[cut]);
       }
     });

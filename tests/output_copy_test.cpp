@@ -99,14 +99,18 @@ struct CopyCase {
   std::function<Output(bool large)> call;
   std::vector<std::uint8_t> small_output;
   std::vector<std::uint8_t> large_output;
+  // The size of the output's own allocation, the one made to fail.
+  std::size_t output_allocation = kTextLength;
 };
 
 const CopyCase kCopyCases[] = {
     {"a core's runner (the marquee)",
      [](bool large) { return DeleteMarqueeTag(large ? kLarge : kSmall); }, kSmallOutput, kPlain},
-    // A page without a table is its own repair.
-    {"the column spans, in a buffer of their own",
-     [](bool large) { return large ? CheckColSpan(kPlain) : CheckColSpan(Of("<p>")); }, Of("<p>"), kPlain},
+    // A page without a table is its own repair. It is repaired in the
+    // output's vector, which holds the closing zeros behind it meanwhile.
+    {"the column spans, in the output's own vector",
+     [](bool large) { return large ? CheckColSpan(kPlain) : CheckColSpan(Of("<p>")); }, Of("<p>"), kPlain,
+     kTextLength + kClosingZeros},
     // The second page from its "<head" up to its "</html>" takes the place
     // of the first one's "</html>", which then closes the joined text: 6 +
     // 99,983 + 7 + 7 bytes.
@@ -122,7 +126,7 @@ TEST_P(OutputCopy, TheOutputsCopyRunningOutOfMemoryGivesTheBuffersBack) {
   for (const CopyCase& c : kCopyCases) {
     SCOPED_TRACE(c.why);
     failed = 0;
-    fail_size = kTextLength;
+    fail_size = c.output_allocation;
     EXPECT_THROW(c.call(true), std::bad_alloc);
     ASSERT_EQ(failed, 1) << "the output's copy was not the allocation that failed";
     ExpectNoDocument("after the failed copy");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exports/runners.h"
+#include "frame/platform.h"
 #include "frame/scanner.h"
 #include "support/both_forms.h"
 #include "support/cases.h"
@@ -157,6 +158,36 @@ TEST(RemovalPasses, AgreeWithTheLiteralLoopOnLargeDocumentsWithManyRecords) {
     EXPECT_TRUE(LoopPasses(doc, 0xFFFFFFFFu, 0) == literal);
     EXPECT_TRUE(LoopPasses(doc, 0xFFFFFFFFu, 16) == literal);
     EXPECT_TRUE(LoopPasses(doc, 1, 0) == LiteralPasses(doc, 1));
+  });
+}
+
+// On a large document the loop holds the document, its result room and one
+// mask, each of the loaded length (1,228,800 bytes here: 1200 KB of text and
+// its two closing zeros), and nothing else: its 300 record slots lie in the
+// result room. That holds for a pass whose records fit in the slots and for
+// one that fills them, with the two buffers exchanged and with a result room
+// 16 bytes larger.
+TEST(RemovalPasses, HoldTheDocumentItsResultAndOneMaskOnALargeDocument) {
+  struct Case {
+    const char* why;
+    std::uint32_t hashes;
+    std::uint32_t extra;
+    std::size_t peak;
+  };
+  const Case cases[] = {
+      {"records within the slots", 100, 0, 3 * 1228800},
+      {"more records than the slots", 1000, 0, 3 * 1228800},
+      {"records within the slots, a larger room", 100, 16, 3 * 1228800 + 16},
+      {"more records than the slots, a larger room", 1000, 16, 3 * 1228800 + 16},
+  };
+  testing::ForEachCase(cases, [](const Case& c) {
+    std::string doc(1200 * 1024 - 2, 'x');
+    for (std::uint32_t k = 0; k < c.hashes; ++k) doc[k * 1000] = '#';
+    platform::ResetPeakBytes();
+    const ByteVector out = LoopPasses(doc, 0xFFFFFFFFu, c.extra);
+    const platform::CallCounts counts = platform::CurrentCounts();
+    EXPECT_EQ(counts.peak_bytes - counts.live_bytes, c.peak);
+    EXPECT_EQ(out.size(), doc.size() - c.hashes);
   });
 }
 

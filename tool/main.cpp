@@ -252,6 +252,49 @@ void NoteInput(Result& r, Bytes before) {
   r.changed = Changed(before, r.bytes);
 }
 
+// How a command reads its input for the steps.
+struct InputRead {
+  // A regular file may go to the library, which reads it itself (not where
+  // the input is shown beside the output).
+  bool direct = true;
+  // Where the library read the file itself, whether the output changed is
+  // told by reading the file again (CompareWithFile); else it is not asked
+  // and `changed` says true.
+  bool compare = true;
+  // A failed read of the library's is the input's failure; else the file is
+  // read again whole and that read tells.
+  bool report_read_failure = true;
+};
+
+// The steps on one input ("-": standard input). A regular file goes to the
+// library (ApplyStepsToFile) as `how` allows; any other input, and a file
+// that the library did not take, is read whole into `bytes` and the steps
+// run on that copy, which `before` then shows (else it stays empty). `read`
+// receives who the input is and `r` the run. Returns the cause when the
+// input cannot be opened or read.
+std::optional<std::string> ApplyStepsToInput(const Steps& steps, const Names& names, const std::string& path,
+                                             const InputRead& how, ReadBytes& bytes, FileIdentity& read, Result& r,
+                                             Bytes& before) {
+  std::optional<Result> direct;
+  if (how.direct && path != "-") {
+    int fd = -1;
+    if (auto cause = OpenRegularInput(path, &fd, &read)) return cause;
+    std::string cause;
+    direct = ApplyStepsToFile(steps, names, fd, read, how.compare, how.report_read_failure ? &cause : nullptr);
+    close(fd);
+    if (!cause.empty()) return cause;
+  }
+  if (direct) {
+    r = std::move(*direct);
+    return std::nullopt;
+  }
+  if (auto cause = ReadWhole(path, bytes, &read)) return cause;
+  before = bytes;
+  r = ApplySteps(steps, names, before);
+  NoteInput(r, before);
+  return std::nullopt;
+}
+
 // The JSON object of one document that went through.
 nlohmann::json FileJson(const std::string& path, const Steps& steps, const Names& names, const Result& r) {
   nlohmann::json results = nlohmann::json::array();
@@ -354,23 +397,10 @@ int RunOneFile(const BatchOptions& o, const Steps& steps, const Names& names, co
   try {
     // The tool needs no copy of the input: the library reads the file
     // itself, and a report of whether it changed reads it again beside the
-    // output.
-    std::optional<Result> direct;
-    if (in != "-") {
-      int fd = -1;
-      if (auto cause = OpenRegularInput(in, &fd, &read)) return Failed(in, *cause);
-      std::string cause;
-      direct = ApplyStepsToFile(steps, names, fd, read, o.json, &cause);
-      close(fd);
-      if (!cause.empty()) return Failed(in, cause);
-    }
-    if (direct) {
-      r = std::move(*direct);
-    } else {
-      if (auto cause = ReadWhole(in, bytes, &read)) return Failed(in, *cause);
-      r = ApplySteps(steps, names, bytes);
-      NoteInput(r, bytes);
-    }
+    // output. A read of the library's that fails is the file's failure.
+    Bytes before;
+    if (auto cause = ApplyStepsToInput(steps, names, in, {true, o.json, true}, bytes, read, r, before))
+      return Failed(in, *cause);
   } catch (const std::bad_alloc&) {
     return Failed(in, "memory ran out");
   }
@@ -424,24 +454,14 @@ int RunFilters(const BatchOptions& o, const Steps& steps, const Names& names) {
     FileIdentity read;
     // The library reads a regular file itself, and whether it changed is
     // told by reading it again beside the output: the tool holds no copy of
-    // it, unless --dry-run or --diff shows what changed.
-    std::optional<Result> direct;
-    if (!o.dry_run && !o.diff && f.path != "-") {
-      int fd = -1;
-      if (auto cause = OpenRegularInput(f.path, &fd, &read)) return Failure(o, f.path, *cause);
-      direct = ApplyStepsToFile(steps, names, fd, read, true, nullptr);
-      close(fd);
-    }
+    // it, unless --dry-run or --diff shows what changed. A file that the
+    // library could not read whole is read again, and that read's failure
+    // is reported.
     Bytes before;
     Result r;
-    if (direct) {
-      r = std::move(*direct);
-    } else {
-      if (auto cause = ReadWhole(f.path, room.bytes, &read)) return Failure(o, f.path, *cause);
-      before = room.bytes;
-      r = ApplySteps(steps, names, before);
-      NoteInput(r, before);
-    }
+    if (auto cause = ApplyStepsToInput(steps, names, f.path, {!o.dry_run && !o.diff, true, false}, room.bytes, read,
+                                       r, before))
+      return Failure(o, f.path, *cause);
     outcome.bytes_in = r.bytes_in;
     if (r.failed) return Failure(o, f.path, r.cause, outcome.bytes_in);
     outcome.bytes_out = r.bytes.size();
