@@ -86,9 +86,9 @@ struct NameTable {
   // the literal scans, and for a single name, each name is tried in turn;
   // otherwise the names are sorted (once, at the first test of a call) and
   // the sorted table is searched.
-  bool Matches(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) {
+  // Out of line: the walk through the tags stays as small as without it.
+  [[gnu::noinline]] bool Matches(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) const {
     if (LiteralScans || count < 2) return AnyMatches(doc, i, n);
-    if (!sorted) Sort();
     return AnyInSorted(doc, i, n);
   }
 
@@ -107,7 +107,7 @@ struct NameTable {
   }
 
  private:
-  bool sorted = false;
+  mutable bool sorted = false;
 
   std::uint32_t Length(std::uint32_t k) const { return names[k].end - names[k].start; }
   // Byte j of name k, the case of a letter folded (j below its length).
@@ -116,7 +116,7 @@ struct NameTable {
   // The names in the order of their bytes with the case of letters folded,
   // a name before every longer one that it begins. Which name matches does
   // not matter, only whether one does, so the order of the list may go.
-  void Sort() {
+  void Sort() const {
     std::sort(names, names + count, [&](const NameSpan& a, const NameSpan& b) {
       const std::uint32_t la = a.end - a.start;
       const std::uint32_t lb = b.end - b.start;
@@ -137,6 +137,7 @@ struct NameTable {
   // i + k reaches n. Each step keeps the names whose byte k is the
   // document's, a run of the sorted names found by two binary searches.
   bool AnyInSorted(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) const {
+    if (!sorted) Sort();
     std::uint32_t low = 0;
     std::uint32_t high = count;
     for (std::uint32_t k = 0;; ++k) {
@@ -193,7 +194,7 @@ struct Deletions {
 
 struct ImageScan {
   std::int16_t mode = 0;
-  NameTable* table = nullptr;
+  const NameTable* table = nullptr;
   Deletions* deletions = nullptr;
 
   bool in_image = false;
