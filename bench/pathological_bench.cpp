@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_support.h"
@@ -132,14 +133,24 @@ const bool kRegistered = [] {
     }
   }
   const ExportEntry& images = vormik::testing::FindExport("fHtmlDeleteImgTag");
+  // Ten thousand names that no value holds, and 4,600 names (as many of four
+  // bytes as a list holds) that begin with a byte of every value.
   static const std::string list = vormik::testing::ImageNameList(10000);
-  benchmark::RegisterBenchmark("Pathological/fHtmlDeleteImgTag/ten thousand names", [&images](benchmark::State& state) {
-    CallArgs args;
-    args.first = 1;
-    args.list = list.c_str();
-    args.list_length = static_cast<std::int32_t>(list.size());
-    RunOn(state, images, vormik::testing::ImageTagsPage(static_cast<std::size_t>(state.range(0))), args);
-  })->Arg(64 << 10)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+  static const std::string prefix_list = vormik::testing::ImagePrefixNameList(4600);
+  for (const auto& entry : {std::pair{"ten thousand names", &list}, std::pair{"names that begin the values", &prefix_list}}) {
+    const std::string row = entry.first;
+    const std::string* names = entry.second;
+    benchmark::RegisterBenchmark((std::string("Pathological/fHtmlDeleteImgTag/") + row).c_str(),
+                                 [&images, names](benchmark::State& state) {
+                                   CallArgs args;
+                                   args.first = 1;
+                                   args.list = names->c_str();
+                                   args.list_length = static_cast<std::int32_t>(names->size());
+                                   RunOn(state, images,
+                                         vormik::testing::ImageTagsPage(static_cast<std::size_t>(state.range(0))), args);
+                                 })
+        ->Arg(64 << 10)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+  }
   for (const char* name : {"fHtmlDeleteSelectCommentData", "fHtmlLeaveSelectCommentData"}) {
     const ExportEntry& e = vormik::testing::FindExport(name);
     benchmark::RegisterBenchmark((std::string("Pathological/") + name + "/page-long markers").c_str(),

@@ -107,6 +107,67 @@ TEST(ChangeBRMarkerChoice, TextInShortRunsBetweenTags) {
   testing::ExpectFilterCasesInBothForms(cases, Change);
 }
 
+// The alphabet without the characters of `left_out`, in its own order.
+std::string AlphabetWithout(std::string_view left_out) {
+  std::string text;
+  for (const char c : std::string(kAlphabet)) {
+    if (left_out.find(c) == std::string_view::npos) text += c;
+  }
+  return text;
+}
+
+std::string Times(std::string_view piece, std::size_t count) {
+  std::string out;
+  for (std::size_t k = 0; k < count; ++k) out += piece;
+  return out;
+}
+
+// Text in runs of many bytes, where it is tested 64 positions at a time:
+// the codes in front of the marker's '<' and behind it, the last of them in
+// the last bytes of the document, among many bytes that are not codes or
+// codes already used, and the text in short runs and in long ones mixed.
+TEST(ChangeBRMarkerChoice, TextInLongRuns) {
+  // Codes: capitals 0 to 25 ('X' 23, 'Z' 25), 'a' 26 ('q' 42), '0' 52,
+  // '!' 62, '$' 63, '^' 75, '~' 80.
+  const std::string all_but_q = AlphabetWithout("q");
+  const std::string all_but_xyz = AlphabetWithout("XYZ");
+  const std::string all_but_tilde = AlphabetWithout("~");
+  const std::string all_but_caret_tilde = AlphabetWithout("^~");
+  const std::string long_a(200, 'a');
+  const testing::FilterCase cases[] = {
+      {"one run of every code but 'q', four times over", Times(all_but_q, 4) + "<br>", {0, 0, 0},
+       Times(all_but_q, 4) + "q", 43},
+      {"'q' only in the run behind the marker: every code used", Times(all_but_q, 2) + "<br>" + long_a + "q" + long_a,
+       {0, 0, 0}, Times(all_but_q, 2) + "&#1;" + long_a + "q" + long_a, -1},
+      {"the last code used only in the last bytes", long_a + "<br>" + all_but_tilde, {0, 0, 0},
+       long_a + "~" + all_but_tilde, 81},
+      {"every code used, the last in the last bytes", long_a + "<br>" + all_but_tilde + "~", {0, 0, 0},
+       long_a + "&#1;" + all_but_tilde + "~", -1},
+      {"'Y' between the free 'X' and 'Z', many times over", all_but_xyz + Times("Y", 300) + "<br>", {0, 0, 0},
+       all_but_xyz + Times("Y", 300) + "X", 24},
+      {"'X' late behind many 'Y': 'Z' is free", all_but_xyz + Times("Y", 300) + "X<br>", {0, 0, 0},
+       all_but_xyz + Times("Y", 300) + "XZ", 26},
+      {"'Z' then 'X' late: the entity form", all_but_xyz + Times("Y", 300) + "Z" + Times("Y", 100) + "X<br>",
+       {0, 0, 0}, all_but_xyz + Times("Y", 300) + "Z" + Times("Y", 100) + "X&#1;", -1},
+      {"bytes that are no codes between those left, many times over",
+       all_but_caret_tilde + Times("\"#&'+-;=@\\`", 40) + "<br>" + Times("&amp; }|{", 30), {0, 0, 0},
+       all_but_caret_tilde + Times("\"#&'+-;=@\\`", 40) + "^" + Times("&amp; }|{", 30), 76},
+      {"'^' in a short run between long ones: '~' is free",
+       all_but_caret_tilde + "<i>" + long_a + "</i> ^ <i>" + long_a + "</i><br>", {0, 0, 0},
+       all_but_caret_tilde + "<i>" + long_a + "</i> ^ <i>" + long_a + "</i>~", 81},
+      {"a code in a tag and in a comment is no text", long_a + "<b title=\"^~\">" + all_but_caret_tilde +
+       "</b><!--" + long_a + "^~-->" + long_a + "<br>", {0, 0, 0}, long_a + "<b title=\"^~\">" +
+       all_but_caret_tilde + "</b><!--" + long_a + "^~-->" + long_a + "^", 76},
+      {"codes met one at a time, each after many used ones",
+       Times("bcdefghijklmnop", 20) + "A" + Times("bcdefghijklmnop", 20) + "B" + Times("bcdefghijklmnop", 20) +
+           "<br>",
+       {0, 0, 0},
+       Times("bcdefghijklmnop", 20) + "A" + Times("bcdefghijklmnop", 20) + "B" + Times("bcdefghijklmnop", 20) + "C",
+       3},
+  };
+  testing::ExpectFilterCasesInBothForms(cases, Change);
+}
+
 TEST(ChangeBRCallerMarker, TakenWhenInRangeAndAsked) {
   testing::ExpectFilterCases(
       {

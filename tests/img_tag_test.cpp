@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/both_forms.h"
 #include "support/cases.h"
 #include "support/corpus_pages.h"
 #include "support/files.h"
@@ -98,6 +99,47 @@ TEST(DeleteImgTag, ListedNamesChooseTheTags) {
        "t"},
   };
   testing::ExpectFilterCases(cases, Delete);
+}
+
+// Lists of two names or more, in both forms (the literal form tries each
+// name in turn): names that begin one another, capitals, bytes on either
+// side of the letters, names that run on past the value's closing quote,
+// the same name twice, an empty name among others.
+std::string NumberedNames(std::size_t count, const std::string& last) {
+  std::string list;
+  for (std::size_t k = 0; k < count; ++k) list.append("n").append(std::to_string(k)).append("\r\n");
+  return list + last;
+}
+
+TEST(DeleteImgTag, ListsOfManyNames) {
+  const testing::FilterCase cases[] = {
+      {"names that begin one another", "<img src=\"xabd\">t|<img src=\"xab\">u|<img src=\"xa\">v",
+       {1, 0, 0, "abd\r\nab\r\nabc"}, "t|u|<img src=\"xa\">v"},
+      {"a value that holds only the start of longer names", "<img src=\"xab\">t", {1, 0, 0, "abc\r\nabd"},
+       "<img src=\"xab\">t"},
+      {"capitals on both sides", "<img src=\"lOgO.gif\">t", {1, 0, 0, "zz\r\nLoGo"}, "t"},
+      {"a capital name that only folded sorts behind a small one", "<img src=\"xzb\">t|<img src=\"xz\">u",
+       {1, 0, 0, "Zb\r\nab"}, "t|<img src=\"xz\">u"},
+      {"'[' and '_' lie between the capitals and the small letters", "<img src=\"Q_X\">t|<img src=\"Q[Y\">u",
+       {1, 0, 0, "[x\r\nax\r\n_x\r\nAy"}, "t|<img src=\"Q[Y\">u"},
+      {"bytes above the letters", "<img src=\"a\xe9\xff\">t|<img src=\"a\xe9\">u", {1, 0, 0, "\xe9\xff\r\n\xe8"},
+       "t|<img src=\"a\xe9\">u"},
+      {"a name that runs on past the closing quote", "<img src=\"xa\">t", {1, 0, 0, "q\r\na\">"}, "t"},
+      {"a name that runs on past the tag", "<img src=\"xa\">t<img src=\"y\">u", {1, 0, 0, "q\r\na\">t<"},
+       "t<img src=\"y\">u"},
+      {"the same name twice", "<img src=\"zz\">t|<img src=\"z\">u", {1, 0, 0, "zz\r\nzz"}, "t|<img src=\"z\">u"},
+      {"an empty name among others: every value with a byte", "<img src=\"q\">t|<img src=\"\">u",
+       {1, 0, 0, "abc\r\n\r\nxyz"}, "t|<img src=\"\">u"},
+      {"the match is the last of fifty names", "<img src=\"a.gif\">t|<img src=\"a.png\">u",
+       {1, 0, 0, NumberedNames(49, "gif")}, "t|<img src=\"a.png\">u"},
+      {"the match is the first of fifty names", "<img src=\"a.gif\">t|<img src=\"a.png\">u",
+       {1, 0, 0, std::string("gif\r\n").append(NumberedNames(48, "n48"))}, "t|<img src=\"a.png\">u"},
+      {"fifty names, none in the values", "<img src=\"a.gif\">t|<img src=\"n.png\">u",
+       {1, 0, 0, NumberedNames(49, "n49")}, "<img src=\"a.gif\">t|<img src=\"n.png\">u"},
+      {"mode 2: the tags whose value holds no name go", "<img src=\"a.png\">1<img src=\"b.GIF\">2<img src=\"c\">3",
+       {2, 0, 0, "jpg\r\ngif"}, "1<img src=\"b.GIF\">23"},
+  };
+  testing::ExpectFilterCasesInBothForms(cases, Delete);
 }
 
 TEST(DeleteImgTag, TheSourceAttributeMustStandAsTheRulesSay) {

@@ -47,6 +47,31 @@ struct CodeTable {
 };
 constexpr CodeTable kCodes;
 
+// The alphabet's bytes in increasing order.
+struct ByValue {
+  std::uint8_t bytes[kAlphabetSize];
+  constexpr ByValue() : bytes() {
+    std::uint32_t count = 0;
+    for (std::uint32_t b = 0; b < 256; ++b) {
+      if (kCodes.code[b] != kNoCode) bytes[count++] = static_cast<std::uint8_t>(b);
+    }
+  }
+};
+constexpr ByValue kByValue;
+
+// What the bytes between two codes cost the marker choice when it tests
+// them with the codes: a lower-case letter is frequent in text, any other
+// byte rare. below[b] is the weight of the bytes below b.
+struct Weights {
+  std::uint16_t below[257];
+  constexpr Weights() : below() {
+    for (std::uint32_t b = 0; b < 256; ++b) {
+      below[b + 1] = static_cast<std::uint16_t>(below[b] + (b >= 'a' && b <= 'z' ? 16 : 1));
+    }
+  }
+};
+constexpr Weights kWeights;
+
 // Run modes (low 16 bits of the argument).
 constexpr std::uint16_t kRunsToMarker = 1;
 constexpr std::uint16_t kRunsToBreak = 2;
@@ -169,47 +194,54 @@ std::uint8_t ChooseMarker(const std::uint8_t* doc, std::uint32_t n) {
 }
 
 // The bytes that the text of the document uses, one flag per byte value.
-// Only the flags of the alphabet's bytes decide the choice, so once most of
-// them are set the text is tested against the few still clear, sixteen bytes
-// at a time, and only a block holding one of them is marked byte by byte.
+// Only the flags of the alphabet's bytes decide the choice. The text is
+// tested 64 positions at a time (a window, reused by every run that lies in
+// it) against the codes still clear, held as a few single bytes and ranges
+// of byte values, and only the bytes that fall in one are marked.
 struct TextBytes {
   std::uint8_t seen[256] = {};
-  // The alphabet's bytes whose flag is still clear, as of the last look.
-  std::uint8_t unseen[kAlphabetSize] = {};
-  std::uint32_t unseen_count = kAlphabetSize;
-  std::uint32_t since_check = 0;  // bytes marked since the last look at the codes
-  bool every_code = false;        // the text uses all 81: nothing more can change the choice
+  std::uint32_t unseen_count = kAlphabetSize;  // the alphabet's bytes whose flag is clear
+  bool every_code = false;                     // the text uses all 81: nothing more can change the choice
 
-  // At most this many clear codes are tested one by one; with more, every
-  // block with a byte from '!' to '~' is marked.
-  static constexpr std::uint32_t kFewCodes = 16;
-  // Runs shorter than this are marked byte by byte.
-  static constexpr std::uint32_t kShortRun = 4;
+  TextBytes() { Look(); }
 
   // Every byte of doc[from..to): the run is text. Bytes up to `readable`
   // may be read (and are not marked) past `to`.
   void MarkRun(const std::uint8_t* doc, std::uint32_t from, std::uint32_t to, [[maybe_unused]] std::uint32_t readable) {
     if (from >= to || every_code) return;
 #if defined(VORMIK_HAVE_SSE2)
-    // A run of a few bytes (a tag's '>' before the next '<') is marked
-    // byte by byte below.
-    if (to - from >= kShortRun) {
-      for (; from < to && readable - from >= 16; from += 16) {
-        const std::uint32_t count = to - from < 16 ? to - from : 16;
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(doc + from));
-        if ((_mm_movemask_epi8(Candidates(block)) & ((1u << count) - 1)) == 0) continue;
-        for (std::uint32_t k = 0; k < count; ++k) seen[doc[from + k]] = 1;
-        since_check += count;
-        // A block with a clear code sets it: a look now. With many clear,
-        // a look now and then.
-        if (unseen_count <= kFewCodes || since_check >= (1u << 12)) {
-          Look();
-          if (every_code) return;
+    // A short run is tested byte by byte.
+    if (to - from < kShortRun) {
+      for (; from < to; ++from) {
+        if (seen[doc[from]] == 0 && Mark(doc[from]) && every_code) return;
+      }
+      return;
+    }
+    // A window holds the positions whose byte fell in a test when it was
+    // loaded. The tests hold every clear code, and flags are only ever set,
+    // so a code clear now was clear then: every byte of the window that can
+    // still set a flag of the alphabet is among them.
+    while (from < to) {
+      if (!window_valid_ || from - window_base_ >= 64) {
+        if (readable - from < 64) break;
+        LoadWindow(doc, from);
+      }
+      const std::uint32_t offset = from - window_base_;
+      const std::uint32_t span = to - from < 64 - offset ? to - from : 64 - offset;
+      std::uint64_t bits = window_bits_ >> offset;
+      if (span < 64) bits &= (std::uint64_t{1} << span) - 1;
+      for (; bits != 0; bits &= bits - 1) {
+        const std::uint8_t b = doc[from + detail::LowestBit(bits)];
+        if (seen[b] == 0) {
+          if (Mark(b) && every_code) return;
+        } else if (stale_ && kCodes.code[b] != kNoCode) {
+          ++wasted_;
         }
       }
+      from += span;
     }
 #endif
-    // Byte by byte near the end: a look only when a byte is new.
+    // Byte by byte: a look only when a byte is new.
     bool fresh = false;
     for (; from < to; ++from) {
       fresh |= seen[doc[from]] == 0;
@@ -228,30 +260,142 @@ struct TextBytes {
   }
 
  private:
-  // Gathers the clear codes again.
+  // At most this many tests are made of each block.
+  static constexpr std::uint32_t kTests = 4;
+  // Runs shorter than this are tested byte by byte.
+  static constexpr std::uint32_t kShortRun = 16;
+
+  // A window is loaded with tests made again once this many bytes of the
+  // windows since the tests were made held a code that was clear then and
+  // is set now.
+  static constexpr std::uint32_t kWasted = 64;
+
+  // Sets the flag of b, whose flag is clear: true when b is a code of the
+  // alphabet. The tests stay as they are: they still hold every clear code.
+  bool Mark(std::uint8_t b) {
+    seen[b] = 1;
+    if (kCodes.code[b] == kNoCode) return false;
+    --unseen_count;
+    every_code = unseen_count == 0;
+#if defined(VORMIK_HAVE_SSE2)
+    stale_ = true;
+#endif
+    return true;
+  }
+
+  // Counts the clear codes again and makes the tests that hold them.
   void Look() {
-    since_check = 0;
+    [[maybe_unused]] std::uint8_t clear[kAlphabetSize];
     unseen_count = 0;
-    for (std::uint32_t code = 0; code < kAlphabetSize; ++code) {
-      const auto b = static_cast<std::uint8_t>(kAlphabet[code]);
-      if (seen[b] == 0) unseen[unseen_count++] = b;
+    for (const std::uint8_t b : kByValue.bytes) {
+      if (seen[b] == 0) clear[unseen_count++] = b;
     }
     every_code = unseen_count == 0;
+#if defined(VORMIK_HAVE_SSE2)
+    stale_ = false;
+    wasted_ = 0;
+    window_valid_ = false;
+    if (!every_code) CoverClear(clear, unseen_count);
+#endif
   }
 
 #if defined(VORMIK_HAVE_SSE2)
-  // The lanes of `block` that may set a clear code's flag: one of the few
-  // clear codes, or with many of them any byte from '!' to '~'.
-  __m128i Candidates(__m128i block) const {
-    if (unseen_count > kFewCodes) {
-      return _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8(' ')), _mm_cmplt_epi8(block, _mm_set1_epi8(0x7F)));
+
+  // Tests that hold the `count` clear codes (in increasing order): each run
+  // of clear codes with no other byte value between is one test, and the
+  // runs are joined across the lightest gaps where there would be more than
+  // kTests.
+  void CoverClear(const std::uint8_t* clear, std::uint32_t count) {
+    // The kTests - 1 heaviest gaps, by the index of the code in front of
+    // each (the first of equal weights first).
+    std::uint32_t split[kTests - 1] = {};
+    std::uint32_t split_weight[kTests - 1];
+    std::uint32_t splits = 0;
+    for (std::uint32_t k = 0; k + 1 < count; ++k) {
+      const std::uint32_t weight = kWeights.below[clear[k + 1]] - kWeights.below[clear[k] + 1];
+      if (weight == 0) continue;
+      std::uint32_t at = splits < kTests - 1 ? splits++ : kTests - 1;
+      while (at > 0 && split_weight[at - 1] < weight) {
+        if (at < kTests - 1) {
+          split[at] = split[at - 1];
+          split_weight[at] = split_weight[at - 1];
+        }
+        --at;
+      }
+      if (at < kTests - 1) {
+        split[at] = k;
+        split_weight[at] = weight;
+      }
     }
-    __m128i hit = _mm_setzero_si128();
-    for (std::uint32_t k = 0; k < unseen_count; ++k) {
-      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(unseen[k]))));
+    bool splits_after[kAlphabetSize] = {};
+    for (std::uint32_t s = 0; s < splits; ++s) splits_after[split[s]] = true;
+    singles_ = 0;
+    spans_ = 0;
+    std::uint32_t low = clear[0];
+    for (std::uint32_t k = 0; k + 1 < count; ++k) {
+      if (!splits_after[k]) continue;
+      AddTest(low, clear[k]);
+      low = clear[k + 1];
     }
-    return hit;
+    AddTest(low, clear[count - 1]);
   }
+
+  // A single byte is compared as it is. A byte x lies in [low, high] when
+  // x - low, taken modulo 256, is at most high - low: moved by 0x80 - low
+  // it reads as a signed byte below high - low - 127.
+  void AddTest(std::uint32_t low, std::uint32_t high) {
+    if (low == high) {
+      single_[singles_++] = _mm_set1_epi8(static_cast<char>(static_cast<std::uint8_t>(low)));
+      return;
+    }
+    bias_[spans_] = _mm_set1_epi8(static_cast<char>(static_cast<std::uint8_t>(0x80 - low)));
+    limit_[spans_] = _mm_set1_epi8(static_cast<char>(static_cast<int>(high - low) - 127));
+    ++spans_;
+  }
+
+  // The window of doc[at..at+64): the positions that fall in a test. Each
+  // test is applied to the four blocks at once.
+  void LoadWindow(const std::uint8_t* doc, std::uint32_t at) {
+    if (wasted_ >= kWasted) Look();
+    window_base_ = at;
+    window_valid_ = true;
+    const auto* p = reinterpret_cast<const __m128i*>(doc + at);
+    const __m128i a = _mm_loadu_si128(p);
+    const __m128i b = _mm_loadu_si128(p + 1);
+    const __m128i c = _mm_loadu_si128(p + 2);
+    const __m128i d = _mm_loadu_si128(p + 3);
+    __m128i in_a = _mm_setzero_si128();
+    __m128i in_b = _mm_setzero_si128();
+    __m128i in_c = _mm_setzero_si128();
+    __m128i in_d = _mm_setzero_si128();
+    for (std::uint32_t k = 0; k < singles_; ++k) {
+      const __m128i single = single_[k];
+      in_a = _mm_or_si128(in_a, _mm_cmpeq_epi8(a, single));
+      in_b = _mm_or_si128(in_b, _mm_cmpeq_epi8(b, single));
+      in_c = _mm_or_si128(in_c, _mm_cmpeq_epi8(c, single));
+      in_d = _mm_or_si128(in_d, _mm_cmpeq_epi8(d, single));
+    }
+    for (std::uint32_t k = 0; k < spans_; ++k) {
+      const __m128i bias = bias_[k];
+      const __m128i limit = limit_[k];
+      in_a = _mm_or_si128(in_a, _mm_cmplt_epi8(_mm_add_epi8(a, bias), limit));
+      in_b = _mm_or_si128(in_b, _mm_cmplt_epi8(_mm_add_epi8(b, bias), limit));
+      in_c = _mm_or_si128(in_c, _mm_cmplt_epi8(_mm_add_epi8(c, bias), limit));
+      in_d = _mm_or_si128(in_d, _mm_cmplt_epi8(_mm_add_epi8(d, bias), limit));
+    }
+    window_bits_ = detail::Bits64(in_a, in_b, in_c, in_d);
+  }
+
+  __m128i single_[kTests] = {};
+  __m128i bias_[kTests] = {};
+  __m128i limit_[kTests] = {};
+  std::uint32_t singles_ = 0;
+  std::uint32_t spans_ = 0;
+  std::uint64_t window_bits_ = 0;
+  std::uint32_t window_base_ = 0;
+  bool window_valid_ = false;
+  bool stale_ = false;        // a code held by the tests is set
+  std::uint32_t wasted_ = 0;  // bytes of set codes the tests held since they were made
 #endif
 };
 

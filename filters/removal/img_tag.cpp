@@ -12,8 +12,11 @@
 // Result: 1 (the output is written). Cost: one walk of the document, which
 // copies the kept bytes between the tags it deletes as it goes (the literal
 // form marks a deletion mask and compacts it); in a source value every byte
-// that begins a name in either case is tried against the names.
+// that begins a name in either case is looked up in the names, sorted once
+// in the call where a first lookup comes (the literal form, and a list of
+// one name, try each name in turn).
 // Tested by tests/img_tag_test.cpp.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -46,7 +49,7 @@ enum StopKind : std::uint8_t {
   kStopName = 32,    // the first byte of a name, in either case
 };
 
-// The names of the list, in list order.
+// The names of the list, in list order up to the first sorted lookup.
 struct NameTable {
   const std::uint8_t* list = nullptr;
   NameSpan* names = nullptr;
@@ -79,6 +82,16 @@ struct NameTable {
     return true;
   }
 
+  // Whether some name occurs at doc[i...], never reading at or past n: with
+  // the literal scans, and for a single name, each name is tried in turn;
+  // otherwise the names are sorted (once, at the first test of a call) and
+  // the sorted table is searched.
+  // Out of line: the walk through the tags stays as small as without it.
+  [[gnu::noinline]] bool Matches(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) const {
+    if (LiteralScans || count < 2) return AnyMatches(doc, i, n);
+    return AnyInSorted(doc, i, n);
+  }
+
   // 1 when some name occurs at doc[i...], never reading at or past n. The
   // empty name matches at once.
   bool AnyMatches(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) const {
@@ -91,6 +104,62 @@ struct NameTable {
       if (j == length) return true;
     }
     return false;
+  }
+
+ private:
+  mutable bool sorted = false;
+
+  std::uint32_t Length(std::uint32_t k) const { return names[k].end - names[k].start; }
+  // Byte j of name k, the case of a letter folded (j below its length).
+  std::uint8_t FoldedByte(std::uint32_t k, std::uint32_t j) const { return FoldCase(list[names[k].start + j]); }
+
+  // The names in the order of their bytes with the case of letters folded,
+  // a name before every longer one that it begins. Which name matches does
+  // not matter, only whether one does, so the order of the list may go.
+  void Sort() const {
+    std::sort(names, names + count, [&](const NameSpan& a, const NameSpan& b) {
+      const std::uint32_t la = a.end - a.start;
+      const std::uint32_t lb = b.end - b.start;
+      for (std::uint32_t j = 0; j < la && j < lb; ++j) {
+        const std::uint8_t x = FoldCase(list[a.start + j]);
+        const std::uint8_t y = FoldCase(list[b.start + j]);
+        if (x != y) return x < y;
+      }
+      return la < lb;
+    });
+    sorted = true;
+  }
+
+  // The same answer as AnyMatches, from the sorted names. After k steps the
+  // names from `low` up to `high` are those whose first k bytes, folded,
+  // are doc[i..i+k) folded, none shorter than k: one of exactly k bytes
+  // matches, and sorts first. A longer name cannot fit before n once
+  // i + k reaches n. Each step keeps the names whose byte k is the
+  // document's, a run of the sorted names found by two binary searches.
+  bool AnyInSorted(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) const {
+    if (!sorted) Sort();
+    std::uint32_t low = 0;
+    std::uint32_t high = count;
+    for (std::uint32_t k = 0;; ++k) {
+      if (Length(low) == k) return true;
+      if (n - i <= k) return false;
+      const std::uint8_t b = FoldCase(doc[i + k]);
+      // Every name from low up to high is longer than k.
+      std::uint32_t lo = low;
+      std::uint32_t hi = high;
+      while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (FoldedByte(mid, k) < b) lo = mid + 1; else hi = mid;
+      }
+      low = lo;
+      hi = high;
+      while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (FoldedByte(mid, k) <= b) lo = mid + 1; else hi = mid;
+      }
+      high = lo;
+      if (low == high) return false;
+    }
   }
 };
 
@@ -214,7 +283,7 @@ struct ImageScan {
     } else if (b == quote) {
       source_seen = false;  // a further source attribute may follow
     } else if (b != '"' && b != '\'') {
-      if (!listed && table->AnyMatches(doc, i, n)) listed = true;
+      if (!listed && table->Matches(doc, i, n)) listed = true;
     }
   }
 

@@ -76,6 +76,22 @@ inline std::string ImageNameList(std::size_t count) {
   return list;
 }
 
+// A name list of `count` names of four bytes that begin with the 'p' of
+// every source value of ImageTagsPage and match none ("p" and three more
+// bytes, the first a digit), so that each value is looked up in the names.
+inline std::string ImagePrefixNameList(std::size_t count) {
+  constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string list;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) list += "\r\n";
+    list += 'p';
+    list += kDigits[i % 10];
+    list += kDigits[(i / 10) % 36];
+    list += kDigits[(i / 360) % 36];
+  }
+  return list;
+}
+
 // Image tags of `size` bytes in all.
 inline std::string ImageTagsPage(std::size_t size) { return Repeat("<img alt=i src=\"pic/zz.gif\">", size); }
 
