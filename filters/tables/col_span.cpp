@@ -75,7 +75,10 @@
 //    they fill, up to twice the first two): at most about 2.6 times a page
 //    of nothing but empty tables, a few per cent of a real page; the tree
 //    of blocks, where it is built, 0.7 to 1.3 bytes per byte of text and
-//    some 67 KB for the kept moves.
+//    some 67 KB for the kept moves; the owed lowerings, once a pass carries
+//    an excess into a table start, about 90 bytes per table start that can
+//    stand at depth 0, and never more than the text (beyond that every
+//    pass is run).
 //
 // Tested by tests/col_span_test.cpp (cases), tests/col_span_fast_test.cpp
 // (the two forms on the corpus and generated documents) and
@@ -768,9 +771,9 @@ struct CarriedLowerings {
 
   bool Ready() const { return block != nullptr; }
 
-  // Takes its block on first use; false when it cannot be had (then the
-  // passes are all run, as without it).
-  bool Prepare(const TableIndex& index) {
+  // Takes its block on first use; false when it cannot be had, or would be
+  // larger than the text (then the passes are all run, as without it).
+  bool Prepare(const TableIndex& index, std::uint32_t length) {
     if (Ready()) return true;
     if (refused || index.record_count == 0) return false;
     count = index.record_count;
@@ -779,8 +782,7 @@ struct CarriedLowerings {
     const std::uint64_t bytes = std::uint64_t{count} * (sizeof(CarriedLink) + 2 * sizeof(std::uint32_t) + 1) +
                                 std::uint64_t{count + 1} * 2 * sizeof(std::uint32_t) +
                                 std::uint64_t{leaves} * 4 * sizeof(std::uint32_t) + 8 * sizeof(std::uint32_t);
-    block = bytes <= std::numeric_limits<std::size_t>::max() ? platform::AllocateZeroed(static_cast<std::size_t>(bytes))
-                                                             : nullptr;
+    block = bytes <= length ? platform::AllocateZeroed(static_cast<std::size_t>(bytes)) : nullptr;
     if (block == nullptr) {
       refused = true;
       return false;
@@ -1121,7 +1123,7 @@ class ColSpanRepair {
   void BeginCarry(std::uint32_t rank, const LiveState& now, bool comparable) {
     carry_rank_ = kNoCarry;
     if (!comparable || now.flags != 0 || static_cast<std::int32_t>(now.excess) <= 0) return;
-    if (!carried_.Prepare(*index_)) return;
+    if (!carried_.Prepare(*index_, length_)) return;
     carry_rank_ = rank;
     carry_state_ = now;
     carry_writes_ = 0;
