@@ -134,6 +134,19 @@ TEST(CheckColSpanCarried, LeavesValuesThatOtherReadersReadAsWorkedOut) {
   });
 }
 
+// Two tables that carry an excess, then empty tables, so many that the
+// owed lowerings would take more room than the text: every pass is run.
+// Table 1's value is lowered once (by the pass from table 0); the excess of
+// table 1 goes on into the empty tables, where no value takes it.
+TEST(CheckColSpanCarried, RunsEveryPassWhereTheOwedLoweringsWouldOutgrowTheText) {
+  std::string empty;
+  for (int k = 0; k < 300; ++k) empty += "<table></table>";
+  const std::string input = Table("<p colspan=", "1000", " >") + Table("<p colspan=", "1000", " >") + empty;
+  const std::string expected = Table("<p colspan=", "1000", " >") + Table("<p colspan=", "999 ", " >") + empty;
+  EXPECT_EQ(Repaired(input, Skipping), expected);
+  EXPECT_EQ(Repaired(input, CheckColSpanLiteral), expected);
+}
+
 // The work grows with the tables, not with their square: a pass that would
 // only lower the values behind its own table again is not run on.
 TEST(CheckColSpanCarried, TablesThatCarryAWrittenExcessCostTheirLength) {

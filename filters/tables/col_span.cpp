@@ -776,17 +776,19 @@ struct CarriedLowerings {
   bool Prepare(const TableIndex& index, std::uint32_t length) {
     if (Ready()) return true;
     if (refused || index.record_count == 0) return false;
-    count = index.record_count;
-    leaves = 1;
-    while (leaves < count) leaves *= 2;
-    const std::uint64_t bytes = std::uint64_t{count} * (sizeof(CarriedLink) + 2 * sizeof(std::uint32_t) + 1) +
-                                std::uint64_t{count + 1} * 2 * sizeof(std::uint32_t) +
-                                std::uint64_t{leaves} * 4 * sizeof(std::uint32_t) + 8 * sizeof(std::uint32_t);
+    const std::uint32_t records = index.record_count;
+    std::uint32_t tree_leaves = 1;
+    while (tree_leaves < records) tree_leaves *= 2;
+    const std::uint64_t bytes = std::uint64_t{records} * (sizeof(CarriedLink) + 2 * sizeof(std::uint32_t) + 1) +
+                                (std::uint64_t{records} + 1) * 2 * sizeof(std::uint32_t) +
+                                std::uint64_t{tree_leaves} * 4 * sizeof(std::uint32_t) + 8 * sizeof(std::uint32_t);
     block = bytes <= length ? platform::AllocateZeroed(static_cast<std::size_t>(bytes)) : nullptr;
     if (block == nullptr) {
       refused = true;
       return false;
     }
+    count = records;
+    leaves = tree_leaves;
     links = static_cast<CarriedLink*>(block);
     for (std::uint32_t r = 0; r < count; ++r) links[r] = CarriedLink{};
     auto* words = reinterpret_cast<std::uint32_t*>(links + count);
