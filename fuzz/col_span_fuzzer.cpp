@@ -117,7 +117,8 @@ std::string ConsumeCarriedExcess(FuzzedDataProvider& p) {
 // near table end tag or a comment, in a tag that holds it before the first
 // row or in the first row, in a column tag (whose "span" reader reads it)
 // or a cell; values drawn once or per table, and now and then a table that
-// differs, a row that runs on into the next table or a table left open.
+// differs, a row that runs on into the next table, a table left open or a
+// run of empty tables.
 std::string ConsumeWrittenCarries(FuzzedDataProvider& p) {
   static constexpr const char* kHolders[] = {"<p colspan=", "<p colspan=\"", "<col colspan=", "<td colspan=",
                                              "<colgroup colspan=", "<b COLSPAN= "};
@@ -144,6 +145,11 @@ std::string ConsumeWrittenCarries(FuzzedDataProvider& p) {
     s += differs && p.ConsumeBool() ? "<tr><td>a</td>" : "<tr><td>a</td></tr>";
     s += differs ? pick(kSecondRows) : rows;
     if (!differs || p.ConsumeBool()) s += "</table>";
+    // Now and then a run of empty tables: table starts so dense that the
+    // lowerings owed to the values would take more room than the text.
+    if (p.ConsumeIntegralInRange<int>(0, 7) == 0) {
+      for (int e = p.ConsumeIntegralInRange<int>(1, 200); e > 0 && s.size() < 8192; --e) s += "<table></table>";
+    }
   }
   return s;
 }
