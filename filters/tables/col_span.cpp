@@ -762,6 +762,7 @@ struct CarriedLowerings {
   std::uint32_t* owed_max = nullptr;       // owed lowerings: a tree of maxima, with
   std::uint32_t* owed_add = nullptr;       // the count each node adds to all below it
   void* block = nullptr;
+  std::uint32_t skips = 0;  // passes not run on
   bool refused = false;
 
   CarriedLowerings() = default;
@@ -770,6 +771,8 @@ struct CarriedLowerings {
   ~CarriedLowerings() { platform::FreeMemory(block); }
 
   bool Ready() const { return block != nullptr; }
+  // Whether any pass has not been run on (until then nothing is owed).
+  bool Owing() const { return skips != 0; }
 
   // Takes its block on first use; false when it cannot be had, or would be
   // larger than the text (then the passes are all run, as without it).
@@ -832,6 +835,7 @@ struct CarriedLowerings {
   // A pass that is not run on from rank r owes one lowering to every value
   // from r on.
   void Skip(std::uint32_t r, std::uint32_t pass) {
+    ++skips;
     AddOwed(r, count, 1, 1, 0, leaves);
     for (std::uint32_t k = r + 1; k <= count; k += k & (0 - k)) skipped_since[k] = std::max(skipped_since[k], pass);
   }
@@ -934,7 +938,7 @@ class ColSpanRepair {
       stop_ = false;
       pass_visit_ = pass + 1;
       carry_rank_ = kNoCarry;
-      if (carried_.Ready()) PayOwedAt(carried_.RankAt(index.starts[pass]));
+      if (carried_.Owing()) PayOwedAt(carried_.RankAt(index.starts[pass]));
       ScanFrom(index.starts[pass]);
       if (!stop_) EndCarry(kNoCarry, LiveState{}, false);
       // Records met in this pass: clean when the pass wrote nothing after them.
@@ -1080,7 +1084,7 @@ class ColSpanRepair {
     if (depth_ != 0) return;
     if (!index.CanBeTop(ordinal_)) {
       // The pass goes on in the stretch of the table start in front.
-      if (carried_.Ready()) PayOwedAt(carried_.RankAt(index.starts[ordinal_]));
+      if (carried_.Owing()) PayOwedAt(carried_.RankAt(index.starts[ordinal_]));
       return;
     }
     TableRecord& record = index.RecordOf(ordinal_);
@@ -1088,7 +1092,7 @@ class ColSpanRepair {
     const LiveState now = CaptureLiveState();
     const bool comparable = excess_ == 0 || !colspan_.digit_seen;
     EndCarry(rank, now, comparable);
-    if (carried_.Ready() && carried_.SkippedBefore(rank) > carried_.last_visit[rank]) {
+    if (carried_.Owing() && carried_.SkippedBefore(rank) > carried_.last_visit[rank]) {
       // Passes not run on from a table start in front met this one, in the
       // state of its link, after the last visit kept here, and wrote behind.
       record.last = TableVisit{carried_.links[rank].state, 0, true, false};
@@ -1192,7 +1196,7 @@ class ColSpanRepair {
 
   // Writes the lowerings owed to the value of rank r.
   void PayOwedAt(std::uint32_t r) {
-    if (r >= carried_.count) return;
+    if (!carried_.Owing() || r >= carried_.count) return;
     const std::uint32_t owed = carried_.Owed(r);
     if (owed == 0) return;
     const CarriedLink& link = carried_.links[r];
@@ -1207,7 +1211,7 @@ class ColSpanRepair {
   // checked again. A carry holds only rows that end in its stretch.
   void CheckRowNearOwed(std::uint32_t s) {
     if constexpr (kSkipping) {
-      if (carried_.Ready()) {
+      if (carried_.Owing()) {
         const ValueReader reader = colspan_;
         CheckRow(s);
         const std::uint32_t at = carried_.RankAt(s);
@@ -1219,13 +1223,19 @@ class ColSpanRepair {
           resume_at_ = kNoResume;
           CheckRow(s);
         }
-        if (carry_rank_ != kNoCarry && carry_rank_ + 1 < carried_.count && row_reach_ > carried_.starts[carry_rank_ + 1]) {
-          carry_fits_ = false;
-        }
+        NoteRowReach();
         return;
       }
     }
     CheckRow(s);
+    if constexpr (kSkipping) NoteRowReach();
+  }
+
+  // A carry holds only rows that end in its stretch.
+  void NoteRowReach() {
+    if (carry_rank_ != kNoCarry && carry_rank_ + 1 < carried_.count && row_reach_ > carried_.starts[carry_rank_ + 1]) {
+      carry_fits_ = false;
+    }
   }
 
   void StartPass(std::uint32_t pass) {
