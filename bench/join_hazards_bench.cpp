@@ -37,6 +37,7 @@ vormik::Output Forms(vormik::Bytes d) { return vormik::DeleteFormInfo(d, 0x3FF);
 vormik::Output Tables(vormik::Bytes d) { return vormik::DeleteTableTag(d, 3); }
 vormik::Output BorderZeroTables(vormik::Bytes d) { return vormik::DeleteTableTag(d, 1); }
 vormik::Output EndTags(vormik::Bytes d) { return vormik::DeleteNothingEndTag(d); }
+vormik::Output ColSpans(vormik::Bytes d) { return vormik::CheckColSpan(d); }
 
 using S = std::size_t;
 const JoinHazard kHazards[] = {
@@ -150,6 +151,17 @@ const JoinHazard kHazards[] = {
     // each pass.
     {"DeleteFormInfo/chain, then an opening tag",
      [](S k) { return Chain("<sel", "<select></select>", "ect></select>", k) + "<select>x</select>"; }, Forms},
+    // Tables whose second row is one column too wide through a cell of a
+    // table nested through "<table\t>", which the rewrite passes over: the
+    // excess goes on to the next table's value, which ends inside its tag,
+    // so that every pass that carries it writes it again.
+    {"CheckColSpan/carried excess written in every table behind",
+     [](S k) {
+       const std::string table =
+           "<table><p colspan=99999999 ><tr><td>a</td></tr><tr><td>b<table\t><tr><td colspan=2></table></td></tr></table>";
+       return Repeat(table, table.size() * k);
+     },
+     ColSpans},
 };
 
 double SecondsOf(vormik::Output (*call)(vormik::Bytes), vormik::Bytes bytes) {

@@ -6,7 +6,9 @@
 // (wrapping at 32 bits, digits glued to tag names), comments, and near
 // literals that differ by one byte ("<tabl", "</table5", "<table\t"), rows
 // that run on over hundreds of others, tables that carry an excess on to
-// the tables behind them, and tables of many rows with their end tags.
+// the tables behind them (with the values they lower glued to their tag's
+// '>' or ending inside the tag, so that every pass writes them), and tables
+// of many rows with their end tags.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -110,6 +112,48 @@ std::string ConsumeCarriedExcess(FuzzedDataProvider& p) {
   return s;
 }
 
+// The same tables with the carried value ending inside its tag, so that
+// every pass writes it: glued to the '>', followed by a blank, a quote, a
+// near table end tag or a comment, in a tag that holds it before the first
+// row or in the first row, in a column tag (whose "span" reader reads it)
+// or a cell; values drawn once or per table, and now and then a table that
+// differs, a row that runs on into the next table, a table left open or a
+// run of empty tables.
+std::string ConsumeWrittenCarries(FuzzedDataProvider& p) {
+  static constexpr const char* kHolders[] = {"<p colspan=", "<p colspan=\"", "<col colspan=", "<td colspan=",
+                                             "<colgroup colspan=", "<b COLSPAN= "};
+  static constexpr const char* kEnds[] = {" >", "\" >", " ", ">", "</table7 >", "<!-- 7 --> >", "\t>", "  x>"};
+  static constexpr const char* kSecondRows[] = {
+      "<tr><td>b<table\t><tr><td colspan=2></table></td></tr>", "<tr><td>b<table\t><tr><td colspan=3></table></td></tr>",
+      "<tr><td>b<table/><tr><td colspan=2></table></td>", "<tr><td colspan=2>b</td></tr>", "<tr><td>b<td colspan=2>"};
+  const auto pick = [&p](const auto& list) { return std::string(list[p.ConsumeIntegralInRange<std::size_t>(0, std::size(list) - 1)]); };
+  // Values of three to six digits, which stay above zero over every pass,
+  // or any other value.
+  const auto value_of = [&p] {
+    return p.ConsumeBool() ? std::to_string(p.ConsumeIntegralInRange<int>(100, 999999)) : ConsumeValue(p);
+  };
+  const bool shared = p.ConsumeBool();
+  const std::string holder = pick(kHolders);
+  const std::string end = pick(kEnds);
+  const std::string value = value_of();
+  const std::string rows = pick(kSecondRows);
+  std::string s;
+  for (int k = p.ConsumeIntegralInRange<int>(1, 80); k > 0 && s.size() < 8192; --k) {
+    const bool differs = p.ConsumeIntegralInRange<int>(0, 15) == 0;
+    const bool fresh = !shared || differs;
+    s += "<table>" + (fresh ? pick(kHolders) : holder) + (fresh ? value_of() : value) + (fresh ? pick(kEnds) : end);
+    s += differs && p.ConsumeBool() ? "<tr><td>a</td>" : "<tr><td>a</td></tr>";
+    s += differs ? pick(kSecondRows) : rows;
+    if (!differs || p.ConsumeBool()) s += "</table>";
+    // Now and then a run of empty tables: table starts so dense that the
+    // lowerings owed to the values would take more room than the text.
+    if (p.ConsumeIntegralInRange<int>(0, 7) == 0) {
+      for (int e = p.ConsumeIntegralInRange<int>(1, 200); e > 0 && s.size() < 8192; --e) s += "<table></table>";
+    }
+  }
+  return s;
+}
+
 // One table of many rows with their end tags: the rows that fit, and now
 // and then one that is too wide, holds a nested table, a row start or a
 // table start that the row check does not take for a nested table, or a
@@ -135,13 +179,15 @@ std::string ConsumeDocument(FuzzedDataProvider& p) {
   if (p.ConsumeBool()) return p.ConsumeRemainingBytesAsString();
   std::string doc;
   while (p.remaining_bytes() > 0 && doc.size() < 8192) {
-    const auto pick = p.ConsumeIntegralInRange<std::size_t>(0, std::size(kPieces) + 6);
+    const auto pick = p.ConsumeIntegralInRange<std::size_t>(0, std::size(kPieces) + 7);
     if (pick < std::size(kPieces)) {
       doc += kPieces[pick];
     } else if (pick == std::size(kPieces) + 5) {
       doc += ConsumeCarriedExcess(p);
     } else if (pick == std::size(kPieces) + 6) {
       doc += ConsumeRows(p);
+    } else if (pick == std::size(kPieces) + 7) {
+      doc += ConsumeWrittenCarries(p);
     } else if (pick == std::size(kPieces) + 4) {
       doc += ConsumeRunOn(p);
     } else if (pick == std::size(kPieces)) {

@@ -54,20 +54,31 @@
 //    that a '>' follows, where the value ends). Cost: linear in the
 //    document for any nesting, log T more per nested table and
 //    log(length / 1024) more per row check and per renewed block once the
-//    tree is built. One shape stays quadratic: an excess that no "colspan"
-//    of its own table takes (its colspans stand in a table nested through
-//    "<table\t>", which the row counts and the rewrite passes over) is
-//    carried to the next value the rewrite meets, in a table behind it;
-//    when each table carries one so and that value ends inside its tag
-//    (a space behind its digits), every pass writes in every table behind
-//    its own, and no pass meets an earlier one clean. Memory: the
+//    tree is built. An excess that no "colspan" of its own table takes (its
+//    colspans stand in a table nested through "<table\t>", which the row
+//    counts and the rewrite passes over) is carried to the next value the
+//    rewrite meets, in a table behind it; when each table carries one so
+//    and that value ends inside its tag (a space behind its digits), every
+//    pass writes in every table behind its own, and no pass meets an
+//    earlier one clean. Where such values are read by nothing but their
+//    rewrite, a pass that meets a table start in the state in which the
+//    last pass went on from there to make only such lowerings, one a table
+//    to the end of the text, is not run on: it adds a lowering owed to each
+//    of those values, written when a pass comes near the value (enters its
+//    stretch of text, or checks a row over it) and at the end
+//    (CarriedLowerings). Elsewhere (values that a first row, a column tag
+//    or a row check reads, or that would go below zero) every pass is run,
+//    and the shape stays quadratic. Memory: the
 //    index takes about 8 bytes per table start tag (6 bytes of text at the
 //    least), 4 per "</table" and 24 per table start that follows a table
 //    end tag (while the walk collects the tags, in arrays that double as
 //    they fill, up to twice the first two): at most about 2.6 times a page
 //    of nothing but empty tables, a few per cent of a real page; the tree
 //    of blocks, where it is built, 0.7 to 1.3 bytes per byte of text and
-//    some 67 KB for the kept moves.
+//    some 67 KB for the kept moves; the owed lowerings, once a pass carries
+//    an excess into a table start, about 90 bytes per table start that can
+//    stand at depth 0, and never more than the text (beyond that every
+//    pass is run).
 //
 // Tested by tests/col_span_test.cpp (cases), tests/col_span_fast_test.cpp
 // (the two forms on the corpus and generated documents) and
@@ -783,6 +794,187 @@ bool BuildTableIndex(const std::uint8_t* doc, std::uint32_t length, TableIndex& 
   return true;
 }
 
+// Excesses carried from table to table and written in every pass. Where a
+// pass meets a table start at depth 0 in a state in which the last pass
+// that met it so lowered one value of its table by the carried excess, did
+// nothing else there and met the next table start in the state its own
+// last pass met that one in, and so on to the end of the text, the pass
+// would do the same again: lower each of those values once more and
+// nothing else. It is not run on from there: each value keeps a count of
+// such lowerings still owed, written when a pass next reads bytes near the
+// value, and at the end. A value qualifies only where nothing but its own
+// rewrite reads its digits (before the table's first row, outside a column
+// tag, its digits unbroken, at most nine of them, and large enough that no
+// lowering of any later pass takes it below zero, so that its first byte
+// stays a digit and the rest digits or spaces): the row checks and the
+// readers of the later passes then see it only where they come near it,
+// and there it is brought up to date first.
+struct CarriedLink {
+  LiveState state;    // the state a pass meets the table start in
+  LiveState arrival;  // the state it met the next table start in
+  std::uint32_t first = 0;  // the value's digits
+  std::uint32_t last = 0;
+  Count lower = 0;  // the excess each lowering takes off
+  bool valid = false;
+  bool terminal = false;  // the pass went on to its end without meeting another table start
+};
+
+// The links of the table starts that can stand at depth 0 (by their rank
+// among them, in text order), and the lowerings owed to their values.
+struct CarriedLowerings {
+  std::uint32_t count = 0;
+  std::uint32_t leaves = 0;             // of the owed-lowerings tree, a power of two
+  std::uint32_t* starts = nullptr;      // positions, by rank
+  CarriedLink* links = nullptr;
+  std::uint32_t* last_visit = nullptr;  // pass + 1 that last met it and kept its visit
+  std::uint8_t* chained = nullptr;      // the link holds and leads on to the end of the text
+  std::uint32_t* chained_sums = nullptr;   // a Fenwick tree of `chained`
+  std::uint32_t* skipped_since = nullptr;  // a Fenwick tree of the latest pass + 1 not run on from a rank
+  std::uint32_t* owed_max = nullptr;       // owed lowerings: a tree of maxima, with
+  std::uint32_t* owed_add = nullptr;       // the count each node adds to all below it
+  void* block = nullptr;
+  std::uint32_t skips = 0;  // passes not run on
+  bool refused = false;
+
+  CarriedLowerings() = default;
+  CarriedLowerings(const CarriedLowerings&) = delete;
+  CarriedLowerings& operator=(const CarriedLowerings&) = delete;
+  ~CarriedLowerings() { platform::FreeMemory(block); }
+
+  bool Ready() const { return block != nullptr; }
+  // Whether any pass has not been run on (until then nothing is owed).
+  bool Owing() const { return skips != 0; }
+
+  // Takes its block on first use; false when it cannot be had, or would be
+  // larger than the text (then the passes are all run, as without it).
+  bool Prepare(const TableIndex& index, std::uint32_t length) {
+    if (Ready()) return true;
+    if (refused || index.record_count == 0) return false;
+    const std::uint32_t records = index.record_count;
+    std::uint32_t tree_leaves = 1;
+    while (tree_leaves < records) tree_leaves *= 2;
+    const std::uint64_t bytes = std::uint64_t{records} * (sizeof(CarriedLink) + 2 * sizeof(std::uint32_t) + 1) +
+                                (std::uint64_t{records} + 1) * 2 * sizeof(std::uint32_t) +
+                                std::uint64_t{tree_leaves} * 4 * sizeof(std::uint32_t) + 8 * sizeof(std::uint32_t);
+    block = bytes <= length ? platform::AllocateZeroed(static_cast<std::size_t>(bytes)) : nullptr;
+    if (block == nullptr) {
+      refused = true;
+      return false;
+    }
+    count = records;
+    leaves = tree_leaves;
+    links = static_cast<CarriedLink*>(block);
+    for (std::uint32_t r = 0; r < count; ++r) links[r] = CarriedLink{};
+    auto* words = reinterpret_cast<std::uint32_t*>(links + count);
+    starts = words;
+    last_visit = starts + count;
+    chained_sums = last_visit + count;
+    skipped_since = chained_sums + count + 1;
+    owed_max = skipped_since + count + 1;
+    owed_add = owed_max + 2 * leaves;
+    chained = reinterpret_cast<std::uint8_t*>(owed_add + 2 * leaves);
+    for (std::uint32_t k = 0, r = 0; k < index.table_count; ++k) {
+      if (index.CanBeTop(k)) starts[r++] = index.starts[k];
+    }
+    return true;
+  }
+
+  // The rank of the table start at or in front of position p whose
+  // stretch of text (up to the next one) holds p; count when there is none.
+  std::uint32_t RankAt(std::uint32_t p) const {
+    const auto r = static_cast<std::uint32_t>(std::upper_bound(starts, starts + count, p) - starts);
+    return r == 0 ? count : r - 1;
+  }
+  // Where the stretch of rank r ends: the next table start that can stand
+  // at depth 0, or the end of the text.
+  std::uint32_t StretchEnd(std::uint32_t r, std::uint32_t length) const { return r + 1 < count ? starts[r + 1] : length; }
+
+  void SetLink(std::uint32_t r, const CarriedLink& link) {
+    links[r] = link;
+    Rechain(r);
+    if (r > 0) Rechain(r - 1);
+  }
+  void Break(std::uint32_t r) {
+    if (r >= count || !links[r].valid) return;
+    links[r].valid = false;
+    Rechain(r);
+    if (r > 0) Rechain(r - 1);
+  }
+  // Every link from rank r on holds and leads to the next, up to the end.
+  bool ChainedFrom(std::uint32_t r) const { return ChainedBefore(count) - ChainedBefore(r) == count - r; }
+
+  // A pass that is not run on from rank r owes one lowering to every value
+  // from r on.
+  void Skip(std::uint32_t r, std::uint32_t pass) {
+    ++skips;
+    AddOwed(r, count, 1, 1, 0, leaves);
+    for (std::uint32_t k = r + 1; k <= count; k += k & (0 - k)) skipped_since[k] = std::max(skipped_since[k], pass);
+  }
+  // The latest pass + 1 not run on from a rank in front of r (0: none).
+  std::uint32_t SkippedBefore(std::uint32_t r) const {
+    std::uint32_t latest = 0;
+    for (std::uint32_t k = r; k > 0; k -= k & (0 - k)) latest = std::max(latest, skipped_since[k]);
+    return latest;
+  }
+
+  std::uint32_t Owed(std::uint32_t r) const {
+    std::uint32_t owed = 0;
+    for (std::uint32_t node = r + leaves; node > 0; node >>= 1) owed += owed_add[node];
+    return owed;
+  }
+  void Paid(std::uint32_t r, std::uint32_t lowerings) {
+    std::uint32_t node = r + leaves;
+    owed_add[node] -= lowerings;
+    owed_max[node] = owed_add[node];
+    for (node >>= 1; node > 0; node >>= 1) {
+      owed_max[node] = std::max(owed_max[2 * node], owed_max[2 * node + 1]) + owed_add[node];
+    }
+  }
+  // Whether a value of rank from .. to (inclusive) is owed a lowering.
+  bool OwedIn(std::uint32_t from, std::uint32_t to) const { return MaxOwed(from, to + 1, 1, 0, leaves) != 0; }
+
+ private:
+  void Rechain(std::uint32_t r) {
+    const CarriedLink& link = links[r];
+    bool holds = link.valid;
+    if (r + 1 == count) {
+      holds = holds && link.terminal;
+    } else {
+      holds = holds && !link.terminal && links[r + 1].valid && link.arrival == links[r + 1].state;
+    }
+    const auto now = static_cast<std::uint8_t>(holds);
+    if (now == chained[r]) return;
+    for (std::uint32_t k = r + 1; k <= count; k += k & (0 - k)) chained_sums[k] += now ? 1u : 0u - 1u;
+    chained[r] = now;
+  }
+  std::uint32_t ChainedBefore(std::uint32_t r) const {
+    std::uint32_t sum = 0;
+    for (std::uint32_t k = r; k > 0; k -= k & (0 - k)) sum += chained_sums[k];
+    return sum;
+  }
+  // Node `node` covers ranks [lo, hi).
+  void AddOwed(std::uint32_t from, std::uint32_t to, std::uint32_t add, std::uint32_t node, std::uint32_t lo,
+               std::uint32_t hi) {
+    if (to <= lo || hi <= from) return;
+    if (from <= lo && hi <= to) {
+      owed_add[node] += add;
+      owed_max[node] += add;
+      return;
+    }
+    const std::uint32_t mid = lo + (hi - lo) / 2;
+    AddOwed(from, to, add, 2 * node, lo, mid);
+    AddOwed(from, to, add, 2 * node + 1, mid, hi);
+    owed_max[node] = std::max(owed_max[2 * node], owed_max[2 * node + 1]) + owed_add[node];
+  }
+  std::uint32_t MaxOwed(std::uint32_t from, std::uint32_t to, std::uint32_t node, std::uint32_t lo,
+                        std::uint32_t hi) const {
+    if (to <= lo || hi <= from) return 0;
+    if (from <= lo && hi <= to) return owed_max[node];
+    const std::uint32_t mid = lo + (hi - lo) / 2;
+    return std::max(MaxOwed(from, to, 2 * node, lo, mid), MaxOwed(from, to, 2 * node + 1, mid, hi)) + owed_add[node];
+  }
+};
+
 // The rule of one byte and the state it keeps, with its two drivers.
 template <ColSpanForm kForm>
 class ColSpanRepair {
@@ -815,13 +1007,18 @@ class ColSpanRepair {
       ordinal_ = pass;
       visited_count_ = 0;
       stop_ = false;
+      pass_visit_ = pass + 1;
+      carry_rank_ = kNoCarry;
+      if (carried_.Owing()) PayOwedAt(carried_.RankAt(index.starts[pass]));
       ScanFrom(index.starts[pass]);
+      if (!stop_) EndCarry(kNoCarry, LiveState{}, false);
       // Records met in this pass: clean when the pass wrote nothing after them.
       for (std::uint32_t v = 0; v < visited_count_; ++v) {
         TableVisit& visit = index.records[index.visited[v]].last;
         visit.clean = visit.writes_before == writes_;
       }
     }
+    for (std::uint32_t r = 0; r < carried_.count; ++r) PayOwedAt(r);
   }
 
  private:
@@ -946,13 +1143,31 @@ class ColSpanRepair {
   // could have changed a byte behind it since a visit are those that went
   // on from it later: the visit of the last one stands for every pass
   // since, and that of the one before it when the last one wrote nothing
-  // from there.
+  // from there. A pass not run on from a table start in front
+  // (CarriedLowerings) that came later than the last visit kept here met
+  // this one in the state of its link and wrote behind it: that visit
+  // stands for it. Where the link here leads on to the end of the text and
+  // the pass meets it in the link's state, the pass is not run on; where
+  // it goes on, the lowerings owed to the value of the stretch it enters
+  // are written first.
   void MeetTableStart() {
     const TableIndex& index = *index_;
-    if (depth_ != 0 || !index.CanBeTop(ordinal_)) return;
+    if (depth_ != 0) return;
+    if (!index.CanBeTop(ordinal_)) {
+      // The pass goes on in the stretch of the table start in front.
+      if (carried_.Owing()) PayOwedAt(carried_.RankAt(index.starts[ordinal_]));
+      return;
+    }
     TableRecord& record = index.RecordOf(ordinal_);
+    const auto rank = static_cast<std::uint32_t>(&record - index.records);
     const LiveState now = CaptureLiveState();
     const bool comparable = excess_ == 0 || !colspan_.digit_seen;
+    EndCarry(rank, now, comparable);
+    if (carried_.Owing() && carried_.SkippedBefore(rank) > carried_.last_visit[rank]) {
+      // Passes not run on from a table start in front met this one, in the
+      // state of its link, after the last visit kept here, and wrote behind.
+      record.last = TableVisit{carried_.links[rank].state, 0, true, false};
+    }
     const auto same_and_clean = [&](const TableVisit& v) { return v.comparable && v.clean && v.state == now; };
     if (comparable && (same_and_clean(record.last) || (record.last.clean && same_and_clean(record.before)))) {
       stop_ = true;
@@ -963,7 +1178,135 @@ class ColSpanRepair {
     record.last.comparable = comparable;
     record.last.writes_before = writes_;
     record.last.clean = false;
-    index.visited[visited_count_++] = static_cast<std::uint32_t>(&record - index.records);
+    index.visited[visited_count_++] = rank;
+    if (!carried_.Ready()) {
+      BeginCarry(rank, now, comparable);
+      return;
+    }
+    carried_.last_visit[rank] = pass_visit_;
+    if (comparable && carried_.links[rank].valid && carried_.links[rank].state == now && carried_.ChainedFrom(rank)) {
+      // The rest of the pass is the lowerings its link chain makes.
+      carried_.Skip(rank, pass_visit_);
+      ++writes_;
+      stop_ = true;
+      return;
+    }
+    PayOwedAt(rank);
+    BeginCarry(rank, now, comparable);
+  }
+
+  // A pass that goes on from the table start of rank `rank` in a state
+  // with an excess carried in and no reader under way may give its link.
+  void BeginCarry(std::uint32_t rank, const LiveState& now, bool comparable) {
+    carry_rank_ = kNoCarry;
+    if (!comparable || now.flags != 0 || static_cast<std::int32_t>(now.excess) <= 0) return;
+    if (!carried_.Prepare(*index_, length_)) return;
+    carry_rank_ = rank;
+    carry_state_ = now;
+    carry_writes_ = 0;
+    carry_fits_ = true;
+  }
+
+  // The pass has gone on from the table start of its carry to the next
+  // one that can stand at depth 0, of rank `rank`, met in `now`, or to its
+  // end (kNoCarry): the link holds when it wrote one value there and
+  // nothing else, and met that table start comparably or ended at the end
+  // of the text with no table start of the kind behind.
+  void EndCarry(std::uint32_t rank, const LiveState& now, bool comparable) {
+    if (carry_rank_ == kNoCarry) return;
+    const std::uint32_t from = carry_rank_;
+    carry_rank_ = kNoCarry;
+    const bool ends = rank == kNoCarry;
+    if (!carry_fits_ || carry_writes_ != 1 || (ends ? from + 1 != carried_.count : rank != from + 1 || !comparable)) {
+      carried_.Break(from);
+      return;
+    }
+    CarriedLink link;
+    link.state = carry_state_;
+    link.arrival = ends ? LiveState{} : now;
+    link.first = carry_first_;
+    link.last = carry_last_;
+    link.lower = carry_state_.excess;
+    link.valid = true;
+    link.terminal = ends;
+    carried_.SetLink(from, link);
+  }
+
+  // Before a value is rewritten at first_digit_..last_digit_ from the
+  // value read, colspan_.value: the one write a link may hold, or a write
+  // that breaks the link of its stretch.
+  void NoteWrite() {
+    if (!carried_.Ready()) return;
+    if (carry_rank_ != kNoCarry && carry_writes_++ == 0 && CarriedWriteFits()) {
+      carry_first_ = first_digit_;
+      carry_last_ = last_digit_;
+      return;
+    }
+    carry_fits_ = false;
+    carried_.Break(carried_.RankAt(first_digit_));
+  }
+
+  // The carried excess lowers a value that only its rewrite reads: in the
+  // stretch of the carry, before the table's first row, outside a column
+  // tag, of at most nine unbroken digits that are all of the value read,
+  // and large enough for a lowering by every pass still to come.
+  bool CarriedWriteFits() const {
+    if (depth_ != 1 || table_.row_count != 0 || in_column_tag_ || span_.Reading()) return false;
+    if (excess_ != carry_state_.excess || last_digit_ - first_digit_ >= 9) return false;
+    if (first_digit_ < carried_.starts[carry_rank_] || last_digit_ >= carried_.StretchEnd(carry_rank_, length_)) {
+      return false;
+    }
+    Count digits = 0;
+    for (std::uint32_t k = first_digit_; k <= last_digit_; ++k) {
+      if (!IsDigit(doc_[k])) return false;
+      digits = digits * 10 + (doc_[k] - '0');
+    }
+    return digits == colspan_.value &&
+           std::uint64_t{digits} >= std::uint64_t{excess_} * (std::uint64_t{index_->table_count} + 2);
+  }
+
+  // Writes the lowerings owed to the value of rank r.
+  void PayOwedAt(std::uint32_t r) {
+    if (!carried_.Owing() || r >= carried_.count) return;
+    const std::uint32_t owed = carried_.Owed(r);
+    if (owed == 0) return;
+    const CarriedLink& link = carried_.links[r];
+    std::uint64_t value = 0;
+    for (std::uint32_t k = link.first; k <= link.last && IsDigit(doc_[k]); ++k) value = value * 10 + (doc_[k] - '0');
+    WriteDigits(link.first, link.last, static_cast<Count>(value - std::uint64_t{owed} * link.lower));
+    carried_.Paid(r, owed);
+  }
+
+  // The row check at s, on the bytes as the passes before left them: when
+  // it came near a value owed lowerings, they are written and the row is
+  // checked again. A carry holds only rows that end in its stretch.
+  void CheckRowNearOwed(std::uint32_t s) {
+    if constexpr (kSkipping) {
+      if (carried_.Owing()) {
+        const ValueReader reader = colspan_;
+        CheckRow(s);
+        const std::uint32_t at = carried_.RankAt(s);
+        const std::uint32_t from = at == carried_.count ? 0 : at;
+        const std::uint32_t to = carried_.RankAt(std::min(row_reach_, length_ - 1));
+        if (to < carried_.count && carried_.OwedIn(from, to)) {
+          for (std::uint32_t r = from; r <= to; ++r) PayOwedAt(r);
+          colspan_ = reader;
+          resume_at_ = kNoResume;
+          CheckRow(s);
+        }
+        NoteRowReach();
+        return;
+      }
+    }
+    CheckRow(s);
+    if constexpr (kSkipping) NoteRowReach();
+  }
+
+  // A carry holds only rows that end in its stretch.
+  void NoteRowReach() {
+    if (carry_rank_ != kNoCarry && carry_rank_ + 1 < carried_.count && row_reach_ > carried_.starts[carry_rank_ + 1]) {
+      carry_fits_ = false;
+    }
   }
 
   void StartPass(std::uint32_t pass) {
@@ -1084,7 +1427,7 @@ class ColSpanRepair {
       FirstRowWidth(i, b, tag);
       return;
     }
-    if (row_start) CheckRow(i);
+    if (row_start) CheckRowNearOwed(i);
     if (excess_ != 0) Rewrite(i, b);
   }
 
@@ -1127,6 +1470,7 @@ class ColSpanRepair {
     colspan_.Reset();
     if constexpr (kSkipping) {
       if (row.stepped_whole) KeepRowEnd(row);
+      row_reach_ = row.ended && row.end > s ? row.end + 8 : length_;
     }
   }
 
@@ -1508,14 +1852,21 @@ class ColSpanRepair {
   // character as a space, and spaces behind the end of the text.
   void WriteValue(Count value) {
     ++writes_;
+    if constexpr (kSkipping) NoteWrite();
+    WriteDigits(first_digit_, last_digit_, value);
+  }
+
+  // The bytes first..last become the decimal form of `value`, as
+  // WriteValue writes it.
+  void WriteDigits(std::uint32_t first, std::uint32_t last, Count value) {
     const int size = std::snprintf(format_, kFormatSize, "%d", static_cast<std::int32_t>(value));
     const std::uint32_t text_length = size < 0 ? 0 : static_cast<std::uint32_t>(size);
-    for (std::uint32_t k = first_digit_; k <= last_digit_; ++k) {
-      const std::uint32_t at = k - first_digit_;
+    for (std::uint32_t k = first; k <= last; ++k) {
+      const std::uint32_t at = k - first;
       const auto c = at < text_length ? static_cast<std::uint8_t>(format_[at]) : std::uint8_t{' '};
       doc_[k] = IsDigit(c) ? c : std::uint8_t{' '};
     }
-    if constexpr (kSkipping) RenewRowMoves(first_digit_, last_digit_);
+    if constexpr (kSkipping) RenewRowMoves(first, last);
   }
 
   std::uint8_t* const doc_;
@@ -1556,6 +1907,19 @@ class ColSpanRepair {
   RowMoveTree moves_;
   RowStopWindow row_window_;
   RowStopWindow scan_window_;
+  std::uint32_t row_reach_ = 0;  // the last row check read no byte behind this (but "<table")
+
+  // Carried lowerings: the links and what is owed, and the carry of this
+  // pass (the table start it went on from in a state that can give a link).
+  static constexpr std::uint32_t kNoCarry = std::numeric_limits<std::uint32_t>::max();
+  CarriedLowerings carried_;
+  std::uint32_t pass_visit_ = 0;  // this pass + 1
+  std::uint32_t carry_rank_ = kNoCarry;
+  LiveState carry_state_;
+  std::uint32_t carry_writes_ = 0;
+  bool carry_fits_ = false;
+  std::uint32_t carry_first_ = 0;
+  std::uint32_t carry_last_ = 0;
 };
 
 }  // namespace
