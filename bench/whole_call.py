@@ -187,7 +187,8 @@ def batch_table(build, scratch, copies, runs):
                            check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
         # The same files copied by `jobs` cp processes at once into a fresh
-        # tree: what the kernel's file work alone allows at this width.
+        # tree (its folders made beforehand): what the kernel's file work
+        # alone allows at this width.
         def copy():
             subprocess.run(f"find . -type f -print0 | xargs -0 -P {jobs} -n {COPY_BUNCH} cp --parents -t {shlex.quote(out)}",
                            shell=True, check=True, cwd=tree)
@@ -198,7 +199,10 @@ def batch_table(build, scratch, copies, runs):
             t = best_of(1, run)
             took = t if took is None else min(took, t)
             shutil.rmtree(out, ignore_errors=True)
-            os.makedirs(out)
+            # The folders first, untimed: cp processes side by side would race
+            # to make the same ones.
+            for d, _, _ in os.walk(tree):
+                os.makedirs(os.path.join(out, os.path.relpath(d, tree)), exist_ok=True)
             c = best_of(1, copy)
             copy_took = c if copy_took is None else min(copy_took, c)
         shutil.rmtree(out, ignore_errors=True)
