@@ -9,7 +9,9 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "tool/progress.h"
 #include "tool/report.h"
@@ -36,6 +38,33 @@ FileOutcome Outcome(const InputFile& file, const std::function<FileOutcome(const
   }
 }
 
+// The folder part of a path ("" for a name without one).
+std::string_view FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string_view() : std::string_view(path).substr(0, slash);
+}
+
+// Reorders each run of files of one size in `order` so that its folders take
+// turns: the first file of each folder, then the second of each, and so on.
+// Files listed by path put copies of one page, or pages of one size, side by
+// side in one folder; threads that took them together would queue on that
+// folder's lock, which creating and renaming an output there hold alone.
+void TakeFoldersInTurn(const std::vector<InputFile>& files, std::vector<std::size_t>& order) {
+  std::vector<std::size_t> turn(files.size());
+  std::unordered_map<std::string_view, std::size_t> taken;
+  for (std::size_t run = 0; run < order.size();) {
+    std::size_t end = run + 1;
+    while (end < order.size() && files[order[end]].size == files[order[run]].size) ++end;
+    if (end - run > 1) {
+      taken.clear();
+      for (std::size_t k = run; k < end; ++k) turn[order[k]] = taken[FolderOf(files[order[k]].path)]++;
+      std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(run), order.begin() + static_cast<std::ptrdiff_t>(end),
+                       [&](std::size_t a, std::size_t b) { return turn[a] < turn[b]; });
+    }
+    run = end;
+  }
+}
+
 }  // namespace
 
 BatchTotals RunBatch(const std::vector<InputFile>& files, unsigned threads, bool progress,
@@ -52,6 +81,7 @@ BatchTotals RunBatch(const std::vector<InputFile>& files, unsigned threads, bool
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return files[a].size > files[b].size; });
+  TakeFoldersInTurn(files, order);
   std::atomic<std::size_t> next{0};
   std::mutex mutex;
   std::condition_variable finished;
