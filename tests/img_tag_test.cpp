@@ -142,6 +142,39 @@ TEST(DeleteImgTag, ListsOfManyNames) {
   testing::ExpectFilterCasesInBothForms(cases, Delete);
 }
 
+// Long runs inside a tag between the bytes that count, in both forms: the
+// walk passes over them many at a time before the source attribute, between
+// its '=' and the quote, in a value whose name has matched, and byte by
+// byte in a comment or a value still read for names.
+TEST(DeleteImgTag, LongRunsInsideATag) {
+  const std::string run(100, 'x');
+  const testing::FilterCase cases[] = {
+      {"a long attribute before the source", "<img alt=\"" + run + "\" src=\"a.gif\">t", {1, 0, 0, "a.gif"}, "t"},
+      {"a capital source name far in", "<img title=\"" + run + "\" SRC=\"b.gif\">u", {1, 0, 0, "b"}, "u"},
+      {"an 's' far in that begins no attribute", "<img alt=\"" + run + "s" + run + "\" src=\"c\">v",
+       {1, 0, 0, "c"}, "v"},
+      {"mode 1: the name matches at once, the closing quote stands far behind",
+       "<img src=\"k" + run + "\">w", {1, 0, 0, "k"}, "w"},
+      {"mode 2: the same tag stays", "<img src=\"k" + run + "\">w", {2, 0, 0, "k"}, "<img src=\"k" + run + "\">w"},
+      {"a long unquoted stretch before the value's quote", "<img src=" + run + "'d'>z", {1, 0, 0, "d"}, "z"},
+      {"an unquoted value up to the tag's end holds no name", "<img src=" + run + ">z", {1, 0, 0, "x"},
+       "<img src=" + run + ">z"},
+      {"a '>' far in a value that matched ends the tag", "<img src=\"k" + run + ">tail\">r", {1, 0, 0, "k"},
+       "tail\">r"},
+      {"a '>' far in a value read for names ends the tag", "<img src=\"" + run + ">" + run + "\">r",
+       {2, 0, 0, "y"}, run + "\">r"},
+      {"a second \"<img\" far in: mode 1 deletes from it", "<img alt=" + run + " <img src=\"e\">y",
+       {1, 0, 0, "e"}, "<img alt=" + run + " y"},
+      {"mode 1: a source in a comment inside the tag counts, and its closer's '>' ends the tag",
+       "<img alt=" + run + "<!--" + run + " src=\"f\" " + run + "-->q", {1, 0, 0, "f"}, "q"},
+      {"mode 2: the same tag stays", "<img alt=" + run + "<!--" + run + " src=\"f\" " + run + "-->q",
+       {2, 0, 0, "f"}, "<img alt=" + run + "<!--" + run + " src=\"f\" " + run + "-->q"},
+      {"a tag left open stays in mode 1", "<img alt=" + run + " src=\"h", {1, 0, 0, "h"},
+       "<img alt=" + run + " src=\"h"},
+  };
+  testing::ExpectFilterCasesInBothForms(cases, Delete);
+}
+
 TEST(DeleteImgTag, TheSourceAttributeMustStandAsTheRulesSay) {
   const testing::FilterCase cases[] = {
       {"an unquoted value is not read: the next quoted value of the tag is read in its place",

@@ -248,6 +248,19 @@ struct ImageScan {
         want |= kStopName;
       }
     }
+    // Outside a comment and a value whose names are read, the bytes sought
+    // make a fixed set, found many at a time; the others one by one.
+    using None = ByteSet<>;
+    switch (want) {
+      case kStopTag | kStopSource:
+        return FindTagEvent<ByteSet<'<', '>', 's', 'S'>, None, None>(doc, i, n);
+      case kStopTag | kStopEquals:
+        return FindTagEvent<ByteSet<'<', '>', '='>, None, None>(doc, i, n);
+      case kStopTag | kStopQuote:
+        return FindTagEvent<ByteSet<'<', '>', '"', '\''>, None, None>(doc, i, n);
+      default:
+        break;
+    }
     while (i < n && (stops[doc[i]] & want) == 0) ++i;
     return i;
   }
