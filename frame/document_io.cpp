@@ -84,9 +84,7 @@ void GiveBack(KeptBuffer& kept) {
   kept = KeptBuffer{};
 }
 
-// Whether a call keeps its blocks for the next one: not in the DLL, and not
-// under a fault plan, so that the seam counts each call's blocks whole.
-bool KeepsBlocks() { return kKeepBuffers && !platform::FaultPlanInstalled(); }
+using platform::KeepsBlocks;
 
 // A kept block whose call ended: given back when it is larger than
 // kLargestKept, so that one very large page does not pin its memory.

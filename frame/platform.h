@@ -179,4 +179,9 @@ void ResetPeakBytes();
 inline bool FaultPlanInstalled() { return false; }
 #endif
 
+// Whether a call keeps its blocks for the next one: not in the DLL, and not
+// under a fault plan, so that the seam counts and fails each call's blocks
+// whole.
+inline bool KeepsBlocks() { return kKeepBlocks && !FaultPlanInstalled(); }
+
 }  // namespace vormik::platform

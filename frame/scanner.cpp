@@ -189,7 +189,7 @@ class PassMemory {
         slot_bytes_(in_result_ ? 0 : SlotBytes(room_)) {
     const std::uint32_t loaded = loaded_;
     KeptPassMemory& kept = kept_pass_memory;
-    if (platform::kKeepBlocks && !platform::FaultPlanInstalled() && !kept.in_use) {
+    if (platform::KeepsBlocks() && !kept.in_use) {
       const std::size_t size = slot_bytes_ + std::size_t{loaded};
       if (kept.capacity < size) {
         kept.GiveBack();
@@ -286,8 +286,7 @@ struct TagPairs::Kept {
 };
 
 void TagPairs::TakeKept() {
-  if constexpr (!platform::kKeepBlocks) return;
-  if (platform::FaultPlanInstalled()) return;
+  if (!platform::KeepsBlocks()) return;
   Kept& kept = Kept::OfThisThread();
   if (kept.count == 0) return;
   Kept::Slot& slot = kept.slots[static_cast<std::size_t>(--kept.count)];
@@ -299,8 +298,7 @@ void TagPairs::TakeKept() {
 void TagPairs::GiveBackKept() noexcept {
   open_.clear();
   held_.clear();
-  if constexpr (!platform::kKeepBlocks) return;
-  if (platform::FaultPlanInstalled()) return;
+  if (!platform::KeepsBlocks()) return;
   const std::size_t room = Kept::Room(open_, held_);
   Kept& kept = Kept::OfThisThread();
   if (room == 0 || kept.count == Kept::kSlots || kept.bytes + room > platform::kLargestKept) return;
