@@ -48,7 +48,7 @@ std::int32_t CheckColSpanFile(const char* input, const char* output) {
 // holds no block of its own for the document.
 Output CheckColSpanMemory(Bytes document) {
   Output out;
-  if ((document.data() == nullptr && !document.empty()) || document.size() > kLargestInput) return out;
+  if (!LoadableBytes(document.data(), document.size())) return out;
   // Room for the closing zeros first: the two insertions stay in it.
   out.bytes.reserve(document.size() + kClosingZeros);
   out.bytes.insert(out.bytes.end(), document.begin(), document.end());
@@ -178,7 +178,7 @@ std::int32_t CheckOfficeAppMemory(Bytes document) {
   OwnBlocks blocks;
   std::uint8_t* buffer = nullptr;
   // A document that cannot be copied whole gives 0, whatever its head says.
-  if ((document.data() == nullptr && !document.empty()) || document.size() > kLargestInput) return 0;
+  if (!LoadableBytes(document.data(), document.size())) return 0;
   // 64 bits: sixteen times a head may pass what a 32-bit size can hold.
   for (std::uint64_t head = kFirstOfficeHead; head <= document.size() / 16; head *= 16) {
     const std::int64_t length = CopyPadded(document.data(), static_cast<std::size_t>(head), blocks, 0, &buffer);

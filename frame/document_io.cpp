@@ -610,7 +610,7 @@ std::int64_t ReadPaddedInto(const char* path, std::uint8_t** buffer, platform::O
 template <typename TakeBlock>
 std::int64_t CopyPaddedInto(const std::uint8_t* bytes, std::size_t size, std::uint8_t** buffer, TakeBlock take) {
   *buffer = nullptr;
-  if ((bytes == nullptr && size != 0) || size > kLargestInput) return -1;
+  if (!LoadableBytes(bytes, size)) return -1;
   const auto length = static_cast<std::uint32_t>(size + kClosingZeros);
   std::uint8_t* block = take(length);
   if (block == nullptr) return -1;

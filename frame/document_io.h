@@ -119,7 +119,13 @@ std::int64_t ReadPaddedFile(const char* path, std::uint8_t** buffer,
                             platform::OpenMode mode = platform::OpenMode::kReadExisting,
                             platform::FileIdentity* identity = nullptr);
 
-// The same from bytes in memory.
+// Whether bytes in memory can be loaded as a document: they are there (a
+// null pointer only with no bytes) and no more than kLargestInput.
+inline bool LoadableBytes(const std::uint8_t* bytes, std::size_t size) {
+  return (bytes != nullptr || size == 0) && size <= kLargestInput;
+}
+
+// The same from bytes in memory (-1 where they are not LoadableBytes).
 std::int64_t CopyPadded(const std::uint8_t* bytes, std::size_t size, std::uint8_t** buffer);
 
 // The blocks of an export that keeps its documents in buffers of its own
