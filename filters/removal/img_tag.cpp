@@ -110,22 +110,22 @@ struct NameTable {
   mutable bool sorted = false;
 
   std::uint32_t Length(std::uint32_t k) const { return names[k].end - names[k].start; }
-  // Byte j of name k, the case of a letter folded (j below its length).
-  std::uint8_t FoldedByte(std::uint32_t k, std::uint32_t j) const { return FoldCase(list[names[k].start + j]); }
+  // Names ordered by their byte j against a byte, the case of letters folded
+  // (every name compared is longer than j).
+  struct ByteOrder {
+    const std::uint8_t* list;
+    std::uint32_t j;
+    bool operator()(const NameSpan& name, std::uint8_t b) const { return FoldCase(list[name.start + j]) < b; }
+    bool operator()(std::uint8_t b, const NameSpan& name) const { return b < FoldCase(list[name.start + j]); }
+  };
 
   // The names in the order of their bytes with the case of letters folded,
   // a name before every longer one that it begins. Which name matches does
   // not matter, only whether one does, so the order of the list may go.
   void Sort() const {
+    const auto folded_less = [](std::uint8_t x, std::uint8_t y) { return FoldCase(x) < FoldCase(y); };
     std::sort(names, names + count, [&](const NameSpan& a, const NameSpan& b) {
-      const std::uint32_t la = a.end - a.start;
-      const std::uint32_t lb = b.end - b.start;
-      for (std::uint32_t j = 0; j < la && j < lb; ++j) {
-        const std::uint8_t x = FoldCase(list[a.start + j]);
-        const std::uint8_t y = FoldCase(list[b.start + j]);
-        if (x != y) return x < y;
-      }
-      return la < lb;
+      return std::lexicographical_compare(list + a.start, list + a.end, list + b.start, list + b.end, folded_less);
     });
     sorted = true;
   }
@@ -135,7 +135,7 @@ struct NameTable {
   // are doc[i..i+k) folded, none shorter than k: one of exactly k bytes
   // matches, and sorts first. A longer name cannot fit before n once
   // i + k reaches n. Each step keeps the names whose byte k is the
-  // document's, a run of the sorted names found by two binary searches.
+  // document's, a run of the sorted names (equal_range).
   bool AnyInSorted(const std::uint8_t* doc, std::uint32_t i, std::uint32_t n) const {
     if (!sorted) Sort();
     std::uint32_t low = 0;
@@ -145,20 +145,11 @@ struct NameTable {
       if (n - i <= k) return false;
       const std::uint8_t b = FoldCase(doc[i + k]);
       // Every name from low up to high is longer than k.
-      std::uint32_t lo = low;
-      std::uint32_t hi = high;
-      while (lo < hi) {
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (FoldedByte(mid, k) < b) lo = mid + 1; else hi = mid;
-      }
-      low = lo;
-      hi = high;
-      while (lo < hi) {
-        const std::uint32_t mid = lo + (hi - lo) / 2;
-        if (FoldedByte(mid, k) <= b) lo = mid + 1; else hi = mid;
-      }
-      high = lo;
-      if (low == high) return false;
+      const ByteOrder order{list, k};
+      const auto [first, last] = std::equal_range(names + low, names + high, b, order);
+      if (first == last) return false;
+      low = static_cast<std::uint32_t>(first - names);
+      high = static_cast<std::uint32_t>(last - names);
     }
   }
 };
